@@ -1,0 +1,10 @@
+#pragma once
+#include <string>
+
+struct App;
+struct ConfigRecord;
+struct CustomerRecord;
+
+void runEquifaxCall(App& app, ConfigRecord& config, CustomerRecord& customer, int reportType);
+void runTrwCall(App& app, ConfigRecord& config, CustomerRecord& customer, int reportType);
+void runTransUnionCall(App& app, ConfigRecord& config, CustomerRecord& customer, int reportType);

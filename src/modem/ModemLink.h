@@ -1,0 +1,14 @@
+#pragma once
+// The modem operations over the serial driver.
+#include <string>
+
+struct App;
+struct ConfigRecord;
+
+int findModem(App& app);  // port 1 to 4, or 0
+int initModem(App& app, const ConfigRecord& config, std::string& initString, long speed);
+int dialBureau(App& app, const std::string& dialPrefix, std::string& phoneNumber, int timeLimit,
+               const std::string& initString);
+int waitForText(App& app, const std::string& target, int timeLimit,
+                const std::string& successMessage);
+void hangUp(App& app);

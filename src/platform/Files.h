@@ -1,0 +1,68 @@
+#pragma once
+// File services in the program's directory. Files that hold bureau passwords
+// or personal data are created readable by their owner only.
+#include <cstddef>
+#include <string>
+
+namespace files {
+
+std::string pathIn(const std::string& directory, const std::string& name);
+
+// A case-insensitive directory search, as DOS names ignore case: the name of
+// the file as it is on disk, or empty when none matches.
+std::string findName(const std::string& directory, const std::string& name);
+bool exists(const std::string& directory, const std::string& name);
+// Deletes every file that matches the name without regard to case.
+void removeAll(const std::string& directory, const std::string& name);
+
+// Reads at most `capacity` bytes from the start of the file into `buffer`.
+// Returns 0 and sets `got`, or an errno value.
+int readPrefix(const std::string& directory, const std::string& name, char* buffer,
+               std::size_t capacity, std::size_t& got);
+
+// Writes the whole contents to a new file beside the old one, flushes it and
+// renames it over the old name, so a crash or a full disk never leaves a torn
+// file. Mode 0600. Returns 0 or an errno value.
+int replaceAtomically(const std::string& directory, const std::string& name, const char* data,
+                      std::size_t length);
+
+// A binary output file created anew with mode 0600; write errors are kept so
+// the caller can tell the user.
+class OutputFile {
+ public:
+  OutputFile() = default;
+  ~OutputFile();
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  int create(const std::string& directory, const std::string& name);  // 0 or errno
+  int write(const char* data, std::size_t length);                    // 0 or errno
+  int write(const std::string& text) { return write(text.data(), text.size()); }
+  int close();  // 0 or errno
+  bool isOpen() const { return fd_ >= 0; }
+  int firstError() const { return firstError_; }
+
+ private:
+  int fd_ = -1;
+  int firstError_ = 0;
+};
+
+// Reads a file line by line without holding more than one line.
+class InputFile {
+ public:
+  InputFile() = default;
+  ~InputFile();
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+
+  int open(const std::string& directory, const std::string& name);  // 0 or errno
+  // Reads the next raw block; 0 at the end. Negative on error.
+  long read(char* buffer, std::size_t capacity);
+  void close();
+  bool isOpen() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+};
+
+}  // namespace files

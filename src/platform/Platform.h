@@ -1,0 +1,110 @@
+#pragma once
+// The seam between the program and the machine. Every subsystem reaches the
+// screen, keyboard, clock, serial line, printer and files only through these.
+#include <cstddef>
+#include <string>
+
+#include "platform/Key.h"
+#include "platform/Screen.h"
+
+class Terminal {
+ public:
+  virtual ~Terminal() = default;
+  // Brings the user's terminal up to date with the cells.
+  virtual void present(const Screen& screen) = 0;
+  virtual void beep() = 0;
+};
+
+class Keyboard {
+ public:
+  virtual ~Keyboard() = default;
+  // Takes one key without waiting; false when none is there.
+  virtual bool readKey(Key& key) = 0;
+  // True when a key waits; the key stays in the buffer.
+  virtual bool keyWaiting() = 0;
+};
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  // Seconds since midnight, advancing in ticks of about 1/18.2 s.
+  virtual double secondsSinceMidnight() = 0;
+  virtual std::string dateText() = 0;  // mm-dd-yyyy
+  virtual std::string timeText() = 0;  // hh:mm:ss, 24-hour
+};
+
+class Idle {
+ public:
+  virtual ~Idle() = default;
+  // Called by every polling loop in a pass that found nothing to do: brings
+  // the terminal up to date and waits for input or at most one clock tick.
+  virtual void wait() = 0;
+};
+
+// Failure numbers of the serial driver, as the failure texts show them.
+namespace serialerror {
+constexpr int none = 0;
+constexpr int badPortNumber = 52;   // port outside 1 to 4
+constexpr int noSuchDevice = 53;    // the path does not exist
+constexpr int portInUse = 55;       // another program holds the device
+constexpr int ioError = 57;         // I/O error, or the device vanished
+constexpr int portAbsent = 68;      // BUROLINK_COMn is "none"
+constexpr int permissionDenied = 70;
+constexpr int systemConsole = 75;   // refused: the device is the system console
+constexpr int notATerminal = 76;    // the path is not a serial device
+}  // namespace serialerror
+
+class SerialDriver {
+ public:
+  virtual ~SerialDriver() = default;
+  // 0 when the port is open, else a failure number of serialerror.
+  virtual int openPort(int port, int irq, int dataBits, int parity, long speed, int handshake) = 0;
+  virtual void closePort() = 0;
+  virtual void flushInput() = 0;
+  virtual int dataWaiting() = 0;
+  virtual int readChar() = 0;
+  // 0 when sent (or dropped by carrier watch), else a failure number.
+  virtual int sendText(const std::string& text) = 0;
+  virtual void setCarrierWatch(int mode) = 0;
+  virtual int carrierLost() = 0;
+  virtual void setDtr(int level) = 0;
+  virtual bool isOpen() const = 0;
+  // The failure number of the last failing operation, 0 when none.
+  virtual int lastError() const = 0;
+  // File descriptor the idle wait can watch for received bytes, or -1.
+  virtual int waitHandle() const { return -1; }
+};
+
+// Printer error numbers: 24 not responding, 25 device fault, 27 out of paper.
+namespace printererror {
+constexpr int none = 0;
+constexpr int timeout = 24;
+constexpr int deviceFault = 25;
+constexpr int outOfPaper = 27;
+constexpr int ioError = 57;
+constexpr int permissionDenied = 70;
+}  // namespace printererror
+
+class Printer {
+ public:
+  virtual ~Printer() = default;
+  // The printer test: the bytes 32 and 8 to a device, FIFO or file; for a
+  // command, only whether it can be found. 0 or a printer error number.
+  virtual int check() = 0;
+  // One job: open, any number of writes, close. 0 or an error number.
+  virtual int openJob() = 0;
+  virtual int write(const char* data, std::size_t length) = 0;
+  virtual int closeJob() = 0;
+  virtual bool jobOpen() const = 0;
+};
+
+struct Platform {
+  Screen screen;
+  Terminal& terminal;
+  Keyboard& keyboard;
+  Clock& clock;
+  Idle& idle;
+  SerialDriver& serial;
+  Printer& printer;
+  std::string directory = ".";  // where BUROLINK.cfg and the report files live
+};

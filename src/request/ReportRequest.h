@@ -1,0 +1,10 @@
+#pragma once
+struct App;
+struct ConfigRecord;
+struct CustomerRecord;
+
+void requestReport(App& app, CustomerRecord& customer);
+int askInitials(App& app, CustomerRecord& customer);  // YES or NO
+int chooseReportType(App& app);                       // 1 to 4, or 0 for ESC
+int chooseBureau(App& app, const ConfigRecord& config);  // 59, 60, 61, 68 or 0
+void clearCustomer(CustomerRecord& customer);

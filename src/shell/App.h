@@ -1,0 +1,23 @@
+#pragma once
+// The context every procedure receives: the platform and the program-wide
+// variables. No hidden globals, so a test can build a fresh program.
+#include <functional>
+
+#include "platform/Platform.h"
+#include "shell/ProgramState.h"
+
+using BureauCall = std::function<void(struct App&, ConfigRecord&, CustomerRecord&, int)>;
+
+struct BureauCalls {
+  BureauCall equifax;
+  BureauCall transUnion;
+  BureauCall trw;
+};
+
+struct App {
+  Platform& io;
+  ProgramState vars;
+  BureauCalls calls;  // the real calls unless a test puts doubles here
+
+  explicit App(Platform& platform);
+};

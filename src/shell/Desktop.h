@@ -1,0 +1,6 @@
+#pragma once
+struct App;
+
+void drawStatusScreen(App& app, int background);
+void showGreeting(App& app);
+void showUserAborted(App& app);

@@ -1,0 +1,8 @@
+#pragma once
+struct App;
+struct ConfigRecord;
+
+// 1 saved, 0 left with ESC; -2 (declined) ends the program through the
+// closing screen and is returned so the caller can unwind.
+int runFirstTimeSetup(App& app, ConfigRecord& config);
+double getDosMajorVersion();

@@ -1,0 +1,37 @@
+#pragma once
+// The program-wide variables, one instance for the whole run.
+#include <string>
+
+#include "config/ConfigRecord.h"
+#include "customer/CustomerRecord.h"
+
+constexpr int YES = 1;
+constexpr int NO = -2;
+
+enum ReportType { standardReport = 1, extendedReport = 2, employmentReport = 3, ssnSearch = 4 };
+
+struct ProgramState {
+  std::string versionText = " 2.15";
+  std::string titleLine;
+  std::string formFeedChar;
+  std::string crLf;
+  std::string dc3Char;
+  int debugMode = NO;
+  int sendWakeUps = NO;
+  int monochrome = NO;
+  int dimColour = 8;
+  int brightColour = 15;
+  int captureToFile = 0;
+  int beepAtFieldEnd = 0;
+  std::string organisationName;
+
+  // Field editor state, reset at every edit.
+  int insertMode = 0;
+  int editCursor = 1;
+
+  ConfigRecord config{};
+  CustomerRecord customer{};
+
+  // Set by the closing screen; every loop unwinds to the entry once it is.
+  bool programEnded = false;
+};

@@ -1,0 +1,23 @@
+#pragma once
+// The masked single-line field editor. It edits in place at the cursor and
+// returns the exit key: 13 Enter, 9 Tab, 27 ESC, 72 Up (and Shift+Tab),
+// 73 PgUp, 80 Down, 81 PgDn, 63 F5, 68 F10.
+#include <string>
+
+struct App;
+
+int editField(App& app, std::string& value, const std::string& mask, int caseMode, int allowUp,
+              int allowPageUp, int allowDown, int allowPageDown, int allowEnter, int allowTab,
+              int allowEscape);
+int editFieldPlain(App& app, std::string& value, const std::string& mask);
+int editFieldFiltered(App& app, std::string& value, const std::string& mask);
+// editFieldPlain whose display shows every character but trailing blanks as
+// an asterisk, while the value keeps the real characters (the passwords).
+int editFieldSecret(App& app, std::string& value, const std::string& mask);
+
+std::string mergeMask(const std::string& data, const std::string& mask);
+std::string removeChar(const std::string& text, char ch);
+std::string keepAlphanumeric(const std::string& text);
+// The asterisk echo of a password: one asterisk per character after cutting
+// at the first NUL and removing trailing blanks, blanks to the width.
+std::string passwordEcho(const std::string& stored, int width);

@@ -1,0 +1,41 @@
+#pragma once
+// The small set of operations every screen is drawn with, and the waits.
+#include <string>
+
+#include "platform/Key.h"
+
+struct App;
+
+void setColour(App& app, int foreground, int background);
+void moveCursor(App& app, int row, int column);
+void print(App& app, const std::string& text);                          // at the cursor
+void printAt(App& app, int row, int column, const std::string& text);   // move, then print
+void printLine(App& app, const std::string& text);                      // text and a line end
+void clearScreen(App& app);
+void hideCursor(App& app);
+void showBlockCursor(App& app);
+void beep(App& app);
+
+void drawFrame(App& app, int top, int left, int bottom, int right);
+void drawShadow(App& app, int top, int left, int bottom, int right);
+void drawBox(App& app, int top, int left, int bottom, int right);
+
+// One pass of a polling loop found nothing: let the machine wait.
+void idle(App& app);
+void pause(App& app, double seconds);
+// Waits up to the given time; a key press cuts it short and stays waiting.
+void pauseUntilKey(App& app, double seconds);
+
+Key readKeyWaiting(App& app);  // polls until a key is there
+int waitKey(App& app);         // the key's last character
+// Takes one key without waiting; true only when it was ESC.
+bool escapePressed(App& app);
+
+void showAbortBox(App& app, const std::string& title);
+void showProgress(App& app, const std::string& message);
+
+// The clock convention of the time limits: a start time is the clock rounded
+// to a whole second; elapsed time also counts across midnight.
+double startTime(App& app);
+double elapsedSince(App& app, double start);
+std::string repeatChar(int count, unsigned char ch);

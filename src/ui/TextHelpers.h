@@ -1,0 +1,14 @@
+#pragma once
+// Small text functions for values read from fixed-width record fields.
+#include <string>
+
+std::string cutAtNul(const std::string& text);
+// Replaces `text` by its part before the first NUL and returns that part
+// without leading and trailing blanks.
+std::string trimField(std::string& text);
+std::string trimField(const std::string& text);  // the same on a copy
+std::string padZeros6(const std::string& text);
+std::string padZeros9(const std::string& text);
+// The number in the program's number-to-text form: a blank in place of the
+// sign for zero or more, the digits, one trailing blank.
+std::string numberText(long value);

@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include "support/TestPlatform.h"
+#include "ui/Primitives.h"
+
+namespace {
+
+void fillDesktop(TestPlatform& t) {
+  setColour(t.app, 7, 1);
+  moveCursor(t.app, 1, 1);
+  print(t.app, std::string(2000, '\xB0'));
+}
+
+TEST(Primitives, BoxOnTheDesktopHasADarkGreyShadow) {
+  TestPlatform t;
+  fillDesktop(t);
+  setColour(t.app, 0, 7);
+  drawBox(t.app, 9, 21, 12, 59);
+  EXPECT_EQ(t.text(9, 21, 3), "\xDA\xC4\xC4");
+  EXPECT_EQ(t.text(12, 59, 1), "\xD9");
+  for (int row = 10; row <= 13; ++row) {
+    for (int column : {60, 61}) {
+      EXPECT_EQ(t.screen().cell(row, column).attr, 8) << row << "," << column;
+      EXPECT_EQ(t.text(row, column, 1), "\xB0");  // the character stays readable
+    }
+  }
+  for (int column = 23; column <= 61; ++column) EXPECT_EQ(t.screen().cell(13, column).attr, 8);
+  EXPECT_EQ(t.screen().cell(13, 22).attr, 0x17);  // left of the shadow untouched
+  EXPECT_EQ(t.screen().cell(9, 60).attr, 0x17);   // top row has no shadow
+}
+
+TEST(Primitives, ShadowShadeFollowsTheCornerCell) {
+  struct Case {
+    int cornerForeground;
+    int shade;
+  };
+  for (Case c : {Case{15, 7}, Case{9, 1}, Case{8, 8}, Case{7, 8}, Case{0, 8}}) {
+    TestPlatform t;
+    t.screen().setAttribute(6, 11, static_cast<unsigned char>(c.cornerForeground));
+    drawShadow(t.app, 2, 2, 5, 10);
+    EXPECT_EQ(t.screen().cell(3, 11).attr, c.shade) << c.cornerForeground;
+    EXPECT_EQ(t.screen().cell(6, 4).attr, c.shade) << c.cornerForeground;
+  }
+}
+
+TEST(Primitives, FrameOneColumnWideHasNoInterior) {
+  TestPlatform t;
+  drawFrame(t.app, 2, 5, 4, 6);
+  EXPECT_EQ(t.text(2, 5, 2), "\xDA\xBF");
+  EXPECT_EQ(t.text(3, 5, 2), "\xB3\xB3");
+  EXPECT_EQ(t.text(4, 5, 2), "\xC0\xD9");
+}
+
+TEST(Primitives, ProgressMessageIsCentredOnTheMessageLine) {
+  TestPlatform t;
+  showAbortBox(t.app, "CALLING EQUIFAX");
+  EXPECT_EQ(t.text(11, 26, 15), "CALLING EQUIFAX");
+  EXPECT_EQ(t.text(16, 24, 18), "Press ESC to Abort");
+  showProgress(t.app, std::string(20, 'A'));
+  EXPECT_EQ(t.text(13, 22, 2), " A");
+  EXPECT_EQ(t.foreground(13, 23), 4);
+  EXPECT_EQ(t.background(13, 23), 7);
+  showProgress(t.app, std::string(44, 'B'));
+  EXPECT_EQ(t.text(13, 10, 2), "\xB3" "B");
+  EXPECT_EQ(t.text(13, 54, 3), "B \xB3");
+}
+
+TEST(Primitives, WaitKeyGivesTheLastCharacter) {
+  TestPlatform t;
+  t.keys.fn(1).type("a");
+  EXPECT_EQ(waitKey(t.app), 59);
+  EXPECT_EQ(waitKey(t.app), 'a');
+}
+
+TEST(Primitives, PauseEndsAfterItsTimeAcrossMidnight) {
+  TestPlatform t;
+  t.clock.set(1996, 5, 3, 23, 59, 59.5);
+  pause(t.app, 2.0);
+  EXPECT_GE(t.clock.totalElapsed(), 2.0);
+  EXPECT_LT(t.clock.totalElapsed(), 2.2);
+  EXPECT_EQ(t.clock.dateText(), "05-04-1996");
+}
+
+TEST(Primitives, PauseUntilKeyLeavesTheKeyWaiting) {
+  TestPlatform t;
+  t.keys.atTime(0.5).escape();
+  pauseUntilKey(t.app, 5.0);
+  EXPECT_LT(t.clock.totalElapsed(), 1.0);
+  EXPECT_TRUE(escapePressed(t.app));
+}
+
+TEST(Screen, ControlBytesAreStoredAsGlyphsButLineEndsMove) {
+  Screen screen;
+  screen.moveCursor(13, 11);
+  screen.write(std::string("\x1b[2J\x07", 5));
+  EXPECT_EQ(screen.text(13, 11, 5), std::string("\x1b[2J\x07", 5));
+  screen.write("\r");
+  EXPECT_EQ(screen.cursorRow(), 14);
+  EXPECT_EQ(screen.cursorColumn(), 1);
+}
+
+TEST(Screen, WritingPastTheLastCellScrolls) {
+  Screen screen;
+  screen.moveCursor(1, 1);
+  screen.write("TOP");
+  screen.moveCursor(25, 80);
+  screen.write("XY");
+  EXPECT_EQ(screen.text(24, 80, 1), "X");
+  EXPECT_EQ(screen.text(25, 1, 1), "Y");
+  EXPECT_NE(screen.text(1, 1, 3), "TOP");
+}
+
+}  // namespace
