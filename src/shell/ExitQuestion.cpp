@@ -1,0 +1,3 @@
+#include "shell/ExitQuestion.h"
+// Placeholder body.
+int confirmExit(App&) { return 1; }
