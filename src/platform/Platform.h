@@ -13,6 +13,8 @@ class Terminal {
   // Brings the user's terminal up to date with the cells.
   virtual void present(const Screen& screen) = 0;
   virtual void beep() = 0;
+  // False for a terminal without colours, or when the user asked for none.
+  virtual bool hasColours() const { return true; }
 };
 
 class Keyboard {

@@ -85,6 +85,8 @@ class TestTerminal : public Terminal {
  public:
   void present(const Screen&) override { ++presents; }
   void beep() override { ++beeps; }
+  bool hasColours() const override { return colours; }
+  bool colours = true;
   int presents = 0;
   int beeps = 0;
 };
