@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs what this project needs beyond a fresh machine: as root with
+# apt-get, otherwise it names the packages that are missing.
+set -euo pipefail
+
+want_build=(cmake g++ make pkg-config libncurses-dev)
+want_test=(libgtest-dev googletest libbenchmark-dev tmux ghostscript)
+
+needed=("${want_build[@]}")
+[ "${1:-}" = "--test" ] && needed+=("${want_test[@]}")
+
+missing=()
+for pkg in "${needed[@]}"; do
+  dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null; then
+  echo "Installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq >/dev/null || true
+  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+else
+  echo "Missing packages: ${missing[*]}" >&2
+  echo "Install them with: sudo apt-get install ${missing[*]}" >&2
+  exit 1
+fi
