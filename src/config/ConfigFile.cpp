@@ -1,7 +1,128 @@
 #include "config/ConfigFile.h"
-// Placeholder bodies.
-bool fileExists(App&, const std::string&) { return false; }
-void loadConfig(App&, ConfigRecord&) {}
-void setDefaultConfig(ConfigRecord&) {}
-int saveConfigDialog(App&, ConfigRecord&) { return 0; }
-int writeConfigFile(App&, const ConfigRecord&) { return 0; }
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/Files.h"
+#include "shell/App.h"
+#include "ui/FieldEditor.h"
+#include "ui/Primitives.h"
+#include "ui/TextField.h"
+
+namespace {
+
+constexpr std::size_t recordSize = sizeof(ConfigRecord);
+
+std::string reasonText(int error) { return std::strerror(error); }
+
+// A file problem the user must see before going on: a box with the message
+// and "Press any key". The owner of the screen redraws it afterwards.
+void showFileProblem(App& app, int top, const std::string& message) {
+  int savedForeground = app.io.screen.foreground();
+  int savedBackground = app.io.screen.background();
+  constexpr int left = 8, right = 72;
+  constexpr int interior = right - left - 1;
+  std::string text = message.substr(0, interior - 2);
+  setColour(app, 0, 7);
+  drawBox(app, top, left, top + 4, right);
+  setColour(app, 4, 7);
+  printAt(app, top + 1, left + 1 + (interior - static_cast<int>(text.size())) / 2, text);
+  setColour(app, 0, 7);
+  printAt(app, top + 3, 34, "Press any key");
+  hideCursor(app);
+  waitKey(app);
+  setColour(app, savedForeground, savedBackground);
+}
+
+void zeroRecord(ConfigRecord& record) { std::memset(&record, 0, recordSize); }
+
+}  // namespace
+
+bool fileExists(App& app, const std::string& name) { return files::exists(app.io.directory, name); }
+
+void loadConfig(App& app, ConfigRecord& record) {
+  zeroRecord(record);
+  std::size_t got = 0;
+  int error =
+      files::readPrefix(app.io.directory, configFileName, reinterpret_cast<char*>(&record),
+                        recordSize, got);
+  if (error == 0) return;  // a short file leaves the rest zero
+  zeroRecord(record);
+  // A missing file is an empty configuration, as a first load would have
+  // created it; it is not created here.
+  if (error == ENOENT) return;
+  showFileProblem(app, 10, std::string("Cannot read ") + configFileName + ": " + reasonText(error));
+}
+
+void setDefaultConfig(ConfigRecord& record) {
+  zeroRecord(record);
+  record.comPort = 2;
+  record.irq = 0;
+  assignText(record.dialString, "ATDT");
+  assignText(record.modemResetString, "ATZ");
+  record.postScriptPrinter = -2;  // NO
+  record.fieldEndBeep = 1;        // YES
+  record.trw.modemSpeed = 1200;
+  assignText(record.trw.modemInitString, "ATV1X4M1F4%C0\\N0");
+  record.transUnion.modemSpeed = 2400;
+  assignText(record.transUnion.modemInitString, "ATV1X4M1F5%C0\\N0");
+  record.equifax.modemSpeed = 2400;
+  assignText(record.equifax.modemInitString, "ATV1X4M1F5%C0\\N0");
+  // Numbers of the fictional 555-01xx range: a default never rings a real line.
+  assignText(record.equifax.phoneNumber, "1-800-555-0101");
+  assignText(record.transUnion.phoneNumber, "1-800-555-0102");
+  assignText(record.trw.phoneNumber, "1-800-555-0103");
+}
+
+int writeConfigFile(App& app, const ConfigRecord& record) {
+  return files::replaceAtomically(app.io.directory, configFileName,
+                                  reinterpret_cast<const char*>(&record), recordSize);
+}
+
+namespace {
+
+void sayOnAnswerLine(App& app, const std::string& text) {
+  printAt(app, 15, 26, std::string(18, ' '));
+  printAt(app, 15, 26, text);
+}
+
+// The old file stays as it was; the user is told, and nothing claims success.
+int reportSaveFailure(App& app, int error) {
+  setColour(app, 4, 7);
+  sayOnAnswerLine(app, "   Save FAILED!");
+  setColour(app, 0, 7);
+  showFileProblem(app, 18,
+                  std::string("Cannot write ") + configFileName + ": " + reasonText(error));
+  return 0;
+}
+
+}  // namespace
+
+int saveConfigDialog(App& app, ConfigRecord& record) {
+  setColour(app, 0, 7);
+  drawBox(app, 14, 25, 16, 45);
+  printAt(app, 15, 28, "Save CFG File?");
+  std::string answer = "N";
+  while (!app.vars.programEnded) {
+    std::string edited = answer;
+    moveCursor(app, 15, 43);
+    int key = editFieldFiltered(app, edited, "*");
+    if (key == keycode::escape) {
+      sayOnAnswerLine(app, " Data is not saved   ");
+      pause(app, 1);
+      return 0;
+    }
+    if (key != keycode::enter) continue;  // the answer is asked again as it was
+    if (edited != "Y") {
+      printAt(app, 15, 26, " Data is not saved ");
+      pause(app, 1);
+      return -2;
+    }
+    int error = writeConfigFile(app, record);
+    if (error != 0) return reportSaveFailure(app, error);
+    sayOnAnswerLine(app, "    Data Saved!");
+    pause(app, 1);
+    return 1;
+  }
+  return 0;
+}

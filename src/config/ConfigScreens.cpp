@@ -1,9 +1,39 @@
 #include "config/ConfigScreens.h"
-// Placeholder bodies.
-void configMenu(App&) {}
-void editHardware(App&, ConfigRecord&) {}
-void drawHardwareScreen(App&) {}
-void showHardwareValues(App&, const ConfigRecord&) {}
-void editBureauData(App&, ConfigRecord&) {}
-void drawBureauScreen(App&) {}
-void showBureauValues(App&, const ConfigRecord&) {}
+
+#include "config/ConfigFile.h"
+#include "config/ConfigRecord.h"
+#include "shell/App.h"
+#include "ui/Menus.h"
+
+namespace {
+
+MenuDefinition configMenuDefinition() {
+  MenuDefinition menu;
+  menu.add("Edit Configuration File Menu");
+  menu.add("32");
+  menu.add("0");
+  menu.add(" A) Hardware                     ");
+  menu.add(" B) Credit Bureau Data           ");
+  menu.add(" X) Exit                         ");
+  return menu;
+}
+
+}  // namespace
+
+// Works on its own copy of the file's record: only a save makes edits last.
+void configMenu(App& app) {
+  ConfigRecord record{};
+  loadConfig(app, record);
+  MenuDefinition menu = configMenuDefinition();
+  while (!app.vars.programEnded) {
+    int choice = runMenu(app, menu, 4, 9, 1);
+    if (choice == 1) {
+      editHardware(app, record);
+    } else if (choice == 2) {
+      editBureauData(app, record);
+    } else {
+      saveConfigDialog(app, record);
+      return;
+    }
+  }
+}
