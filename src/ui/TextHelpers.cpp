@@ -1,8 +1,55 @@
 #include "ui/TextHelpers.h"
-// Placeholder bodies.
-std::string cutAtNul(const std::string& text) { return text; }
-std::string trimField(std::string& text) { return text; }
-std::string trimField(const std::string& text) { return text; }
-std::string padZeros6(const std::string& text) { return text; }
-std::string padZeros9(const std::string& text) { return text; }
-std::string numberText(long value) { return " " + std::to_string(value) + " "; }
+
+#include <string>
+
+namespace {
+
+std::string trimBlanks(const std::string& text) {
+  std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return std::string();
+  std::size_t last = text.find_last_not_of(' ');
+  return text.substr(first, last - first + 1);
+}
+
+// The value of a text as a decimal number: leading blanks and a sign are
+// allowed, reading stops at the first other character, empty is 0. Large
+// values saturate; the callers only ask whether it exceeds 1.
+long long numericValue(const std::string& text) {
+  std::size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+  long long value = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    if (value < 1000000000000LL) value = value * 10 + (text[i] - '0');
+  }
+  return negative ? -value : value;
+}
+
+std::string padZeros(const std::string& text, std::size_t width) {
+  if (numericValue(text) <= 1 || text.size() >= width) return text;
+  return std::string(width - text.size(), '0') + text;
+}
+
+}  // namespace
+
+std::string cutAtNul(const std::string& text) {
+  std::size_t nul = text.find('\0');
+  return nul == std::string::npos ? text : text.substr(0, nul);
+}
+
+std::string trimField(std::string& text) {
+  text = cutAtNul(text);
+  return trimBlanks(text);
+}
+
+std::string trimField(const std::string& text) { return trimBlanks(cutAtNul(text)); }
+
+std::string padZeros6(const std::string& text) { return padZeros(text, 6); }
+
+std::string padZeros9(const std::string& text) { return padZeros(text, 9); }
+
+std::string numberText(long value) {
+  if (value < 0) return std::to_string(value) + " ";
+  return " " + std::to_string(value) + " ";
+}
