@@ -1,0 +1,54 @@
+#pragma once
+// One fresh program on the test platform with the simulated modem and bureaus
+// on its serial line, all in virtual time: every idle wait of the program
+// moves the line on to the virtual clock.
+//
+//   SimHarness h;
+//   h.world.modemOnPort = 2;
+//   h.world.bureau(BureauKind::equifax).report = "...";
+//   fillDemoConfig(h.app().vars.config, 2);
+//   runEquifaxCall(h.app(), h.app().vars.config, h.app().vars.customer, 1);
+//   EXPECT_NE(h.transcript().find("482KM35-70,JD,F.\x13"), std::string::npos);
+//   EXPECT_TRUE(h.log(BureauKind::equifax).reportComplete);
+#include <string>
+#include <vector>
+
+#include "Sim.h"
+#include "SimulatedSerial.h"
+#include "config/ConfigRecord.h"
+#include "support/TestPlatform.h"
+
+class SimHarness {
+ public:
+  SimHarness();
+  SimHarness(const SimHarness&) = delete;
+  SimHarness& operator=(const SimHarness&) = delete;
+
+  SimWorld world;
+  Sim sim{world};
+  SimulatedSerial serial{sim};
+  TestPlatform test{&serial};
+
+  App& app() { return test.app; }
+  ScriptedKeyboard& keys() { return test.keys; }
+  double now() const { return test.clock.totalElapsed(); }
+  // Lets virtual time pass as the program's idle waits would.
+  void run(double seconds);
+
+  // Every byte the program sent, on any port, in order.
+  std::string transcript() const { return serial.allSent(); }
+  std::string sentOn(int port) const { return serial.sentOn(port); }
+  const std::vector<DtrChange>& dtrHistory() const { return serial.dtrHistory(); }
+  // How long DTR stayed low each time it was dropped, in order.
+  std::vector<double> dtrLowSpans() const;
+  ModemState modemState() const { return sim.state(); }
+  const BureauLog& log(BureauKind kind) const { return sim.log(kind); }
+};
+
+// Fills a configuration record with the demo set-up the simulator answers:
+// the modem on `comPort`, the three bureaus on their default numbers with
+// their default codes, TRW's preamble, host name and UIC, the default modem
+// strings and speeds. Every other byte is left as it was.
+void fillDemoConfig(ConfigRecord& config, int comPort);
+// Puts a text into a blank-padded field of the record.
+void setConfigText(char* field, int width, const std::string& text);
