@@ -1,0 +1,228 @@
+#include "platform/KeyDecoder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Arrival {
+  long long atMs;
+  std::string bytes;
+};
+
+struct DecodeCase {
+  const char* name;
+  std::vector<Arrival> arrivals;
+  std::vector<Key> expected;
+  long long settleAtMs = 1000;  // time allowed to pass after the last arrival
+};
+
+Key ch(int code) { return Key{code, 0}; }
+Key ext(int scan) { return Key{0, scan}; }
+
+std::vector<Key> decodeAll(KeyDecoder& decoder, const std::vector<Arrival>& arrivals, long long settleAtMs) {
+  std::vector<Key> keys;
+  Key key;
+  for (const auto& arrival : arrivals) {
+    decoder.feed(arrival.bytes, arrival.atMs);
+    while (decoder.take(key)) keys.push_back(key);
+  }
+  decoder.advance(settleAtMs);
+  while (decoder.take(key)) keys.push_back(key);
+  return keys;
+}
+
+std::string show(const std::vector<Key>& keys) {
+  std::string text;
+  for (const auto& key : keys) text += "(" + std::to_string(key.code) + "," + std::to_string(key.scan) + ")";
+  return text;
+}
+
+void expectCases(const std::vector<DecodeCase>& cases) {
+  for (const auto& c : cases) {
+    KeyDecoder decoder;
+    auto keys = decodeAll(decoder, c.arrivals, c.settleAtMs);
+    EXPECT_EQ(show(keys), show(c.expected)) << c.name;
+  }
+}
+
+// One arrival of the whole sequence at time 0.
+DecodeCase whole(const char* name, const std::string& bytes, Key key) { return {name, {{0, bytes}}, {key}}; }
+
+TEST(KeyDecoder, XtermSequences) {
+  expectCases({
+      whole("up, normal cursor mode", "\x1b[A", ext(scancode::up)),
+      whole("down", "\x1b[B", ext(scancode::down)),
+      whole("right", "\x1b[C", ext(scancode::right)),
+      whole("left", "\x1b[D", ext(scancode::left)),
+      whole("up, application mode", "\x1bOA", ext(scancode::up)),
+      whole("down, application mode", "\x1bOB", ext(scancode::down)),
+      whole("home", "\x1b[H", ext(scancode::home)),
+      whole("end", "\x1b[F", ext(scancode::end)),
+      whole("home, application mode", "\x1bOH", ext(scancode::home)),
+      whole("end, application mode", "\x1bOF", ext(scancode::end)),
+      whole("insert", "\x1b[2~", ext(scancode::insert)),
+      whole("delete", "\x1b[3~", ext(scancode::del)),
+      whole("page up", "\x1b[5~", ext(scancode::pageUp)),
+      whole("page down", "\x1b[6~", ext(scancode::pageDown)),
+      whole("shift+tab", "\x1b[Z", ext(scancode::shiftTab)),
+      whole("F1", "\x1bOP", ext(59)),
+      whole("F2", "\x1bOQ", ext(60)),
+      whole("F3", "\x1bOR", ext(61)),
+      whole("F4", "\x1bOS", ext(62)),
+      whole("F5", "\x1b[15~", ext(63)),
+      whole("F6", "\x1b[17~", ext(64)),
+      whole("F7", "\x1b[18~", ext(65)),
+      whole("F8", "\x1b[19~", ext(66)),
+      whole("F9", "\x1b[20~", ext(67)),
+      whole("F10", "\x1b[21~", ext(68)),
+      whole("keypad enter", "\x1bOM", ch(13)),
+  });
+}
+
+TEST(KeyDecoder, TmuxAndScreenSequences) {
+  expectCases({
+      whole("home", "\x1b[1~", ext(scancode::home)),
+      whole("end", "\x1b[4~", ext(scancode::end)),
+      whole("up", "\x1bOA", ext(scancode::up)),
+      whole("F1", "\x1bOP", ext(59)),
+      whole("F10", "\x1b[21~", ext(68)),
+      whole("backspace", "\x7f", ch(8)),
+      whole("shift+tab", "\x1b[Z", ext(scancode::shiftTab)),
+  });
+}
+
+TEST(KeyDecoder, LinuxConsoleAndRxvtSequences) {
+  expectCases({
+      whole("console F1", "\x1b[[A", ext(59)),
+      whole("console F2", "\x1b[[B", ext(60)),
+      whole("console F3", "\x1b[[C", ext(61)),
+      whole("console F4", "\x1b[[D", ext(62)),
+      whole("console F5", "\x1b[[E", ext(63)),
+      whole("console F6", "\x1b[17~", ext(64)),
+      whole("console home", "\x1b[1~", ext(scancode::home)),
+      whole("console end", "\x1b[4~", ext(scancode::end)),
+      whole("rxvt F1", "\x1b[11~", ext(59)),
+      whole("rxvt F4", "\x1b[14~", ext(62)),
+      whole("rxvt home", "\x1b[7~", ext(scancode::home)),
+      whole("rxvt end", "\x1b[8~", ext(scancode::end)),
+      whole("rxvt shift+up", "\x1b[a", ext(scancode::up)),
+  });
+}
+
+TEST(KeyDecoder, PlainBytes) {
+  expectCases({
+      whole("letter", "a", ch('a')),
+      whole("capital", "Z", ch('Z')),
+      whole("digit", "7", ch('7')),
+      whole("blank", " ", ch(' ')),
+      whole("tilde", "~", ch('~')),
+      whole("carriage return is Enter", "\r", ch(13)),
+      whole("line feed is Enter", "\n", ch(13)),
+      whole("tab", "\t", ch(9)),
+      whole("ctrl+d", "\x04", ch(4)),
+      whole("ctrl+e", "\x05", ch(5)),
+      whole("backspace key (kbs ^?)", "\x7f", ch(8)),
+      whole("the other one, ^H", "\x08", ch(127)),
+      {"NUL is nothing", {{0, std::string(1, '\0')}}, {}},
+      {"several keys in one read", {{0, "\x1b[B\x1b[Bx\r"}}, {ext(80), ext(80), ch('x'), ch(13)}},
+  });
+}
+
+TEST(KeyDecoder, BackspaceFollowsTheTerminal) {
+  KeyDecoder decoder;
+  decoder.setBackspaceByte(8);
+  auto keys = decodeAll(decoder, {{0, "\x08\x7f"}}, 10);
+  EXPECT_EQ(show(keys), show({ch(8), ch(127)}));
+}
+
+TEST(KeyDecoder, LoneEscapeWaitsForItsDelayOnly) {
+  KeyDecoder decoder;
+  Key key;
+  decoder.feed("\x1b", 100);
+  EXPECT_FALSE(decoder.take(key));
+  EXPECT_EQ(decoder.msUntilDeadline(100), KeyDecoder::escapeDelayMs);
+  decoder.advance(100 + KeyDecoder::escapeDelayMs - 1);
+  EXPECT_FALSE(decoder.take(key));
+  decoder.advance(100 + KeyDecoder::escapeDelayMs);
+  ASSERT_TRUE(decoder.take(key));
+  EXPECT_EQ(key.code, 27);
+  EXPECT_EQ(decoder.msUntilDeadline(200), -1);
+  EXPECT_LE(KeyDecoder::escapeDelayMs, 20);
+}
+
+TEST(KeyDecoder, SplitArrivalsAndTimeOuts) {
+  expectCases({
+      {"sequence split after ESC", {{0, "\x1b"}, {5, "[A"}}, {ext(scancode::up)}},
+      {"sequence split three ways", {{0, "\x1b["}, {3, "1"}, {7, "5~"}}, {ext(63)}},
+      {"SS3 split", {{0, "\x1bO"}, {2, "P"}}, {ext(59)}},
+      {"ESC, then a letter much later", {{0, "\x1b"}, {100, "x"}}, {ch(27), ch('x')}},
+      {"ESC, then the rest of a sequence too late: ESC only", {{0, "\x1b"}, {30, "[A"}}, {ch(27)}},
+      {"ESC, late tail of SS3 key", {{0, "\x1b"}, {30, "OB"}}, {ch(27)}},
+      {"ESC, then O typed a while later", {{0, "\x1b"}, {200, "OK"}}, {ch(27), ch('O'), ch('K')}},
+      {"ESC twice", {{0, "\x1b\x1b"}}, {ch(27), ch(27)}},
+      {"ESC then an arrow at once", {{0, "\x1b\x1b[A"}}, {ch(27), ext(scancode::up)}},
+      {"incomplete sequence is dropped after its time-out", {{0, "\x1b[1"}, {200, "a"}}, {ch('a')}},
+      {"sequence broken off by another", {{0, "\x1b[1\x1b[B"}}, {ext(scancode::down)}},
+      {"utf-8 split", {{0, "\xc3"}, {4, "\xa9"}}, {ch(0x82)}},
+      {"utf-8 incomplete is dropped", {{0, "\xe2\x82"}, {300, "a"}}, {ch('a')}},
+  });
+}
+
+TEST(KeyDecoder, UnknownSequencesAreDroppedWhole) {
+  expectCases({
+      {"unknown CSI", {{0, "\x1b[99~x"}}, {ch('x')}},
+      {"bracketed paste marker", {{0, "\x1b[200~"}}, {}},
+      {"F11", {{0, "\x1b[23~"}}, {}},
+      {"F12", {{0, "\x1b[24~"}}, {}},
+      {"alt+letter", {{0, "\x1bx"}}, {}},
+      {"SGR mouse report", {{0, "\x1b[<0;12;5M"}}, {}},
+      {"unknown SS3", {{0, "\x1bOj"}}, {}},
+      {"CSI with intermediate", {{0, "\x1b[0 q"}}, {}},
+      {"overlong sequence", {{0, "\x1b[" + std::string(40, '1') + "A"}}, {}},
+  });
+}
+
+TEST(KeyDecoder, ModifiedKeys) {
+  expectCases({
+      whole("ctrl+up", "\x1b[1;5A", ext(scancode::up)),
+      whole("shift+down", "\x1b[1;2B", ext(scancode::down)),
+      whole("ctrl+home", "\x1b[1;5H", ext(scancode::home)),
+      whole("shift+delete", "\x1b[3;2~", ext(scancode::del)),
+      whole("ctrl+page down", "\x1b[6;5~", ext(scancode::pageDown)),
+      whole("old xterm ctrl+left", "\x1bO5D", ext(scancode::left)),
+      {"shift+F1 is not F1", {{0, "\x1b[1;2P"}}, {}},
+      {"ctrl+F5 is not F5", {{0, "\x1b[15;5~"}}, {}},
+      {"old xterm shift+F2", {{0, "\x1bO2Q"}}, {}},
+  });
+}
+
+TEST(KeyDecoder, Utf8CharacterIsOneHighKey) {
+  expectCases({
+      {"e acute has a code page glyph", {{0, "\xc3\xa9"}}, {ch(0x82)}},
+      {"euro sign has none", {{0, "\xe2\x82\xac"}}, {ch(255)}},
+      {"four-byte character", {{0, "\xf0\x9f\x98\x80"}}, {ch(255)}},
+      {"smiley glyph is not a control key", {{0, "\xe2\x98\xba"}}, {ch(255)}},
+      {"stray continuation byte", {{0, "\xa9z"}}, {ch('z')}},
+  });
+}
+
+TEST(KeyDecoder, WithoutUtf8EveryHighByteIsAKey) {
+  KeyDecoder decoder;
+  decoder.setUtf8(false);
+  auto keys = decodeAll(decoder, {{0, "\xe9\xc3"}}, 10);
+  EXPECT_EQ(show(keys), show({ch(0xE9), ch(0xC3)}));
+}
+
+TEST(KeyDecoder, TerminfoSequencesWinOverBuiltIns) {
+  KeyDecoder decoder;
+  decoder.addSequence("\x1b[G", ext(63));              // a terminal whose F5 is CSI G
+  decoder.addSequence("\x1b[11~", ext(scancode::f10));  // and whose F10 is CSI 11~
+  decoder.addSequence("q", ext(scancode::up));          // not a sequence: ignored
+  auto keys = decodeAll(decoder, {{0, "\x1b[G\x1b[11~q"}}, 10);
+  EXPECT_EQ(show(keys), show({ext(63), ext(68), ch('q')}));
+}
+
+}  // namespace
