@@ -46,6 +46,8 @@ class Idle {
 // Failure numbers of the serial driver, as the failure texts show them.
 namespace serialerror {
 constexpr int none = 0;
+constexpr int badSetting = 5;       // a format, speed or handshake the driver cannot set
+constexpr int transmitTimeout = 24; // no room to send, or no XON, within the send bound
 constexpr int badPortNumber = 52;   // port outside 1 to 4
 constexpr int noSuchDevice = 53;    // the path does not exist
 constexpr int portInUse = 55;       // another program holds the device

@@ -1,14 +1,416 @@
 #include "platform/TermiosSerial.h"
 
-// Placeholder until the termios driver is written: every port is absent.
-TermiosSerial::TermiosSerial() = default;
-TermiosSerial::~TermiosSerial() = default;
-int TermiosSerial::openPort(int, int, int, int, long, int) { return lastError_ = serialerror::portAbsent; }
-void TermiosSerial::closePort() {}
-void TermiosSerial::flushInput() {}
-int TermiosSerial::dataWaiting() { return 0; }
-int TermiosSerial::readChar() { return 0; }
-int TermiosSerial::sendText(const std::string&) { return 0; }
-void TermiosSerial::setCarrierWatch(int) {}
-int TermiosSerial::carrierLost() { return 1; }
-void TermiosSerial::setDtr(int) {}
+#include <fcntl.h>
+#include <poll.h>
+#include <strings.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+#include "platform/SerialConsole.h"
+#include "platform/SerialSpeed.h"
+
+namespace {
+
+constexpr unsigned char xonByte = 17;
+constexpr unsigned char xoffByte = 19;
+constexpr int xoffAbove = 1536;  // waiting bytes beyond which the far end is stopped
+constexpr int xonBelow = 512;    // and below which it may go on
+// Bytes handed to the kernel ahead of the line, as many as a UART's FIFO
+// holds: an XOFF then stops the text within a few bytes.
+constexpr int transmitQueueLimit = 16;
+constexpr int waitSliceMs = 5;
+constexpr int drainLimitMs = 2000;
+constexpr int dropped = -1;  // sendByte: carrier lost, the rest of the text goes
+
+long nowMs() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<long>(now.tv_sec) * 1000L + now.tv_nsec / 1000000L;
+}
+
+struct StandardSpeed {
+  long bitsPerSecond;
+  speed_t code;
+};
+
+constexpr StandardSpeed standardSpeeds[] = {
+    {50, B50},         {75, B75},         {110, B110},       {134, B134},       {150, B150},
+    {200, B200},       {300, B300},       {600, B600},       {1200, B1200},     {1800, B1800},
+    {2400, B2400},     {4800, B4800},     {9600, B9600},     {19200, B19200},   {38400, B38400},
+    {57600, B57600},   {115200, B115200}, {230400, B230400}, {460800, B460800}, {500000, B500000},
+    {576000, B576000}, {921600, B921600}, {1000000, B1000000}, {1152000, B1152000},
+    {1500000, B1500000}, {2000000, B2000000}, {2500000, B2500000}, {3000000, B3000000},
+    {3500000, B3500000}, {4000000, B4000000},
+};
+
+bool standardSpeedCode(long speed, speed_t& code) {
+  for (const StandardSpeed& s : standardSpeeds) {
+    if (s.bitsPerSecond == speed) {
+      code = s.code;
+      return true;
+    }
+  }
+  return false;
+}
+
+tcflag_t sizeBits(int dataBits) {
+  switch (dataBits) {
+    case 5: return CS5;
+    case 6: return CS6;
+    case 7: return CS7;
+    default: return CS8;
+  }
+}
+
+int openErrorNumber(int error) {
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+    case ENXIO:
+    case ENODEV:
+    case ELOOP:
+    case ENAMETOOLONG: return serialerror::noSuchDevice;
+    case EACCES:
+    case EPERM:
+    case EROFS: return serialerror::permissionDenied;
+    case EBUSY: return serialerror::portInUse;
+    default: return serialerror::ioError;
+  }
+}
+
+bool validFormat(int dataBits, int parity, long speed, int handshake) {
+  return dataBits >= 5 && dataBits <= 8 && parity >= 0 && parity <= 2 && speed > 0 &&
+         speed <= INT_MAX && handshake >= 0 && handshake <= 3;
+}
+
+}  // namespace
+
+SerialSettings serialSettingsFromEnvironment() {
+  SerialSettings settings;
+  for (int port = 1; port <= 4; ++port) {
+    std::string name = "BUROLINK_COM" + std::to_string(port);
+    const char* value = std::getenv(name.c_str());
+    if (value && *value) settings.devices[port - 1] = value;
+  }
+  return settings;
+}
+
+TermiosSerial::TermiosSerial() : TermiosSerial(serialSettingsFromEnvironment()) {}
+
+TermiosSerial::TermiosSerial(const SerialSettings& settings)
+    : settings_(settings), saved_(std::make_unique<termios>()) {}
+
+TermiosSerial::~TermiosSerial() { closePort(); }
+
+int TermiosSerial::openPort(int port, int /*irq: the kernel owns the interrupt lines*/, int dataBits,
+                            int parity, long speed, int handshake) {
+  closePort();
+  lastError_ = serialerror::none;
+  if (port < 1 || port > 4) return lastError_ = serialerror::badPortNumber;
+  const std::string& path = settings_.devices[port - 1];
+  if (::strcasecmp(path.c_str(), "none") == 0) return lastError_ = serialerror::portAbsent;
+  if (!validFormat(dataBits, parity, speed, handshake)) return lastError_ = serialerror::badSetting;
+  if (int error = openDevice(path, dataBits, parity, speed, handshake)) return lastError_ = error;
+  return serialerror::none;
+}
+
+int TermiosSerial::openDevice(const std::string& path, int dataBits, int parity, long speed,
+                              int handshake) {
+  // Everything that can refuse the device is decided before it is opened:
+  // even opening the console's UART would disturb it.
+  struct stat before {};
+  if (::stat(path.c_str(), &before) != 0) return openErrorNumber(errno);
+  if (!S_ISCHR(before.st_mode)) return serialerror::notATerminal;
+  char real[PATH_MAX];
+  if (!::realpath(path.c_str(), real)) return openErrorNumber(errno);
+  if (isSystemConsole(real, before.st_rdev, settings_.consoleList)) return serialerror::systemConsole;
+  if (int error = acquireSerialLock(lock_, real, settings_.lockDirs)) return error;
+
+  fd_ = ::open(real, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  int error = fd_ < 0 ? openErrorNumber(errno) : serialerror::none;
+  struct stat after {};
+  if (!error && (::fstat(fd_, &after) != 0 || !S_ISCHR(after.st_mode))) error = serialerror::notATerminal;
+  // The path may have been pointed elsewhere between the check and the open.
+  if (!error && after.st_rdev != before.st_rdev) error = serialerror::systemConsole;
+  if (!error && ::flock(fd_, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) error = serialerror::portInUse;
+  if (!error && ::tcgetattr(fd_, saved_.get()) != 0)
+    error = (errno == ENOTTY || errno == EINVAL) ? serialerror::notATerminal : serialerror::ioError;
+  if (error) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    releaseSerialLock(lock_);
+    return error;
+  }
+  savedSpeed_ = deviceSpeed(fd_);
+  ::ioctl(fd_, TIOCEXCL);
+  if (int setError = applyLineSettings(dataBits, parity, speed, handshake)) {
+    ::tcsetattr(fd_, TCSANOW, saved_.get());
+    ::ioctl(fd_, TIOCNXCL);
+    ::close(fd_);
+    fd_ = -1;
+    releaseSerialLock(lock_);
+    return setError;
+  }
+
+  int lines = 0;
+  hasModemLines_ = ::ioctl(fd_, TIOCMGET, &lines) == 0;
+  savedLines_ = lines;
+  if (hasModemLines_) {
+    int raise = TIOCM_DTR | TIOCM_RTS;
+    ::ioctl(fd_, TIOCMBIS, &raise);
+  }
+  open_ = true;
+  dtrLevel_ = 1;
+  carrierWatch_ = 0;
+  xonXoff_ = (handshake & 1) != 0;
+  heldByFarEnd_ = false;
+  xoffSent_ = false;
+  ringClear(ring_);
+  checkCarrierLost();
+  return serialerror::none;
+}
+
+int TermiosSerial::applyLineSettings(int dataBits, int parity, long speed, int handshake) {
+  termios line = *saved_;
+  ::cfmakeraw(&line);
+  // Flow control is the driver's own, so the kernel must pass 17 and 19 through.
+  line.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY | INPCK);
+  line.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CSTOPB | HUPCL | CRTSCTS);
+  // CLOCAL: no waiting for a carrier, no hang-up when it drops; the driver
+  // watches DCD itself.
+  line.c_cflag |= CLOCAL | CREAD | sizeBits(dataBits);
+  if (parity != 0) line.c_cflag |= PARENB;
+  if (parity == 1) line.c_cflag |= PARODD;
+  if (handshake & 2) line.c_cflag |= CRTSCTS;
+  line.c_cc[VMIN] = 1;
+  line.c_cc[VTIME] = 0;
+  speed_t code = B0;
+  bool standard = standardSpeedCode(speed, code);
+  if (standard) {
+    ::cfsetispeed(&line, code);
+    ::cfsetospeed(&line, code);
+  }
+  if (::tcsetattr(fd_, TCSANOW, &line) != 0) {
+    if (errno != EINVAL) return serialerror::ioError;
+    // The device refuses the format (a pseudo-terminal may): keep its own.
+    const tcflag_t format = CSIZE | PARENB | PARODD | CSTOPB;
+    line.c_cflag = (line.c_cflag & ~format) | (saved_->c_cflag & format);
+    if (::tcsetattr(fd_, TCSANOW, &line) != 0 && errno != EINVAL) return serialerror::ioError;
+  }
+  // A device that cannot take the rate keeps its own, like the format.
+  if (!standard) setArbitrarySpeed(fd_, speed);
+  return serialerror::none;
+}
+
+void TermiosSerial::closePort() {
+  if (!open_) return;
+  checkCarrierLost();
+  restoreAndClose();
+  releaseSerialLock(lock_);
+  open_ = false;
+  heldByFarEnd_ = false;
+  xoffSent_ = false;
+  ringClear(ring_);
+}
+
+void TermiosSerial::restoreAndClose() {
+  if (fd_ < 0) return;
+  // Let what was sent reach the line, but never wait on a stopped line for
+  // long: the kernel would otherwise hold the close itself.
+  long deadline = nowMs() + drainLimitMs;
+  int queued = 0;
+  while (::ioctl(fd_, TIOCOUTQ, &queued) == 0 && queued > 0 && nowMs() < deadline) ::poll(nullptr, 0, 10);
+  ::tcflush(fd_, TCOFLUSH);
+  termios restore = *saved_;
+  // HUPCL would drop DTR at the last close; it keeps the level setDtr gave it.
+  if (dtrLevel_ == 1) restore.c_cflag &= ~static_cast<tcflag_t>(HUPCL);
+  ::tcsetattr(fd_, TCSANOW, &restore);
+  if (savedSpeed_ > 0 && deviceSpeed(fd_) != savedSpeed_) setArbitrarySpeed(fd_, savedSpeed_);
+  if (hasModemLines_) {
+    int rts = TIOCM_RTS;
+    ::ioctl(fd_, (savedLines_ & TIOCM_RTS) ? TIOCMBIS : TIOCMBIC, &rts);
+  }
+  ::ioctl(fd_, TIOCNXCL);
+  ::close(fd_);
+  fd_ = -1;
+}
+
+void TermiosSerial::deviceGone() {
+  // Closed at once, so that a USB modem plugged in again gets its old name.
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  lostCarrier_ = 1;
+  heldByFarEnd_ = false;
+  xoffSent_ = false;
+  // A pseudo-terminal whose far end hangs up has only lost its carrier.
+  if (hasModemLines_) lastError_ = serialerror::ioError;
+}
+
+bool TermiosSerial::pullInput() {
+  if (fd_ < 0) return false;
+  unsigned char buffer[serialRingSize];
+  while (ringRoom(ring_) > 0) {
+    ssize_t n = ::read(fd_, buffer, static_cast<size_t>(ringRoom(ring_)));
+    if (n > 0) {
+      takeBytes(buffer, n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) break;
+    deviceGone();  // end of file or an error: hung up or unplugged
+    return false;
+  }
+  if (xonXoff_ && !xoffSent_ && ring_.count > xoffAbove && sendFlowByte(xoffByte)) xoffSent_ = true;
+  return fd_ >= 0;
+}
+
+void TermiosSerial::takeBytes(const unsigned char* bytes, long count) {
+  for (long i = 0; i < count; ++i) {
+    unsigned char byte = bytes[i];
+    if (xonXoff_ && byte == xonByte) {
+      heldByFarEnd_ = false;
+    } else if (xonXoff_ && byte == xoffByte) {
+      heldByFarEnd_ = true;
+    } else {
+      ringPush(ring_, byte);
+    }
+  }
+}
+
+void TermiosSerial::flushInput() {
+  if (!open_) return;
+  // Also what the kernel holds counts as received; its XON and XOFF still act.
+  for (int pass = 0; pass < 64; ++pass) {
+    ringClear(ring_);
+    if (!pullInput() || ring_.count == 0) break;
+  }
+  ringClear(ring_);
+  sendXonIfDrained();
+}
+
+int TermiosSerial::dataWaiting() {
+  if (!open_) return 0;
+  pullInput();
+  if (carrierWatch_ == 2 && checkCarrierLost()) return 0;
+  return ring_.count > 0 ? 1 : 0;
+}
+
+int TermiosSerial::readChar() {
+  if (!open_) return 0;
+  if (ring_.count == 0) pullInput();
+  if (ring_.count == 0) return 0;
+  int byte = ringPop(ring_);
+  sendXonIfDrained();
+  return byte;
+}
+
+void TermiosSerial::sendXonIfDrained() {
+  if (xonXoff_ && xoffSent_ && ring_.count < xonBelow && sendFlowByte(xonByte)) xoffSent_ = false;
+}
+
+int TermiosSerial::sendText(const std::string& text) {
+  if (!open_) return serialerror::none;
+  for (char c : text) {
+    int result = sendByte(static_cast<unsigned char>(c));
+    if (result == dropped) return serialerror::none;
+    if (result != serialerror::none) return lastError_ = result;
+  }
+  return serialerror::none;
+}
+
+int TermiosSerial::sendByte(unsigned char byte) {
+  long deadline = nowMs() + settings_.sendLimitMs;
+  for (;;) {
+    pullInput();  // an XOFF or XON may have come in
+    if (fd_ < 0) return carrierWatch_ == 2 ? dropped : serialerror::ioError;
+    if (!heldByFarEnd_ && transmitterHasRoom() && writeNow(byte))
+      return carrierWatch_ == 2 && checkCarrierLost() ? dropped : serialerror::none;
+    if (fd_ < 0) continue;
+    if (carrierWatch_ == 2 && checkCarrierLost()) return dropped;
+    long left = deadline - nowMs();
+    if (left <= 0) return serialerror::transmitTimeout;
+    waitForDevice(static_cast<int>(std::min<long>(left, waitSliceMs)));
+  }
+}
+
+bool TermiosSerial::transmitterHasRoom() {
+  int queued = 0;
+  if (::ioctl(fd_, TIOCOUTQ, &queued) != 0) return true;  // unknown: the write will tell
+  return queued < transmitQueueLimit;
+}
+
+bool TermiosSerial::writeNow(unsigned char byte) {
+  for (;;) {
+    ssize_t n = ::write(fd_, &byte, 1);
+    if (n == 1) return true;
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) return false;
+    deviceGone();
+    return false;
+  }
+}
+
+bool TermiosSerial::sendFlowByte(unsigned char byte) {
+  // Goes out even while the far end holds us, as a UART's flow bytes do.
+  long deadline = nowMs() + settings_.sendLimitMs;
+  while (fd_ >= 0) {
+    if (writeNow(byte)) return true;
+    if (fd_ < 0 || nowMs() >= deadline) return false;
+    pollfd device{fd_, POLLOUT, 0};
+    ::poll(&device, 1, waitSliceMs);
+  }
+  return false;
+}
+
+void TermiosSerial::waitForDevice(int milliseconds) {
+  // Wakes for received bytes (an XON, a hang-up) or after the slice; a full
+  // ring leaves the bytes in the kernel and simply sleeps.
+  pollfd device{fd_, static_cast<short>(ringRoom(ring_) > 0 ? POLLIN : 0), 0};
+  ::poll(&device, 1, milliseconds);
+}
+
+bool TermiosSerial::checkCarrierLost() {
+  if (fd_ < 0) return lostCarrier_ == 1;
+  if (hasModemLines_) {
+    int lines = 0;
+    if (::ioctl(fd_, TIOCMGET, &lines) == 0) {
+      lostCarrier_ = (lines & TIOCM_CAR) ? 0 : 1;
+      return lostCarrier_ == 1;
+    }
+    deviceGone();
+    return true;
+  }
+  // Without modem lines the carrier is the far end holding the line open.
+  pollfd device{fd_, 0, 0};
+  if (::poll(&device, 1, 0) > 0 && (device.revents & (POLLHUP | POLLERR | POLLNVAL))) {
+    deviceGone();
+    return true;
+  }
+  lostCarrier_ = 0;
+  return false;
+}
+
+void TermiosSerial::setCarrierWatch(int mode) { carrierWatch_ = mode; }
+
+int TermiosSerial::carrierLost() {
+  if (open_) checkCarrierLost();
+  return lostCarrier_;
+}
+
+void TermiosSerial::setDtr(int level) {
+  if (!open_) return;
+  dtrLevel_ = level ? 1 : 0;
+  // Without modem lines (a pseudo-terminal) the far end sees the close instead.
+  if (fd_ < 0 || !hasModemLines_) return;
+  int dtr = TIOCM_DTR;
+  if (::ioctl(fd_, dtrLevel_ ? TIOCMBIS : TIOCMBIC, &dtr) != 0) deviceGone();
+}

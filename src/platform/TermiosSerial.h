@@ -1,14 +1,36 @@
 #pragma once
 // The serial driver on a termios device. BUROLINK_COM1 ... BUROLINK_COM4 name
 // the device of each port ("none" for an absent port).
+#include <array>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/Platform.h"
+#include "platform/SerialLock.h"
+#include "platform/SerialRing.h"
+
+struct termios;
+
+// Where the driver finds its devices, the console list and the lock
+// directories; the default constructor fills it from the environment.
+struct SerialSettings {
+  std::array<std::string, 4> devices{"/dev/ttyS0", "/dev/ttyS1", "/dev/ttyS2", "/dev/ttyS3"};
+  std::string consoleList = "/sys/class/tty/console/active";
+  std::vector<std::string> lockDirs{"/run/lock", "/var/lock"};
+  int sendLimitMs = 10000;  // longest wait for room to send or for an XON
+};
+
+// The settings with BUROLINK_COM1 ... BUROLINK_COM4 applied.
+SerialSettings serialSettingsFromEnvironment();
 
 class TermiosSerial : public SerialDriver {
  public:
   TermiosSerial();
+  explicit TermiosSerial(const SerialSettings& settings);
   ~TermiosSerial() override;
+  TermiosSerial(const TermiosSerial&) = delete;
+  TermiosSerial& operator=(const TermiosSerial&) = delete;
 
   int openPort(int port, int irq, int dataBits, int parity, long speed, int handshake) override;
   void closePort() override;
@@ -19,11 +41,39 @@ class TermiosSerial : public SerialDriver {
   void setCarrierWatch(int mode) override;
   int carrierLost() override;
   void setDtr(int level) override;
-  bool isOpen() const override { return fd_ >= 0; }
+  bool isOpen() const override { return open_; }
   int lastError() const override { return lastError_; }
   int waitHandle() const override { return fd_; }
 
  private:
-  int fd_ = -1;
+  int openDevice(const std::string& path, int dataBits, int parity, long speed, int handshake);
+  int applyLineSettings(int dataBits, int parity, long speed, int handshake);
+  void restoreAndClose();
+  bool pullInput();
+  void takeBytes(const unsigned char* bytes, long count);
+  int sendByte(unsigned char byte);
+  bool writeNow(unsigned char byte);
+  bool transmitterHasRoom();
+  void waitForDevice(int milliseconds);
+  bool sendFlowByte(unsigned char byte);
+  void sendXonIfDrained();
+  bool checkCarrierLost();
+  void deviceGone();
+
+  SerialSettings settings_;
+  bool open_ = false;      // between a successful openPort and closePort
+  int fd_ = -1;            // -1 also while open when the device has gone
   int lastError_ = 0;
+  SerialLock lock_;
+  std::unique_ptr<termios> saved_;  // the device's settings before openPort
+  long savedSpeed_ = 0;
+  int savedLines_ = 0;
+  bool hasModemLines_ = false;
+  bool xonXoff_ = false;
+  bool heldByFarEnd_ = false;  // an XOFF arrived and no XON yet
+  bool xoffSent_ = false;
+  int carrierWatch_ = 0;
+  int dtrLevel_ = 1;
+  int lostCarrier_ = 1;  // last known state, readable after closePort
+  SerialRing ring_;
 };

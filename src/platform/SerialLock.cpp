@@ -1,0 +1,126 @@
+#include "platform/SerialLock.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/Platform.h"
+
+namespace {
+
+constexpr long unknownOwner = -1;
+
+// The owner's pid: ASCII (HDB) form, or the old four-byte binary form.
+// unknownOwner when the file cannot be read or names no process.
+long readLockOwner(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return errno == ENOENT ? 0 : unknownOwner;
+  char text[64] = {};
+  ssize_t n = ::read(fd, text, sizeof text - 1);
+  ::close(fd);
+  if (n == 4 && !std::isdigit(static_cast<unsigned char>(text[0])) && text[0] != ' ') {
+    int binary = 0;
+    std::memcpy(&binary, text, 4);
+    return binary > 0 ? binary : unknownOwner;
+  }
+  if (n <= 0) return unknownOwner;
+  char* end = nullptr;
+  long pid = std::strtol(text, &end, 10);
+  if (end == text || pid <= 0) return unknownOwner;
+  return pid;
+}
+
+bool processAlive(long pid) { return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH; }
+
+// 0 when no live process holds the lock at path (a stale one is removed).
+int checkExistingLock(const std::string& path) {
+  long owner = readLockOwner(path);
+  if (owner == 0) return 0;  // no lock file
+  // An unreadable or empty lock may be one being written right now: in use.
+  if (owner == unknownOwner || processAlive(owner)) return serialerror::portInUse;
+  ::unlink(path.c_str());
+  return 0;
+}
+
+std::string lockText() {
+  char text[16];
+  std::snprintf(text, sizeof text, "%10d\n", static_cast<int>(::getpid()));
+  return text;
+}
+
+// A temporary file holding our pid in dir; empty when dir is not writable.
+std::string writeTemporaryLock(const std::string& dir) {
+  std::string name = dir + "/LTMP.XXXXXX";
+  int fd = ::mkstemp(name.data());
+  if (fd < 0) return {};
+  std::string text = lockText();
+  bool written = ::fchmod(fd, 0644) == 0 &&
+                 ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  if (::close(fd) != 0) written = false;
+  if (!written) {
+    ::unlink(name.c_str());
+    return {};
+  }
+  return name;
+}
+
+// Puts the lock in place atomically: the file appears complete or not at all.
+// 0 on success, EEXIST when another lock is there, another errno otherwise.
+int placeLock(const std::string& temporary, const std::string& path) {
+  int result = ::link(temporary.c_str(), path.c_str()) == 0 ? 0 : errno;
+  ::unlink(temporary.c_str());
+  return result;
+}
+
+}  // namespace
+
+std::string lockNameOf(const std::string& devicePath) {
+  std::string name = devicePath;
+  if (name.rfind("/dev/", 0) == 0) {
+    name = name.substr(5);
+  } else {
+    size_t slash = name.find_last_of('/');
+    if (slash != std::string::npos) name = name.substr(slash + 1);
+  }
+  for (char& c : name)
+    if (c == '/') c = '_';
+  return "LCK.." + name;
+}
+
+int acquireSerialLock(SerialLock& lock, const std::string& devicePath,
+                      const std::vector<std::string>& lockDirs) {
+  lock.path.clear();
+  std::string name = lockNameOf(devicePath);
+  // A lock in any of the directories counts, also one we cannot write to.
+  for (const std::string& dir : lockDirs)
+    if (int error = checkExistingLock(dir + "/" + name)) return error;
+  for (const std::string& dir : lockDirs) {
+    std::string path = dir + "/" + name;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      std::string temporary = writeTemporaryLock(dir);
+      if (temporary.empty()) break;  // not writable: try the next directory
+      int result = placeLock(temporary, path);
+      if (result == 0) {
+        lock.path = path;
+        return 0;
+      }
+      if (result != EEXIST) break;
+      // Someone locked it between our check and our link.
+      if (int error = checkExistingLock(path)) return error;
+    }
+  }
+  return 0;
+}
+
+void releaseSerialLock(SerialLock& lock) {
+  if (lock.path.empty()) return;
+  if (readLockOwner(lock.path) == static_cast<long>(::getpid())) ::unlink(lock.path.c_str());
+  lock.path.clear();
+}

@@ -1,0 +1,34 @@
+#pragma once
+// The driver's receive buffer: circular, emptied in arrival order.
+
+constexpr int serialRingSize = 2048;
+
+struct SerialRing {
+  unsigned char bytes[serialRingSize] = {};
+  int head = 0;   // index of the oldest byte
+  int count = 0;  // bytes waiting
+};
+
+inline int ringRoom(const SerialRing& ring) { return serialRingSize - ring.count; }
+
+// False when the ring is full; the byte is then not taken.
+inline bool ringPush(SerialRing& ring, unsigned char byte) {
+  if (ring.count == serialRingSize) return false;
+  ring.bytes[(ring.head + ring.count) % serialRingSize] = byte;
+  ++ring.count;
+  return true;
+}
+
+// The oldest byte; 0 when the ring is empty.
+inline int ringPop(SerialRing& ring) {
+  if (ring.count == 0) return 0;
+  int byte = ring.bytes[ring.head];
+  ring.head = (ring.head + 1) % serialRingSize;
+  --ring.count;
+  return byte;
+}
+
+inline void ringClear(SerialRing& ring) {
+  ring.head = 0;
+  ring.count = 0;
+}
