@@ -1,0 +1,36 @@
+#include "bureau/CallSteps.h"
+
+#include "config/ConfigRecord.h"
+#include "modem/ModemLink.h"
+#include "shell/App.h"
+#include "shell/ProgramState.h"
+#include "ui/TextField.h"
+#include "ui/TextHelpers.h"
+
+std::string signOnCodeOf(const BureauBlock& block) {
+  return trimField(storedText(block.password));
+}
+
+bool connectToBureau(App& app, const ConfigRecord& config, const BureauBlock& block,
+                     int dialLimit) {
+  std::string initString = trimField(storedText(block.modemInitString));
+  if (initModem(app, config, initString, block.modemSpeed) != YES) return false;
+  // The prefix and the number go to the modem as stored, trailing blanks too.
+  std::string prefix = cutAtNul(storedText(config.dialString));
+  std::string number = cutAtNul(storedText(block.phoneNumber));
+  if (dialBureau(app, prefix, number, dialLimit, initString) != YES) {
+    hangUp(app);
+    return false;
+  }
+  return true;
+}
+
+void sendToBureau(App& app, const std::string& text) { app.io.serial.sendText(text); }
+
+std::string readyMessage(int reportType) {
+  return reportType == ssnSearch ? "SEARCHING SOCIAL SECURITY NUMBER" : "GETTING REPORT";
+}
+
+std::string gotMessage(int reportType) {
+  return reportType == ssnSearch ? "GOT SS# SEARCH" : "GOT REPORT";
+}

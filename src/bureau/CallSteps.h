@@ -1,0 +1,32 @@
+#pragma once
+// Steps the three bureau calls share: connecting, sending a line, the
+// capture of the report.
+#include <string>
+
+#include "bureau/ReportOutputs.h"
+
+struct App;
+struct BureauBlock;
+struct ConfigRecord;
+
+constexpr char eotChar = 4;
+constexpr char belChar = 7;
+
+// The bureau's sign-on code; empty when the bureau is not set up.
+std::string signOnCodeOf(const BureauBlock& block);
+// Initialises the modem and dials the bureau. False when the call cannot go
+// on; the line is then already hung up or the port closed.
+bool connectToBureau(App& app, const ConfigRecord& config, const BureauBlock& block,
+                     int dialLimit);
+void sendToBureau(App& app, const std::string& text);
+// The success message of the wait for the ready prompt, by report type.
+std::string readyMessage(int reportType);
+// The end message of a capture, by report type.
+std::string gotMessage(int reportType);
+
+// Receives the report until the end marker, ESC, a lost carrier or the time
+// limit counted from `start`; entered with the outputs open and the inquiry
+// just sent.
+void captureReport(App& app, const ConfigRecord& config, ReportOutputs& out,
+                   const std::string& endMarker, int timeLimit, const std::string& endMessage,
+                   double start);

@@ -1,0 +1,58 @@
+#include "bureau/BureauCalls.h"
+#include "bureau/CallSteps.h"
+#include "config/ConfigRecord.h"
+#include "inquiry/Inquiry.h"
+#include "modem/ModemLink.h"
+#include "shell/App.h"
+#include "ui/Primitives.h"
+#include "ui/TextField.h"
+#include "ui/TextHelpers.h"
+
+namespace {
+
+std::string equifaxTypeLetters(int reportType) {
+  switch (reportType) {
+    case extendedReport: return "DF";
+    case employmentReport: return "EF";
+    default: return "F";
+  }
+}
+
+std::string equifaxSignOnLine(App& app, const std::string& code, const CustomerRecord& customer,
+                              int reportType) {
+  return code + "," + trimField(storedText(customer.initials)) + "," +
+         equifaxTypeLetters(reportType) + "." + app.vars.dc3Char;
+}
+
+}  // namespace
+
+void runEquifaxCall(App& app, ConfigRecord& config, CustomerRecord& customer, int reportType) {
+  std::string code = signOnCodeOf(config.equifax);
+  if (code.empty()) return;
+  showAbortBox(app, "CALLING EQUIFAX");
+  std::string inquiry = reportType == ssnSearch ? buildEquifaxSsnSearch(customer)
+                                                : buildEquifaxInquiry(customer);
+  if (app.vars.debugMode == YES) saveInquiry(app, inquiry);
+  if (!connectToBureau(app, config, config.equifax, 35)) return;
+
+  pause(app, 2);
+  sendToBureau(app, app.vars.crLf);
+  app.vars.sendWakeUps = YES;
+  if (waitForText(app, "-ON", 35, "SIGNING ON") != YES) return hangUp(app);
+  sendToBureau(app, equifaxSignOnLine(app, code, customer, reportType));
+  int ready = waitForText(app, "PROCEED", 30, readyMessage(reportType));
+  pause(app, 1);
+  if (ready != YES) return hangUp(app);
+
+  ReportOutputs out;
+  openReportOutputs(app, config, Bureau::equifax, out);
+  if (out.fileRoute) writeReportHeaderToFile(app, out);
+  sendToBureau(app, inquiry);
+  double start = startTime(app);
+  if (out.printerRoute) writeReportHeaderToPrinter(app, out);
+  captureReport(app, config, out, "END OF REPORT", 360, gotMessage(reportType), start);
+
+  sendToBureau(app, std::string(1, eotChar));
+  closeReportOutputs(app, out);
+  hangUp(app);
+}

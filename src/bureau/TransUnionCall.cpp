@@ -1,0 +1,49 @@
+#include "bureau/BureauCalls.h"
+#include "bureau/CallSteps.h"
+#include "config/ConfigRecord.h"
+#include "inquiry/Inquiry.h"
+#include "modem/ModemLink.h"
+#include "shell/App.h"
+#include "ui/Primitives.h"
+
+namespace {
+
+bool signOnToTransUnion(App& app, const std::string& code, int reportType) {
+  sendToBureau(app, app.vars.crLf);
+  if (waitForText(app, "GO-", 30, "SIGNING ON") != YES) return false;
+  pause(app, 1);
+  app.io.serial.flushInput();
+  sendToBureau(app, "S " + code + "," + "T,H" + app.vars.dc3Char);
+  int ready = waitForText(app, "GO", 30, readyMessage(reportType));
+  if (reportType != ssnSearch) pause(app, 1);
+  return ready == YES;
+}
+
+}  // namespace
+
+void runTransUnionCall(App& app, ConfigRecord& config, CustomerRecord& customer,
+                       int reportType) {
+  std::string code = signOnCodeOf(config.transUnion);
+  if (code.empty()) return;
+  showAbortBox(app, "CALLING TRANS UNION");
+  std::string inquiry = reportType == ssnSearch ? buildTransUnionSsnSearch(customer)
+                                                : buildTransUnionInquiry(customer);
+  pause(app, 1);
+  if (app.vars.debugMode == YES) saveInquiry(app, inquiry);
+  if (!connectToBureau(app, config, config.transUnion, 45)) return;
+  if (!signOnToTransUnion(app, code, reportType)) return hangUp(app);
+
+  ReportOutputs out;
+  openReportOutputs(app, config, Bureau::transUnion, out);
+  if (out.printerRoute) {
+    writeReportHeaderToPrinter(app, out);
+  } else {
+    writeReportHeaderToFile(app, out);
+  }
+  sendToBureau(app, inquiry);
+  double start = startTime(app);
+  captureReport(app, config, out, std::string(1, belChar), 600, "GOT REPORT", start);
+
+  closeReportOutputs(app, out);
+  hangUp(app);
+}

@@ -1,0 +1,76 @@
+#include "bureau/BureauCalls.h"
+#include "bureau/CallSteps.h"
+#include "config/ConfigRecord.h"
+#include "inquiry/Inquiry.h"
+#include "modem/ModemLink.h"
+#include "shell/App.h"
+#include "ui/Primitives.h"
+#include "ui/TextField.h"
+#include "ui/TextHelpers.h"
+
+namespace {
+
+std::string trwTypeLetter(int reportType) { return reportType == employmentReport ? "H" : "S"; }
+
+std::string trwTypeSuffix(int reportType) {
+  if (reportType == extendedReport) return ",K-PH";
+  if (reportType == employmentReport) return ",T-35";
+  return "";
+}
+
+// The inquiry line carries the sign-on code; the copy kept in "Credit.inf"
+// gets asterisks in its place.
+std::string trwInquiryLine(App& app, const ConfigRecord& config, const CustomerRecord& customer,
+                           int reportType, const std::string& code) {
+  std::string inquiry =
+      reportType == ssnSearch ? buildTrwSsnSearch(customer) : buildTrwInquiry(customer);
+  return trimField(storedText(config.preamble)) + " " +
+         trimField(storedText(customer.initials)) + trwTypeLetter(reportType) + " " + code +
+         " " + inquiry + trwTypeSuffix(reportType) + app.vars.dc3Char;
+}
+
+bool signOnToTrw(App& app, const ConfigRecord& config, int reportType) {
+  pauseUntilKey(app, 1);
+  sendToBureau(app, app.vars.crLf);
+  app.vars.sendWakeUps = YES;
+  if (waitForText(app, "Name:", 10, "SIGNING ON") != YES) return false;
+  showProgress(app, "Sending host name");
+  app.io.serial.flushInput();
+  sendToBureau(app, trimField(storedText(config.hostName)) + app.vars.crLf);
+  showProgress(app, "Hostname Sent ");
+  if (waitForText(app, "UIC:", 10, "SENDING UIC") != YES) return false;
+  sendToBureau(app, trimField(storedText(config.uicCode)) + app.vars.crLf);
+  int ready = waitForText(app, app.vars.formFeedChar, 10, readyMessage(reportType));
+  pause(app, 1);
+  return ready == YES;
+}
+
+}  // namespace
+
+void runTrwCall(App& app, ConfigRecord& config, CustomerRecord& customer, int reportType) {
+  std::string code = signOnCodeOf(config.trw);
+  if (code.empty()) return;
+  showAbortBox(app, "CALLING TRW");
+  std::string line = trwInquiryLine(app, config, customer, reportType, code);
+  if (app.vars.debugMode == YES) {
+    saveInquiry(app, trwInquiryLine(app, config, customer, reportType,
+                                    std::string(code.size(), '*')));
+  }
+  if (!connectToBureau(app, config, config.trw, 35)) return;
+  if (!signOnToTrw(app, config, reportType)) return hangUp(app);
+
+  ReportOutputs out;
+  openReportOutputs(app, config, Bureau::trw, out);
+  sendToBureau(app, line);
+  double start = startTime(app);
+  if (out.printerRoute) {
+    writeReportHeaderToPrinter(app, out);
+  } else {
+    writeReportHeaderToFile(app, out);
+  }
+  captureReport(app, config, out, "END -- ", 360, gotMessage(reportType), start);
+
+  sendToBureau(app, std::string(1, eotChar));
+  closeReportOutputs(app, out);
+  hangUp(app);
+}
