@@ -12,10 +12,12 @@ enum ReportType { standardReport = 1, extendedReport = 2, employmentReport = 3, 
 
 struct ProgramState {
   std::string versionText = " 2.15";
-  std::string titleLine;
-  std::string formFeedChar;
-  std::string crLf;
-  std::string dc3Char;
+  // Start-up sets these; they start with the same values so that a part of
+  // the program can be run on its own.
+  std::string titleLine = "BUROLINK 2.15";
+  std::string formFeedChar = "\f";
+  std::string crLf = "\r\n";
+  std::string dc3Char = "\x13";
   int debugMode = NO;
   int sendWakeUps = NO;
   int monochrome = NO;
