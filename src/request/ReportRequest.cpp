@@ -1,7 +1,158 @@
 #include "request/ReportRequest.h"
-// Placeholder bodies.
-void requestReport(App&, CustomerRecord&) {}
-int askInitials(App&, CustomerRecord&) { return -2; }
-int chooseReportType(App&) { return 0; }
-int chooseBureau(App&, const ConfigRecord&) { return 0; }
-void clearCustomer(CustomerRecord&) {}
+
+#include <cstring>
+#include <string>
+
+#include "config/ConfigFile.h"
+#include "customer/CustomerForm.h"
+#include "print/PrinterCheck.h"
+#include "shell/App.h"
+#include "shell/Desktop.h"
+#include "ui/FieldEditor.h"
+#include "ui/Primitives.h"
+#include "ui/TextField.h"
+#include "ui/TextHelpers.h"
+
+namespace {
+
+void runBureauCalls(App& app, ConfigRecord& config, CustomerRecord& customer, int bureauKey,
+                    int reportType) {
+  auto call = [&](const BureauCall& bureau) {
+    if (bureau) bureau(app, config, customer, reportType);
+  };
+  switch (bureauKey) {
+    case scancode::f1: call(app.calls.equifax); break;
+    case scancode::f2: call(app.calls.transUnion); break;
+    case scancode::f3: call(app.calls.trw); break;
+    case scancode::f10:
+      call(app.calls.equifax);
+      call(app.calls.transUnion);
+      call(app.calls.trw);
+      break;
+    default: break;
+  }
+}
+
+bool isListed(const BureauBlock& bureau) {
+  return !trimField(std::string(bureau.password, sizeof bureau.password)).empty();
+}
+
+// Waits for one of the accepted keys; anything else beeps. 27 gives 0.
+int waitForChoice(App& app, const int* accepted, int count) {
+  while (!app.vars.programEnded) {
+    int key = waitKey(app);
+    if (key == keycode::escape) return 0;
+    for (int i = 0; i < count; ++i) {
+      if (key == accepted[i]) return key;
+    }
+    beep(app);
+  }
+  return 0;
+}
+
+}  // namespace
+
+void requestReport(App& app, CustomerRecord& customer) {
+  drawStatusScreen(app, 1);
+  ConfigRecord config{};
+  loadConfig(app, config);
+  app.vars.beepAtFieldEnd = config.fieldEndBeep == YES ? YES : NO;
+  if (config.postScriptPrinter == YES) app.vars.captureToFile = 1;
+  checkPrinter(app);
+
+  if (askInitials(app, customer) == YES) {
+    while (!app.vars.programEnded) {
+      int exitKey = 0;
+      if (runCustomerForm(app, customer, exitKey) == YES) {
+        showUserAborted(app);
+        break;
+      }
+      if (exitKey == scancode::f5) {
+        clearCustomer(customer);
+        continue;
+      }
+      int reportType = chooseReportType(app);
+      if (reportType == 0) {
+        showUserAborted(app);
+        break;
+      }
+      int bureauKey = chooseBureau(app, config);
+      runBureauCalls(app, config, customer, bureauKey, reportType);
+    }
+  }
+  app.io.serial.closePort();
+}
+
+int askInitials(App& app, CustomerRecord& customer) {
+  drawStatusScreen(app, 1);
+  setColour(app, 0, 7);
+  drawBox(app, 10, 25, 12, 50);
+  printAt(app, 11, 28, "Your Initials?");
+  while (!app.vars.programEnded) {
+    std::string initials = storedText(customer.initials);
+    moveCursor(app, 11, 43);
+    int key = editFieldFiltered(app, initials, "######");
+    if (key == keycode::escape) return NO;
+    if (key == keycode::enter) {
+      assignText(customer.initials, initials);
+      return YES;
+    }
+  }
+  return NO;
+}
+
+int chooseReportType(App& app) {
+  setColour(app, 0, 7);
+  drawBox(app, 9, 30, 17, 73);
+  printAt(app, 11, 30, "\xC3" + repeatChar(42, 196) + "\xB4");
+  setColour(app, 4, 7);
+  printAt(app, 10, 45, "TYPE OF REPORT");
+  setColour(app, 0, 7);
+  printAt(app, 12, 32, "F1  = STANDARD CREDIT REPORT   (ALL)    ");
+  printAt(app, 13, 32, "F2  = EXTENDED CREDIT REPORT   (TRW,EQF)");
+  printAt(app, 14, 32, "F3  = EMPLOYMENT CREDIT REPORT (TRW,EQF)");
+  printAt(app, 15, 32, "F4  = SOCIAL SECURITY # SEARCH (ALL)    ");
+  setColour(app, app.vars.brightColour, 7);
+  printAt(app, 16, 32, "ESC = EXIT");
+  setColour(app, 0, 7);
+
+  const int accepted[] = {scancode::f1, scancode::f2, scancode::f3, scancode::f4};
+  int key = waitForChoice(app, accepted, 4);
+  return key == 0 ? 0 : key - scancode::f1 + 1;
+}
+
+int chooseBureau(App& app, const ConfigRecord& config) {
+  const BureauBlock* order[] = {&config.equifax, &config.transUnion, &config.trw};
+  const char* lines[] = {"F1  = EQUIFAX", "F2  = TRANS UNION", "F3  = TRW"};
+  const int keys[] = {scancode::f1, scancode::f2, scancode::f3};
+  int listed = 0;
+  int onlyKey = 0;
+  for (int i = 0; i < 3; ++i) {
+    if (isListed(*order[i])) {
+      ++listed;
+      onlyKey = keys[i];
+    }
+  }
+
+  setColour(app, 0, 7);
+  drawBox(app, 10, 32, listed + 15, 51);
+  printAt(app, 12, 32, "\xC3" + repeatChar(18, 196) + "\xB4");
+  setColour(app, 4, 7);
+  printAt(app, 11, 39, "BUREAU");
+  setColour(app, 0, 7);
+  int row = 13;
+  for (int i = 0; i < 3; ++i) {
+    if (isListed(*order[i])) printAt(app, row++, 34, lines[i]);
+  }
+  setColour(app, 4, 7);
+  printAt(app, listed + 13, 34, "F10 = ALL LISTED");
+  setColour(app, app.vars.brightColour, 7);
+  printAt(app, listed + 14, 34, "ESC = EXIT");
+  setColour(app, 0, 7);
+
+  if (listed == 1) return onlyKey;
+  const int accepted[] = {scancode::f1, scancode::f2, scancode::f3, scancode::f10};
+  return waitForChoice(app, accepted, 4);
+}
+
+void clearCustomer(CustomerRecord& customer) { std::memset(&customer, 0, sizeof customer); }

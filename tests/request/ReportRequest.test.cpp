@@ -1,0 +1,282 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "config/ConfigRecord.h"
+#include "request/ReportRequest.h"
+#include "support/TestPlatform.h"
+#include "ui/TextField.h"
+
+namespace {
+
+class CountingSerial : public AbsentSerial {
+ public:
+  void closePort() override { ++closes; }
+  int closes = 0;
+};
+
+struct CallRecord {
+  std::string bureau;
+  int reportType;
+  std::string password;  // of the bureau, from the record the call was given
+  std::int32_t ssn;
+};
+
+enum Bureaus { equifax = 1, transUnion = 2, trw = 4 };
+
+ConfigRecord configWith(int bureaus) {
+  ConfigRecord config{};
+  if (bureaus & equifax) assignText(config.equifax.password, "EQPASS");
+  if (bureaus & transUnion) assignText(config.transUnion.password, "TUPASS");
+  if (bureaus & trw) assignText(config.trw.password, "TRWPASS");
+  // A password of blanks does not list its bureau.
+  if (!(bureaus & trw)) assignText(config.trw.password, "   ");
+  return config;
+}
+
+class RequestFixture {
+ public:
+  explicit RequestFixture(int bureaus, int fieldEndBeep = NO, int postScript = NO) {
+    ConfigRecord config = configWith(bureaus);
+    config.fieldEndBeep = static_cast<std::int16_t>(fieldEndBeep);
+    config.postScriptPrinter = static_cast<std::int16_t>(postScript);
+    t.dir.write(configFileName, std::string(reinterpret_cast<const char*>(&config), sizeof config));
+    t.app.calls.equifax = double_("EQUIFAX", [](ConfigRecord& c) { return c.equifax.password; });
+    t.app.calls.transUnion =
+        double_("TRANS UNION", [](ConfigRecord& c) { return c.transUnion.password; });
+    t.app.calls.trw = double_("TRW", [](ConfigRecord& c) { return c.trw.password; });
+  }
+
+  template <typename Password>
+  BureauCall double_(const std::string& name, Password password) {
+    return [this, name, password](App&, ConfigRecord& config, CustomerRecord& customer, int type) {
+      calls.push_back({name, type, std::string(password(config), 7), customer.ssn});
+    };
+  }
+
+  void run() {
+    requestReport(t.app, customer);
+    EXPECT_TRUE(t.keys.empty()) << t.keys.remaining() << " keys left\n" << t.dump();
+  }
+
+  std::vector<std::string> bureausCalled() const {
+    std::vector<std::string> names;
+    for (const CallRecord& c : calls) names.push_back(c.bureau);
+    return names;
+  }
+
+  CountingSerial serial;
+  TestPlatform t{&serial};
+  CustomerRecord customer{};
+  std::vector<CallRecord> calls;
+};
+
+TEST(ReportRequest, EscAtInitialsEndsAtOnceAndClosesThePort) {
+  RequestFixture f(equifax | trw);
+  assignText(f.customer.initials, "AB");
+  f.t.keys.type("zz").escape();
+  f.run();
+  EXPECT_TRUE(f.calls.empty());
+  EXPECT_EQ(f.serial.closes, 1);
+  EXPECT_FALSE(f.t.shows("Personal Information")) << "no form after ESC";
+  EXPECT_FALSE(f.t.shows("User Aborted"));
+  EXPECT_TRUE(f.t.shows("Your Initials?"));
+  EXPECT_EQ(storedText(f.customer.initials), "AB    ") << "ESC keeps the initials";
+}
+
+TEST(ReportRequest, F5ClearsTheWholeRecordInitialsToo) {
+  RequestFixture f(equifax);
+  assignText(f.customer.lastName, "SAMPLE");
+  f.customer.ssn = 123456789;
+  f.customer.birthDate = 12345;
+  f.t.keys.type("jd").enter();
+  f.t.keys.whenScreenShows("01/23/45").type("ann").fn(5);
+  // The form comes back with the date cleared; ESC waits for it.
+  f.t.keys.whenScreenShows("00/00/00").escape();
+  f.run();
+  CustomerRecord empty{};
+  EXPECT_EQ(std::memcmp(&f.customer, &empty, sizeof empty), 0);
+  EXPECT_TRUE(f.calls.empty());
+  EXPECT_TRUE(f.t.shows("User Aborted!!!!!!!"));
+  EXPECT_EQ(f.serial.closes, 1);
+}
+
+TEST(ReportRequest, InitialsAreStoredOnEnter) {
+  RequestFixture f(equifax);
+  f.t.keys.type("j.d").tab().type("k").enter();  // Tab edits again from the stored initials
+  f.t.keys.escape();
+  f.run();
+  EXPECT_EQ(storedText(f.customer.initials), "K     ");
+}
+
+TEST(ReportRequest, EscapeOnTheFormOrTheTypeBoxIsUserAborted) {
+  struct Case {
+    const char* what;
+    std::vector<Key> afterInitials;
+  };
+  const Case cases[] = {
+      {"ESC on the form", {Key{keycode::escape, 0}}},
+      {"ESC at the type box", {Key{0, scancode::f10}, Key{keycode::escape, 0}}},
+  };
+  for (const Case& c : cases) {
+    RequestFixture f(equifax | transUnion | trw);
+    f.t.keys.enter();
+    for (const Key& key : c.afterInitials) f.t.keys.press(key);
+    f.run();
+    EXPECT_TRUE(f.calls.empty()) << c.what;
+    EXPECT_TRUE(f.t.shows("User Aborted!!!!!!!")) << c.what << "\n" << f.t.dump();
+    EXPECT_EQ(f.serial.closes, 1) << c.what;
+  }
+}
+
+TEST(ReportRequest, F10CallsEveryBureauInOrderAndAgainForTheSameApplicant) {
+  RequestFixture f(equifax | trw, YES, YES);
+  f.t.keys.enter();
+  f.t.keys.tab().tab().tab().tab().type("123456789").fn(10).fn(2).fn(10);  // extended, all listed
+  f.t.keys.whenScreenShows("Personal Information").fn(10).fn(4).fn(10);  // search, again
+  f.t.keys.escape();
+  f.run();
+  const std::vector<std::string> order = {"EQUIFAX", "TRANS UNION", "TRW",
+                                          "EQUIFAX", "TRANS UNION", "TRW"};
+  ASSERT_EQ(f.bureausCalled(), order);
+  const int types[] = {2, 2, 2, 4, 4, 4};
+  for (std::size_t i = 0; i < f.calls.size(); ++i) {
+    EXPECT_EQ(f.calls[i].reportType, types[i]) << i;
+    EXPECT_EQ(f.calls[i].ssn, 123456789) << i;
+  }
+  // Each call gets the driver's record as loaded from the file.
+  EXPECT_EQ(f.calls[0].password, "EQPASS ");
+  EXPECT_EQ(f.calls[1].password, std::string(7, '\0'));
+  EXPECT_EQ(f.calls[2].password, "TRWPASS");
+  EXPECT_EQ(f.t.app.vars.beepAtFieldEnd, YES);
+  EXPECT_EQ(f.t.app.vars.captureToFile, 1);
+  EXPECT_EQ(f.serial.closes, 1);
+}
+
+TEST(ReportRequest, OneConfiguredBureauIsCalledWithoutAKey) {
+  struct Case {
+    int bureau;
+    std::string called;
+  };
+  const Case cases[] = {{equifax, "EQUIFAX"}, {transUnion, "TRANS UNION"}, {trw, "TRW"}};
+  for (const Case& c : cases) {
+    RequestFixture f(c.bureau);
+    f.t.keys.enter().fn(10).fn(1);
+    f.t.keys.whenScreenShows("Personal Information").escape();
+    f.run();
+    ASSERT_EQ(f.bureausCalled(), std::vector<std::string>{c.called});
+    EXPECT_EQ(f.calls[0].reportType, 1);
+    EXPECT_EQ(f.t.app.vars.beepAtFieldEnd, NO);
+    EXPECT_EQ(f.t.app.vars.captureToFile, 0);
+  }
+}
+
+TEST(ReportRequest, BureauKeysCallTheirBureau) {
+  struct Case {
+    int scan;
+    std::vector<std::string> called;
+  };
+  const Case cases[] = {
+      {scancode::f1, {"EQUIFAX"}},
+      {scancode::f2, {"TRANS UNION"}},
+      {scancode::f3, {"TRW"}},
+      {scancode::f10, {"EQUIFAX", "TRANS UNION", "TRW"}},
+  };
+  for (const Case& c : cases) {
+    RequestFixture f(0);  // none listed: every key is still taken
+    f.t.keys.enter().fn(10).fn(3).scan(c.scan);
+    f.t.keys.whenScreenShows("Personal Information").escape();
+    f.run();
+    EXPECT_EQ(f.bureausCalled(), c.called) << c.scan;
+    for (const CallRecord& call : f.calls) EXPECT_EQ(call.reportType, 3);
+  }
+}
+
+TEST(ReportRequest, TypeBoxKeys) {
+  struct Case {
+    std::vector<Key> keys;
+    int type;
+    int beeps;
+  };
+  const Case cases[] = {
+      {{Key{0, scancode::f1}}, 1, 0},
+      {{Key{0, scancode::f2}}, 2, 0},
+      {{Key{0, scancode::f3}}, 3, 0},
+      {{Key{'x', 0}, Key{0, scancode::f5}, Key{0, scancode::f4}}, 4, 2},
+      {{Key{keycode::escape, 0}}, 0, 0},
+  };
+  for (const Case& c : cases) {
+    TestPlatform t;
+    for (const Key& key : c.keys) t.keys.press(key);
+    EXPECT_EQ(chooseReportType(t.app), c.type);
+    EXPECT_EQ(t.terminal.beeps, c.beeps);
+    const std::pair<int, std::string> lines[] = {
+        {10, "TYPE OF REPORT"},
+        {12, "F1  = STANDARD CREDIT REPORT   (ALL)    "},
+        {13, "F2  = EXTENDED CREDIT REPORT   (TRW,EQF)"},
+        {14, "F3  = EMPLOYMENT CREDIT REPORT (TRW,EQF)"},
+        {15, "F4  = SOCIAL SECURITY # SEARCH (ALL)    "},
+        {16, "ESC = EXIT"},
+    };
+    for (const auto& [row, text] : lines) {
+      int column = row == 10 ? 45 : 32;
+      EXPECT_EQ(t.text(row, column, static_cast<int>(text.size())), text) << row;
+    }
+    EXPECT_EQ(t.foreground(10, 45), 4);
+    EXPECT_EQ(t.foreground(16, 32), 15);
+    EXPECT_EQ(t.text(11, 30, 3), "\xC3\xC4\xC4");
+    EXPECT_EQ(t.text(11, 72, 2), "\xC4\xB4");
+    EXPECT_EQ(t.text(17, 30, 1), "\xC0");
+    EXPECT_EQ(t.text(17, 73, 1), "\xD9");
+  }
+}
+
+TEST(ReportRequest, BureauBoxListsTheConfiguredBureaus) {
+  struct Case {
+    int bureaus;
+    std::vector<std::string> lines;  // from row 13
+    int result;                      // after F10, or the one bureau's key
+  };
+  const Case cases[] = {
+      {0, {}, 68},
+      {trw, {"F3  = TRW"}, 61},
+      {transUnion, {"F2  = TRANS UNION"}, 60},
+      {equifax | trw, {"F1  = EQUIFAX", "F3  = TRW"}, 68},
+      {equifax | transUnion | trw, {"F1  = EQUIFAX", "F2  = TRANS UNION", "F3  = TRW"}, 68},
+  };
+  for (const Case& c : cases) {
+    TestPlatform t;
+    ConfigRecord config = configWith(c.bureaus);
+    int n = static_cast<int>(c.lines.size());
+    if (n != 1) t.keys.type("a").fn(10);
+    EXPECT_EQ(chooseBureau(t.app, config), c.result) << c.bureaus;
+    EXPECT_TRUE(t.keys.empty()) << "one bureau is chosen without a key";
+    EXPECT_EQ(t.terminal.beeps, n == 1 ? 0 : 1);
+    EXPECT_EQ(t.text(11, 39, 6), "BUREAU");
+    EXPECT_EQ(t.foreground(11, 39), 4);
+    EXPECT_EQ(t.text(12, 32, 2), "\xC3\xC4");
+    EXPECT_EQ(t.text(12, 50, 2), "\xC4\xB4");
+    for (int i = 0; i < n; ++i) {
+      const std::string& line = c.lines[static_cast<std::size_t>(i)];
+      EXPECT_EQ(t.text(13 + i, 34, static_cast<int>(line.size())), line) << c.bureaus;
+      EXPECT_EQ(t.foreground(13 + i, 34), 0);
+    }
+    EXPECT_EQ(t.text(n + 13, 34, 16), "F10 = ALL LISTED") << c.bureaus << "\n" << t.dump();
+    EXPECT_EQ(t.foreground(n + 13, 34), 4);
+    EXPECT_EQ(t.text(n + 14, 34, 10), "ESC = EXIT");
+    EXPECT_EQ(t.foreground(n + 14, 34), 15);
+    EXPECT_EQ(t.text(n + 15, 32, 2), "\xC0\xC4") << "box bottom row";
+    EXPECT_EQ(t.text(n + 15, 51, 1), "\xD9");
+    EXPECT_EQ(t.text(n + 14, 32, 1), "\xB3");
+  }
+}
+
+TEST(ReportRequest, BureauBoxEscapeGivesZero) {
+  TestPlatform t;
+  t.keys.escape();
+  EXPECT_EQ(chooseBureau(t.app, configWith(equifax | transUnion)), 0);
+}
+
+}  // namespace
