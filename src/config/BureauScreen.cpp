@@ -97,7 +97,7 @@ void storeBureauField(ConfigRecord& record, int field, const std::string& before
     case 1: storeEditedText(block.phoneNumber, before, edited); break;
     case 2: storeEditedText(block.password, before, edited); break;
     case 3:
-      if (edited != before) block.modemSpeed = static_cast<std::int32_t>(leadingNumber(edited));
+      if (!unchangedNumber(before, edited, speedWidth)) block.modemSpeed = static_cast<std::int32_t>(leadingNumber(edited));
       break;
     case 4: storeEditedText(block.modemInitString, before, edited); break;
     default:

@@ -42,3 +42,7 @@ long leadingNumber(const std::string& text) {
   }
   return value;
 }
+
+bool unchangedNumber(const std::string& before, const std::string& edited, std::size_t maskLength) {
+  return edited == before.substr(0, maskLength);
+}

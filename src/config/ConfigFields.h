@@ -17,6 +17,11 @@ bool keyStoresValue(int key);
 // (an empty text, or one that starts with a blank or a sign).
 long leadingNumber(const std::string& text);
 
+// True when the edit gave back what it started from: the number's text as far
+// as the mask holds it, so a number wider than its mask is not cut by an
+// edit that changed nothing.
+bool unchangedNumber(const std::string& before, const std::string& edited, std::size_t maskLength);
+
 // A text field as the screens show it: the bytes before the first zero byte,
 // then blanks to its width, so a never-assigned field shows blank.
 template <std::size_t N>

@@ -1,3 +1,4 @@
+#include <cstring>
 #include <string>
 
 #include "config/ConfigFields.h"
@@ -60,7 +61,7 @@ void storeHardwareField(ConfigRecord& record, int field, const std::string& befo
     if (field == 6) storeEditedText(record.modemResetString, before, edited);
     return;
   }
-  if (edited == before) return;
+  if (unchangedNumber(before, edited, std::strlen(hardwarePlaces[field].mask))) return;
   switch (field) {
     case 1: record.comPort = static_cast<std::int16_t>(leadingNumber(edited)); break;
     case 3: record.irq = static_cast<std::int16_t>(leadingNumber(edited)); break;
