@@ -1,3 +1,19 @@
 #include "shell/ExitQuestion.h"
-// Placeholder body.
-int confirmExit(App&) { return 1; }
+
+#include <string>
+
+#include "shell/App.h"
+#include "ui/FieldEditor.h"
+#include "ui/Primitives.h"
+
+int confirmExit(App& app) {
+  setColour(app, 0, 7);
+  drawBox(app, 12, 28, 14, 49);
+  moveCursor(app, 13, 31);
+  printLine(app, "Exit BUROLINK?");
+  std::string answer = "N";
+  moveCursor(app, 13, 46);
+  int exitKey = editFieldFiltered(app, answer, "*");
+  if (exitKey != 13) return NO;
+  return answer == "Y" ? 1 : 0;
+}

@@ -1,8 +1,143 @@
 #include "shell/Program.h"
-// Placeholder bodies.
-int runProgram(App&, const std::string&) { return 0; }
-bool startUp(App&, const std::string&) { return true; }
-int splitCommandLine(const std::string&, std::vector<std::string>& words) { words.clear(); return 0; }
-int detectMonochrome(App&) { return -2; }
-void runMainMenu(App&) {}
-void showClosingScreen(App&) {}
+
+#include <string>
+#include <vector>
+
+#include "config/ConfigFile.h"
+#include "config/ConfigScreens.h"
+#include "request/ReportRequest.h"
+#include "shell/App.h"
+#include "shell/Desktop.h"
+#include "shell/ExitQuestion.h"
+#include "shell/FirstRun.h"
+#include "ui/Menus.h"
+#include "ui/Primitives.h"
+
+namespace {
+
+std::string upperCase(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  }
+  return text;
+}
+
+MenuDefinition mainMenu() {
+  MenuDefinition menu;
+  menu.add("Main Menu");
+  menu.add("30");
+  menu.add("1");
+  menu.add(" A) Input Customer Information ");
+  menu.add(" B) Edit Configuration File    ");
+  menu.add(" X) Exit                       ");
+  return menu;
+}
+
+}  // namespace
+
+int runProgram(App& app, const std::string& commandTail) {
+  app.vars.versionText = " 2.15";
+  if (startUp(app, commandTail) && !app.vars.programEnded) runMainMenu(app);
+  app.io.serial.closePort();
+  showClosingScreen(app);
+  return 0;
+}
+
+bool startUp(App& app, const std::string& commandTail) {
+  std::vector<std::string> words;
+  splitCommandLine(commandTail, words);
+  app.vars.captureToFile = 0;
+  for (const std::string& word : words) {
+    if (upperCase(word) == "/FILE") app.vars.captureToFile = 1;
+  }
+  clearScreen(app);
+
+  ProgramState& vars = app.vars;
+  vars.titleLine = "BUROLINK" + vars.versionText;
+  vars.formFeedChar = "\f";
+  vars.crLf = "\r\n";
+  vars.dc3Char = "\x13";
+  vars.debugMode = NO;
+  vars.sendWakeUps = NO;
+  vars.monochrome = detectMonochrome(app);
+  vars.dimColour = vars.monochrome == YES ? 0 : 8;
+  vars.brightColour = vars.dimColour + 7;
+
+  if (fileExists(app, configFileName)) {
+    loadConfig(app, vars.config);
+  } else {
+    setDefaultConfig(vars.config);
+    if (runFirstTimeSetup(app, vars.config) == NO) return false;
+  }
+  return !vars.programEnded;
+}
+
+int splitCommandLine(const std::string& tail, std::vector<std::string>& words) {
+  words.clear();
+  words.reserve(5);
+  std::size_t start = tail.find_first_not_of(' ');
+  if (start == std::string::npos) return 0;
+  std::string text = tail.substr(start);
+
+  std::string word;
+  bool quoting = false;
+  bool ended = false;  // the character just handled ended the word already
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    ended = false;
+    if (c == '"' && !quoting) {
+      quoting = true;
+    } else if (c == '"') {
+      quoting = false;
+      words.push_back(word);
+      word.clear();
+      ended = true;
+      if (i + 1 < text.size() && text[i + 1] == ' ') ++i;
+    } else if (c == ' ' && !quoting) {
+      words.push_back(word);
+      word.clear();
+      ended = true;
+    } else {
+      word.push_back(c);
+    }
+  }
+  // The tail's last character ends the word in progress (an unclosed quote too).
+  if (!ended) words.push_back(word);
+  words.shrink_to_fit();
+  return static_cast<int>(words.size());
+}
+
+int detectMonochrome(App& app) { return app.io.terminal.hasColours() ? NO : YES; }
+
+void runMainMenu(App& app) {
+  MenuDefinition menu = mainMenu();
+  bool confirmed = false;
+  while (!confirmed && !app.vars.programEnded) {
+    drawStatusScreen(app, 1);
+    int choice = 0;
+    while (choice != 3 && !app.vars.programEnded) {
+      choice = runMenu(app, menu, 4, 9, 1);
+      if (choice == 1) {
+        requestReport(app, app.vars.customer);
+      } else if (choice == 2) {
+        configMenu(app);
+      } else if (choice == 3) {
+        confirmed = confirmExit(app) == 1;
+      }
+    }
+  }
+}
+
+void showClosingScreen(App& app) {
+  setColour(app, 7, 0);
+  clearScreen(app);
+  moveCursor(app, 1, 1);
+  setColour(app, 7, 4);
+  print(app, " BUROLINK" + app.vars.versionText + "   ");
+  setColour(app, 0, 7);
+  print(app, repeatChar(63, ' '));
+  setColour(app, 7, 0);
+  moveCursor(app, 2, 1);
+  printLine(app, repeatChar(51, ' '));
+  app.vars.programEnded = true;
+}
