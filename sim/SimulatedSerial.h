@@ -52,7 +52,7 @@ class SimulatedSerial : public SerialDriver {
   std::string allSent() const;         // every byte sent on any port, in order
   const std::vector<DtrChange>& dtrHistory() const { return dtr_; }
   int openCount(int port) const { return port >= 1 && port <= 4 ? opens_[port] : 0; }
-  int closeCount() const { return closes_; }
+  int closeCount() const { return closes_; }  // every call, also with no port open
   int openedPort() const { return port_; }
   int lastOpenedPort() const { return lastPort_; }
   long lastSpeed() const { return speed_; }
@@ -61,6 +61,7 @@ class SimulatedSerial : public SerialDriver {
   long overruns() const { return overruns_; }  // bytes lost to a full ring
   bool xoffSent() const { return weSentXoff_; }
   bool heldByXoff() const { return farXoff_; }
+  long flowControlBytes() const { return flowBytes_; }  // XON/XOFF the driver sent
 
  private:
   double now() const;
@@ -77,6 +78,7 @@ class SimulatedSerial : public SerialDriver {
   long speed_ = 0;
   int watch_ = 0;
   int dtrLevel_ = 1;
+  bool xonXoff_ = true;
   int error_ = 0;
   std::deque<unsigned char> ring_;
   bool weSentXoff_ = false;
@@ -87,4 +89,5 @@ class SimulatedSerial : public SerialDriver {
   int opens_[5] = {0, 0, 0, 0, 0};
   int closes_ = 0;
   long overruns_ = 0;
+  long flowBytes_ = 0;
 };
