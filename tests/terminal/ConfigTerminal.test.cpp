@@ -1,0 +1,106 @@
+// The real program in a real terminal: the configuration is edited with real
+// keys and saved, and the file on disk is checked byte for byte.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "config/ConfigBytes.h"
+#include "support/TestPlatform.h"
+#include "support/Tmux.h"
+
+namespace {
+
+// Defaults, with every reserved area holding bytes the program must carry through.
+ConfigBytes startingFile() {
+  ConfigBytes b = defaultBytes();
+  const std::string pattern = patternBytes();
+  for (auto [offset, width] : {std::pair{264, 88}, std::pair{356, 39}, std::pair{420, 4},
+                               std::pair{468, 156}}) {
+    b.bytes.replace(static_cast<std::size_t>(offset), static_cast<std::size_t>(width), pattern, 0,
+                    static_cast<std::size_t>(width));
+  }
+  return b;
+}
+
+class ConfigTerminal : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!TmuxSession::available()) GTEST_SKIP() << TmuxSession::missingMessage();
+    dir.write("BUROLINK.cfg", startingFile().bytes);
+    TmuxOptions options;
+    options.directory = dir.path();
+    options.env = {{"BUROLINK_COM1", "none"}, {"BUROLINK_COM2", "none"},
+                   {"BUROLINK_COM3", "none"}, {"BUROLINK_COM4", "none"},
+                   {"BUROLINK_LPT1", dir.file("printer.out")}};
+    ASSERT_TRUE(tmux.start(shellQuote(BUROLINK_BINARY), options)) << tmux.lastError();
+    ASSERT_TRUE(tmux.waitFor("Main Menu", 10)) << tmux.capture();
+  }
+
+  // Waits for the screen to show the text, then sends the keys.
+  void whenShown(const std::string& text, std::initializer_list<std::string> keys) {
+    ASSERT_TRUE(tmux.waitFor(text, 10)) << "waiting for " << text << "\n" << tmux.capture();
+    tmux.sendKeys(keys);
+  }
+
+  TempDir dir;
+  TmuxSession tmux;
+};
+
+TEST_F(ConfigTerminal, EditedFieldsAreSavedByteForByte) {
+  whenShown("Main Menu", {"b"});
+  whenShown("Edit Configuration File Menu", {"a"});
+
+  // Hardware: port 3, pulse dialling, past the IRQ, PostScript yes, no beep,
+  // the reset string typed with "&", which is filtered out.
+  whenShown("HARDWARE", {"C-e", "3", "Enter", "C-e"});
+  tmux.sendText("ATDP");
+  tmux.sendKeys({"Tab", "Tab", "y", "Down", "n", "Enter", "C-e"});
+  tmux.sendText("AT&F");
+  tmux.sendKeys({"Enter"});
+  ASSERT_TRUE(tmux.waitFor("ATF ", 10)) << tmux.capture();
+  EXPECT_EQ(tmux.line(6).substr(18, 1), "3") << tmux.capture();
+  EXPECT_EQ(tmux.line(12).substr(36, 1), "Y") << tmux.capture();
+  EXPECT_EQ(tmux.line(14).substr(49, 1), "N") << tmux.capture();
+  tmux.sendKeys({"Escape"});
+  ASSERT_TRUE(tmux.waitForGone("HARDWARE", 10)) << tmux.capture();
+
+  // Bureau data: the Equifax phone number, a password typed with Backspace,
+  // and the speed; Shift+Tab goes back over a field without changing it.
+  whenShown("Edit Configuration File Menu", {"b"});
+  whenShown("TRANS UNION", {"C-e"});
+  tmux.sendText("1-800-555-0199");
+  tmux.sendKeys({"Tab"});
+  tmux.sendText("482km35-7x");
+  tmux.sendKeys({"BSpace"});
+  tmux.sendText("0");
+  ASSERT_TRUE(tmux.waitFor("**********", 10)) << tmux.capture();
+  EXPECT_EQ(tmux.line(6).find("482"), std::string::npos)
+      << "the password shows only as asterisks\n" << tmux.capture();
+  tmux.sendKeys({"Tab", "C-e"});
+  tmux.sendText("9600");
+  tmux.sendKeys({"Enter", "BTab", "BTab"});
+  ASSERT_TRUE(tmux.waitFor("9600 ", 10)) << tmux.capture();
+  tmux.sendKeys({"Escape"});
+  ASSERT_TRUE(tmux.waitForGone("TRANS UNION", 10)) << tmux.capture();
+
+  // ESC in the menu asks the save question.
+  whenShown("Edit Configuration File Menu", {"Escape"});
+  whenShown("Save CFG File?", {"y", "Enter"});
+  ASSERT_TRUE(tmux.waitFor("Data Saved!", 10)) << tmux.capture();
+  ASSERT_TRUE(tmux.waitForGone("Edit Configuration File Menu", 10)) << tmux.capture();
+  whenShown("Main Menu", {"x"});
+  whenShown("Exit BUROLINK?", {"y", "Enter"});
+  ASSERT_TRUE(tmux.waitForExit(10)) << tmux.capture();
+  EXPECT_EQ(tmux.exitStatus(), 0);
+
+  using namespace offsets;
+  ConfigBytes expected = startingFile();
+  expected.int16(comPort, 3).text(dialString, 25, "ATDP").int16(postScriptPrinter, 1);
+  expected.int16(fieldEndBeep, -2).text(modemResetString, 20, "ATF");
+  expected.phone(equifax, "1-800-555-0199").password(equifax, "482KM35-70").speed(equifax, 9600);
+  EXPECT_EQ(dir.read("BUROLINK.cfg"), expected.bytes);
+  struct stat info {};
+  ASSERT_EQ(stat(dir.file("BUROLINK.cfg").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+}  // namespace
