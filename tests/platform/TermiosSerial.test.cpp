@@ -1,0 +1,475 @@
+// The termios serial driver on real pseudo-terminals. Every port is named
+// explicitly; the machine's own serial devices are never touched.
+#include "platform/TermiosSerial.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "platform/SerialLock.h"
+#include "platform/SerialSpeed.h"
+#include "support/TestPlatform.h"
+
+namespace {
+
+constexpr int sevenBits = 7;
+constexpr int evenParity = 2;
+constexpr int xonXoff = 1;
+constexpr char xon = 17;
+constexpr char xoff = 19;
+
+// A pseudo-terminal; the test keeps the far end (master) and one descriptor
+// of the near end, to read the line settings the driver leaves.
+struct Pty {
+  int master = -1;
+  int slave = -1;
+  std::string path;
+
+  Pty() {
+    master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return;
+    path = ptsname(master);
+    slave = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  }
+  ~Pty() {
+    if (slave >= 0) close(slave);
+    hangUp();
+  }
+  void hangUp() {
+    if (master >= 0) close(master);
+    master = -1;
+  }
+  termios settings() const {
+    termios t{};
+    tcgetattr(slave, &t);
+    return t;
+  }
+  std::string lockName() const { return lockNameOf(path); }
+};
+
+std::string pidText(long pid) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%10ld\n", pid);
+  return text;
+}
+
+// A driver whose COM1 is the given path and whose other ports are absent.
+struct Rig {
+  TempDir dir;
+  Pty pty;
+  SerialSettings settings;
+
+  Rig() {
+    dir.write("console", "tty0 ttyS0\n");
+    settings.devices = {pty.path, "none", "none", "none"};
+    settings.consoleList = dir.file("console");
+    settings.lockDirs = {dir.path()};
+  }
+};
+
+int openStandard(TermiosSerial& serial, long speed = 2400, int handshake = xonXoff) {
+  return serial.openPort(1, 0, sevenBits, evenParity, speed, handshake);
+}
+
+void writeAll(int fd, const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+    } else {
+      pollfd p{fd, POLLOUT, 0};
+      poll(&p, 1, 100);
+    }
+  }
+}
+
+// Reads from fd until count bytes came or a generous limit passed.
+std::string readBytes(int fd, size_t count) {
+  std::string got;
+  for (int waits = 0; got.size() < count && waits < 100; ++waits) {
+    char buffer[4096];
+    ssize_t n = read(fd, buffer, std::min(sizeof buffer, count - got.size()));
+    if (n > 0) {
+      got.append(buffer, static_cast<size_t>(n));
+      waits = 0;
+      continue;
+    }
+    pollfd p{fd, POLLIN, 0};
+    poll(&p, 1, 50);
+  }
+  return got;
+}
+
+// Waits until the driver's device holds count received bytes, so that one
+// dataWaiting takes all of them.
+bool waitReceived(const TermiosSerial& serial, int count) {
+  for (int waits = 0; waits < 200; ++waits) {
+    int queued = 0;
+    if (ioctl(serial.waitHandle(), FIONREAD, &queued) == 0 && queued >= count) return true;
+    pollfd p{serial.waitHandle(), POLLIN, 0};
+    poll(&p, 1, 20);
+  }
+  return false;
+}
+
+std::string pattern(size_t length) {
+  std::string text;
+  for (size_t i = 0; i < length; ++i) text += static_cast<char>('A' + i % 26);
+  return text;
+}
+
+std::string readChars(TermiosSerial& serial, size_t count) {
+  std::string got;
+  for (size_t i = 0; i < count; ++i) got += static_cast<char>(serial.readChar());
+  return got;
+}
+
+TEST(TermiosSerial, RefusesWhatItMustNotOpen) {
+  struct Case {
+    const char* name;
+    int port;
+    std::function<std::string(Rig&)> arrange;  // the path for COM1
+    int expected;
+  };
+  const Case cases[] = {
+      {"port 0", 0, [](Rig& r) { return r.pty.path; }, serialerror::badPortNumber},
+      {"port 5", 5, [](Rig& r) { return r.pty.path; }, serialerror::badPortNumber},
+      {"none", 1, [](Rig&) { return std::string("none"); }, serialerror::portAbsent},
+      {"missing path", 1, [](Rig& r) { return r.dir.file("no-such-modem"); }, serialerror::noSuchDevice},
+      {"regular file", 1,
+       [](Rig& r) {
+         r.dir.write("modem", "at\r\n");
+         return r.dir.file("modem");
+       },
+       serialerror::notATerminal},
+      {"directory", 1, [](Rig& r) { return r.dir.path(); }, serialerror::notATerminal},
+      {"character device that is no terminal", 1, [](Rig&) { return std::string("/dev/null"); },
+       serialerror::notATerminal},
+      {"console, reached through a symlink", 1,
+       [](Rig& r) {
+         r.dir.write("console", "tty0 " + r.pty.path.substr(5) + "\n");
+         symlink(r.pty.path.c_str(), r.dir.file("modem").c_str());
+         return r.dir.file("modem");
+       },
+       serialerror::systemConsole},
+      {"lock of a live process", 1,
+       [](Rig& r) {
+         r.dir.write(r.pty.lockName(), pidText(getppid()));
+         return r.pty.path;
+       },
+       serialerror::portInUse},
+      {"lock naming no process", 1,
+       [](Rig& r) {
+         r.dir.write(r.pty.lockName(), "garbage\n");
+         return r.pty.path;
+       },
+       serialerror::portInUse},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig;
+    rig.settings.devices[0] = c.arrange(rig);
+    std::string lockBefore = rig.dir.read(rig.pty.lockName());
+    termios before = rig.pty.settings();
+    TermiosSerial serial(rig.settings);
+    EXPECT_EQ(serial.openPort(c.port, 0, sevenBits, evenParity, 2400, xonXoff), c.expected);
+    EXPECT_EQ(serial.lastError(), c.expected);
+    EXPECT_FALSE(serial.isOpen());
+    EXPECT_EQ(serial.waitHandle(), -1);
+    // A refused device is left exactly as it was, lock and settings.
+    EXPECT_EQ(rig.dir.read(rig.pty.lockName()), lockBefore);
+    termios after = rig.pty.settings();
+    EXPECT_EQ(after.c_cflag, before.c_cflag);
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
+    EXPECT_EQ(serial.sendText("at\r\n"), 0);  // nothing open: nothing sent
+  }
+}
+
+TEST(TermiosSerial, PermissionDeniedIsItsOwnFailure) {
+  if (geteuid() == 0) GTEST_SKIP() << "root may open any device";
+  Rig rig;
+  ASSERT_EQ(chmod(rig.pty.path.c_str(), 0), 0);
+  TermiosSerial serial(rig.settings);
+  EXPECT_EQ(openStandard(serial), serialerror::permissionDenied);
+}
+
+TEST(TermiosSerial, LockFileTakenReplacingAStaleOneAndRemovedAtClose) {
+  struct Case {
+    const char* name;
+    std::string existing;  // the lock file before openPort; empty for none
+  };
+  const Case cases[] = {
+      {"no lock", ""},
+      {"lock of a dead process", pidText(999999999)},  // above any pid_max
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig;
+    if (!c.existing.empty()) rig.dir.write(rig.pty.lockName(), c.existing);
+    TermiosSerial serial(rig.settings);
+    ASSERT_EQ(openStandard(serial), 0);
+    EXPECT_EQ(rig.dir.read(rig.pty.lockName()), pidText(getpid()));
+    // A second user of the same port is refused while the first holds it.
+    TermiosSerial other(rig.settings);
+    EXPECT_EQ(openStandard(other), serialerror::portInUse);
+    EXPECT_TRUE(rig.dir.has(rig.pty.lockName()));
+    serial.closePort();
+    EXPECT_FALSE(rig.dir.has(rig.pty.lockName()));
+    EXPECT_EQ(openStandard(other), 0);
+  }
+}
+
+TEST(TermiosSerial, FlockAloneWhereNoLockDirectoryIsWritable) {
+  Rig rig;
+  rig.settings.lockDirs = {rig.dir.file("missing-dir")};
+  TermiosSerial serial(rig.settings);
+  ASSERT_EQ(openStandard(serial), 0);
+  TermiosSerial other(rig.settings);
+  EXPECT_EQ(openStandard(other), serialerror::portInUse);
+  serial.closePort();
+  EXPECT_EQ(openStandard(other), 0);
+}
+
+TEST(TermiosSerial, DeviceLockedByAnotherDescriptorIsRefused) {
+  Rig rig;
+  ASSERT_EQ(flock(rig.pty.slave, LOCK_EX | LOCK_NB), 0);
+  TermiosSerial serial(rig.settings);
+  EXPECT_EQ(openStandard(serial), serialerror::portInUse);
+  EXPECT_FALSE(rig.dir.has(rig.pty.lockName()));  // its own lock file given back
+  flock(rig.pty.slave, LOCK_UN);
+  EXPECT_EQ(openStandard(serial), 0);
+}
+
+// Whether this kernel's pseudo-terminals keep 7 bits and even parity at all.
+bool ptyKeepsSevenEvenParity() {
+  Pty pty;
+  termios t = pty.settings();
+  t.c_cflag = (t.c_cflag & ~static_cast<tcflag_t>(CSIZE)) | CS7 | PARENB;
+  tcsetattr(pty.slave, TCSANOW, &t);
+  termios back = pty.settings();
+  return (back.c_cflag & CSIZE) == CS7 && (back.c_cflag & PARENB);
+}
+
+TEST(TermiosSerial, LineSettingsAppliedAndRestored) {
+  const bool sevenEven = ptyKeepsSevenEvenParity();
+  struct Case {
+    long speed;
+    int dtrAtClose;
+  };
+  for (Case c : {Case{1200, 1}, Case{2400, 0}, Case{19200, 1}, Case{12345, 1}}) {
+    SCOPED_TRACE(c.speed);
+    Rig rig;
+    termios original = rig.pty.settings();
+    original.c_cflag |= HUPCL;  // as a serial port usually has it
+    ASSERT_EQ(tcsetattr(rig.pty.slave, TCSANOW, &original), 0);
+    original = rig.pty.settings();
+    ASSERT_TRUE(original.c_cflag & HUPCL);
+    long originalSpeed = deviceSpeed(rig.pty.slave);
+    TermiosSerial serial(rig.settings);
+    ASSERT_EQ(openStandard(serial, c.speed), 0);
+    EXPECT_GE(serial.waitHandle(), 0);
+
+    termios t = rig.pty.settings();
+    EXPECT_EQ(deviceSpeed(rig.pty.slave), c.speed);
+    if (sevenEven) {
+      EXPECT_EQ(t.c_cflag & CSIZE, static_cast<tcflag_t>(CS7));
+      EXPECT_TRUE(t.c_cflag & PARENB);
+      EXPECT_FALSE(t.c_cflag & PARODD);
+    }
+    EXPECT_FALSE(t.c_cflag & CSTOPB);
+    EXPECT_TRUE(t.c_cflag & CLOCAL);
+    EXPECT_TRUE(t.c_cflag & CREAD);
+    EXPECT_FALSE(t.c_cflag & HUPCL);
+    EXPECT_FALSE(t.c_lflag & (ICANON | ECHO | ISIG | IEXTEN));
+    EXPECT_FALSE(t.c_iflag & (IXON | IXOFF | ICRNL | ISTRIP));  // 17 and 19 reach the driver
+    EXPECT_FALSE(t.c_oflag & OPOST);
+
+    serial.setDtr(c.dtrAtClose);
+    EXPECT_EQ(serial.lastError(), 0);  // no DTR line here, and no failure
+    serial.closePort();
+    termios back = rig.pty.settings();
+    EXPECT_EQ(back.c_iflag, original.c_iflag);
+    EXPECT_EQ(back.c_oflag, original.c_oflag);
+    EXPECT_EQ(back.c_lflag, original.c_lflag);
+    // DTR that stays up must not be dropped by the kernel at the last close.
+    tcflag_t expectedCflag = c.dtrAtClose ? original.c_cflag & ~static_cast<tcflag_t>(HUPCL) : original.c_cflag;
+    EXPECT_EQ(back.c_cflag, expectedCflag);
+    EXPECT_EQ(deviceSpeed(rig.pty.slave), originalSpeed);
+    EXPECT_EQ(serial.waitHandle(), -1);
+    serial.closePort();  // closing again does nothing
+    EXPECT_FALSE(serial.isOpen());
+  }
+}
+
+TEST(TermiosSerial, BytesBothWaysInOrder) {
+  std::string everyByte;
+  for (int b = 0; b < 256; ++b) everyByte += static_cast<char>(b);
+  std::string withoutFlowBytes;
+  for (char c : everyByte)
+    if (c != xon && c != xoff) withoutFlowBytes += c;
+  struct Case {
+    int handshake;
+    std::string received;  // what readChar yields for everyByte from the far end
+  };
+  for (const Case& c : {Case{xonXoff, withoutFlowBytes}, Case{0, everyByte}}) {
+    SCOPED_TRACE(c.handshake);
+    Rig rig;
+    TermiosSerial serial(rig.settings);
+    ASSERT_EQ(openStandard(serial, 2400, c.handshake), 0);
+    EXPECT_EQ(serial.carrierLost(), 0);
+
+    // Sent by the program, 17 and 19 go out like any other byte.
+    EXPECT_EQ(serial.sendText(everyByte + everyByte), 0);
+    EXPECT_EQ(readBytes(rig.pty.master, 512), everyByte + everyByte);
+
+    writeAll(rig.pty.master, everyByte);
+    ASSERT_TRUE(waitReceived(serial, 256));
+    std::string got;
+    while (serial.dataWaiting()) got += static_cast<char>(serial.readChar());
+    EXPECT_EQ(got, c.received);
+    EXPECT_EQ(serial.readChar(), 0);  // none waits
+
+    writeAll(rig.pty.master, "discarded");
+    ASSERT_TRUE(waitReceived(serial, 9));
+    serial.flushInput();
+    EXPECT_EQ(serial.dataWaiting(), 0);
+  }
+}
+
+TEST(TermiosSerial, XoffFromTheFarEndHoldsSendTextUntilXon) {
+  Rig rig;
+  rig.settings.sendLimitMs = 50;
+  TermiosSerial serial(rig.settings);
+  ASSERT_EQ(openStandard(serial), 0);
+
+  writeAll(rig.pty.master, std::string(1, xoff));
+  ASSERT_TRUE(waitReceived(serial, 1));
+  EXPECT_EQ(serial.dataWaiting(), 0);  // the XOFF is the driver's, not the program's
+  // Held for the whole bound: nothing goes out, and the failure is reported.
+  EXPECT_EQ(serial.sendText("abc"), serialerror::transmitTimeout);
+  EXPECT_EQ(serial.lastError(), serialerror::transmitTimeout);
+  writeAll(rig.pty.master, std::string(1, xon));
+  ASSERT_TRUE(waitReceived(serial, 1));
+  EXPECT_EQ(serial.sendText("def"), 0);
+  EXPECT_EQ(readBytes(rig.pty.master, 3), "def");
+  EXPECT_EQ(serial.dataWaiting(), 0);
+
+  // A text held by an XOFF goes on when the XON comes.
+  Rig patient;
+  TermiosSerial waiting(patient.settings);
+  ASSERT_EQ(openStandard(waiting), 0);
+  writeAll(patient.pty.master, std::string(1, xoff));
+  ASSERT_TRUE(waitReceived(waiting, 1));
+  EXPECT_EQ(waiting.dataWaiting(), 0);
+  int result = -1;
+  std::thread sender([&] { result = waiting.sendText("held"); });
+  writeAll(patient.pty.master, std::string(1, xon));
+  std::string got = readBytes(patient.pty.master, 4);
+  sender.join();
+  EXPECT_EQ(got, "held");
+  EXPECT_EQ(result, 0);
+}
+
+TEST(TermiosSerial, SendsXoffAbove1536WaitingBytesAndXonBelow512) {
+  Rig rig;
+  TermiosSerial serial(rig.settings);
+  ASSERT_EQ(openStandard(serial), 0);
+  const std::string incoming = pattern(1537);
+
+  // Each step ends with a marker the program sends, so what the far end
+  // reads before it is exactly what the driver sent at that step.
+  writeAll(rig.pty.master, incoming.substr(0, 1536));
+  ASSERT_TRUE(waitReceived(serial, 1536));
+  EXPECT_EQ(serial.dataWaiting(), 1);
+  serial.sendText("1");
+  EXPECT_EQ(readBytes(rig.pty.master, 1), "1");  // 1536 waiting: no XOFF yet
+
+  writeAll(rig.pty.master, incoming.substr(1536));
+  ASSERT_TRUE(waitReceived(serial, 1));
+  EXPECT_EQ(serial.dataWaiting(), 1);
+  serial.sendText("2");
+  EXPECT_EQ(readBytes(rig.pty.master, 2), std::string(1, xoff) + "2");
+
+  std::string got = readChars(serial, 1025);  // 512 left
+  serial.sendText("3");
+  EXPECT_EQ(readBytes(rig.pty.master, 1), "3");
+  got += readChars(serial, 1);  // 511 left
+  serial.sendText("4");
+  EXPECT_EQ(readBytes(rig.pty.master, 2), std::string(1, xon) + "4");
+  got += readChars(serial, 511);
+  EXPECT_EQ(got, incoming);
+  EXPECT_EQ(serial.dataWaiting(), 0);
+  serial.sendText("5");
+  EXPECT_EQ(readBytes(rig.pty.master, 1), "5");  // and one XON only
+}
+
+TEST(TermiosSerial, FarEndHangingUpIsALostCarrier) {
+  struct Case {
+    int carrierWatch;
+    int sendResult;  // a text sent after the hang-up
+  };
+  for (Case c : {Case{0, serialerror::ioError}, Case{2, 0}}) {
+    SCOPED_TRACE(c.carrierWatch);
+    Rig rig;
+    TermiosSerial serial(rig.settings);
+    ASSERT_EQ(openStandard(serial), 0);
+    serial.setCarrierWatch(c.carrierWatch);
+    EXPECT_EQ(serial.carrierLost(), 0);
+    close(rig.pty.slave);  // only the driver holds the near end now
+    rig.pty.slave = -1;
+
+    rig.pty.hangUp();
+    EXPECT_EQ(serial.dataWaiting(), 0);
+    EXPECT_EQ(serial.carrierLost(), 1);
+    EXPECT_EQ(serial.readChar(), 0);
+    EXPECT_EQ(serial.waitHandle(), -1);  // the device was closed at once
+    EXPECT_TRUE(serial.isOpen());        // until the program closes the port
+    EXPECT_EQ(serial.sendText("ATH0\r"), c.sendResult);
+    serial.setDtr(0);
+    serial.flushInput();
+    serial.closePort();
+    EXPECT_FALSE(serial.isOpen());
+    EXPECT_EQ(serial.carrierLost(), 1);  // still readable after closePort
+    EXPECT_FALSE(rig.dir.has(rig.pty.lockName()));
+  }
+}
+
+TEST(TermiosSerial, EnvironmentNamesThePorts) {
+  const char* names[] = {"BUROLINK_COM1", "BUROLINK_COM2", "BUROLINK_COM3", "BUROLINK_COM4"};
+  std::string kept[4];
+  bool had[4];
+  for (int i = 0; i < 4; ++i) {
+    const char* value = getenv(names[i]);
+    had[i] = value != nullptr;
+    if (value) kept[i] = value;
+  }
+  setenv("BUROLINK_COM1", "/tmp/modem-one", 1);
+  setenv("BUROLINK_COM2", "none", 1);
+  setenv("BUROLINK_COM3", "", 1);
+  unsetenv("BUROLINK_COM4");
+  SerialSettings settings = serialSettingsFromEnvironment();
+  EXPECT_EQ(settings.devices[0], "/tmp/modem-one");
+  EXPECT_EQ(settings.devices[1], "none");
+  EXPECT_EQ(settings.devices[2], "/dev/ttyS2");  // empty means the default
+  EXPECT_EQ(settings.devices[3], "/dev/ttyS3");
+  EXPECT_EQ(settings.consoleList, "/sys/class/tty/console/active");
+  for (int i = 0; i < 4; ++i) {
+    if (had[i]) setenv(names[i], kept[i].c_str(), 1);
+    else unsetenv(names[i]);
+  }
+}
+
+}  // namespace
