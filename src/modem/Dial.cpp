@@ -1,0 +1,115 @@
+#include <string>
+
+#include "modem/ModemLink.h"
+#include "modem/ModemSteps.h"
+#include "modem/TextMatcher.h"
+#include "shell/App.h"
+#include "ui/Primitives.h"
+
+namespace {
+
+constexpr double reasonSeconds = 3;
+
+// What the modem has said during one try, as far as dialing cares.
+struct DialAnswer {
+  TextMatcher busy = makeMatcher("BUSY");
+  TextMatcher noTone = makeMatcher("TONE");
+  TextMatcher connected = makeMatcher("CONNECT");
+};
+
+void feedAnswer(DialAnswer& answer, unsigned char byte) {
+  feedByte(answer.busy, byte);
+  feedByte(answer.noTone, byte);
+  feedByte(answer.connected, byte);
+}
+
+void forgetAnswer(DialAnswer& answer) {
+  forgetText(answer.busy);
+  forgetText(answer.noTone);
+  forgetText(answer.connected);
+}
+
+// This try failed: hang up, show why for a while; the next try follows.
+void endTry(App& app, const std::string& reason, DialAnswer& answer) {
+  showProgress(app, reason);
+  app.io.serial.sendText(hangUpCommand);
+  forgetAnswer(answer);
+  pause(app, reasonSeconds);
+}
+
+void abandonCall(App& app, DialAnswer& answer) {
+  SerialDriver& serial = app.io.serial;
+  showProgress(app, "USER ABORTED");
+  serial.sendText(hangUpCommand);
+  serial.setDtr(0);
+  serial.setDtr(1);
+  forgetAnswer(answer);
+  serial.closePort();
+  pause(app, reasonSeconds);
+}
+
+}  // namespace
+
+int dialBureau(App& app, const std::string& dialPrefix, std::string& phoneNumber, int timeLimit,
+               const std::string& initString) {
+  SerialDriver& serial = app.io.serial;
+  phoneNumber += modemLineEnd;
+  int tries = 0;
+  double start = startTime(app);
+  bool redial = false;
+  bool done = false;
+  int result = NO;
+  while (!done) {
+    ++tries;
+    if (redial) start = startTime(app);
+    showProgress(app, "Dialing, Try #" + withLeadingBlank(tries));
+    serial.sendText(initString);
+    pause(app, 1);
+    serial.sendText(dialPrefix + phoneNumber);
+    if (takeKey(app) == KeyTaken::escape) {
+      showProgress(app, "USER ABORTED");
+      serial.sendText(hangUpCommand);
+      hangUp(app);
+      serial.closePort();
+      pause(app, reasonSeconds);
+      return NO;
+    }
+    redial = false;
+    DialAnswer answer;
+    while (!redial && !done) {
+      if (app.vars.programEnded) {
+        serial.closePort();
+        return NO;
+      }
+      int byte = takeByte(app);
+      if (byte >= 0) feedAnswer(answer, static_cast<unsigned char>(byte));
+      if (targetSeen(answer.busy)) {
+        endTry(app, "BUSY", answer);
+        redial = true;
+      }
+      if (targetSeen(answer.noTone)) {
+        endTry(app, "NO DIALTONE", answer);
+        redial = true;
+      }
+      if (elapsedSince(app, start) >= timeLimit) {
+        endTry(app, "TIMEOUT", answer);
+        redial = true;
+        result = NO;
+      }
+      KeyTaken key = takeKey(app);
+      if (key == KeyTaken::escape) {
+        abandonCall(app, answer);
+        result = NO;
+        done = true;
+      }
+      if (targetSeen(answer.connected)) {
+        showProgress(app, "CONNECTED");
+        serial.setCarrierWatch(lineformat::carrierWatched);
+        result = YES;
+        done = true;
+      }
+      if (!redial && !done && byte < 0 && key == KeyTaken::none) idle(app);
+    }
+  }
+  return result;
+}

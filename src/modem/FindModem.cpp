@@ -1,0 +1,80 @@
+#include <string>
+
+#include "modem/ModemLink.h"
+#include "modem/ModemSteps.h"
+#include "modem/TextMatcher.h"
+#include "shell/App.h"
+#include "shell/Desktop.h"
+#include "ui/Primitives.h"
+
+namespace {
+
+constexpr long probeSpeed = 1200;
+constexpr double probeSeconds = 4;
+
+enum class Probe { noAnswer, answered, escape, programEnded };
+
+void showNoModemOnPort(App& app, int port) {
+  setColour(app, 4, 7);
+  printAt(app, 13, 25, "PORT" + withLeadingBlank(port) + " SHOWS NO MODEM ");
+  setColour(app, 0, 7);
+}
+
+// Collects what the port answers (zero bytes left out) until "OK" is in it.
+Probe listenForOk(App& app) {
+  TextMatcher ok = makeMatcher("OK");
+  double start = startTime(app);
+  while (!app.vars.programEnded) {
+    KeyTaken key = takeKey(app);
+    if (key == KeyTaken::escape) return Probe::escape;
+    int byte = takeByte(app);
+    if (byte > 0) feedByte(ok, static_cast<unsigned char>(byte));
+    if (targetSeen(ok)) return Probe::answered;
+    if (elapsedSince(app, start) >= probeSeconds) return Probe::noAnswer;
+    if (key == KeyTaken::none && byte < 0) idle(app);
+  }
+  return Probe::programEnded;
+}
+
+// Opens the port and asks the modem; a driver failure is reported and taken
+// as no modem there. The port is left open only for the caller to close.
+Probe probePort(App& app, int port) {
+  SerialDriver& serial = app.io.serial;
+  int failure = serial.openPort(port, lineformat::standardIrq, lineformat::dataBits,
+                                lineformat::evenParity, probeSpeed, lineformat::xonXoff);
+  if (failure == serialerror::none) {
+    serial.setCarrierWatch(lineformat::carrierIgnored);
+    failure = serial.sendText(std::string("at") + modemLineEnd);
+  }
+  if (failure != serialerror::none) {
+    showNoModemOnPort(app, port);
+    return Probe::noAnswer;
+  }
+  return listenForOk(app);
+}
+
+}  // namespace
+
+int findModem(App& app) {
+  SerialDriver& serial = app.io.serial;
+  drawStatusScreen(app, 1);
+  showAbortBox(app, "FINDING MODEM");
+  for (int port = 1; port <= 4; ++port) {
+    showProgress(app, "CHECKING COM" + std::to_string(port) + " FOR MODEM");
+    pauseUntilKey(app, 1);
+    if (app.vars.programEnded) return 0;
+    Probe probe = probePort(app, port);
+    if (probe == Probe::answered) {
+      showProgress(app, "FOUND A MODEM ON COM" + std::to_string(port));
+      pauseUntilKey(app, 5);
+      drawStatusScreen(app, 1);
+      serial.closePort();
+      return port;
+    }
+    serial.closePort();
+    if (probe != Probe::noAnswer) return 0;
+  }
+  showProgress(app, "NO MODEM FOUND (1-4)!");
+  pauseUntilKey(app, 4);
+  return 0;
+}

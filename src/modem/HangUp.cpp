@@ -1,0 +1,22 @@
+#include "modem/ModemLink.h"
+#include "shell/App.h"
+#include "ui/Primitives.h"
+
+namespace {
+constexpr double dtrSeconds = 0.1;
+}
+
+// The modem is expected to hang up on the DTR drop; nothing is sent to it.
+void hangUp(App& app) {
+  SerialDriver& serial = app.io.serial;
+  showProgress(app, "HANGING UP");
+  serial.setDtr(0);
+  pause(app, dtrSeconds);
+  serial.setDtr(1);
+  serial.setDtr(0);
+  serial.setDtr(1);
+  pause(app, dtrSeconds);
+  serial.closePort();
+  pause(app, dtrSeconds);
+  serial.closePort();
+}

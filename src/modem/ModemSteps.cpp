@@ -1,0 +1,19 @@
+#include "modem/ModemSteps.h"
+
+#include "shell/App.h"
+
+KeyTaken takeKey(App& app) {
+  Key key;
+  if (!app.io.keyboard.readKey(key)) return KeyTaken::none;
+  return !key.extended() && key.code == keycode::escape ? KeyTaken::escape : KeyTaken::other;
+}
+
+int takeByte(App& app) {
+  SerialDriver& serial = app.io.serial;
+  if (!serial.dataWaiting()) return -1;
+  return serial.readChar();
+}
+
+std::string withLeadingBlank(long value) {
+  return value < 0 ? std::to_string(value) : " " + std::to_string(value);
+}

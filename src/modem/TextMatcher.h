@@ -1,0 +1,23 @@
+#pragma once
+// Tells when a target has appeared anywhere in the text fed to it so far,
+// one byte at a time. The target is compiled into a table of next states,
+// one per byte value, so every byte costs a single lookup however much text
+// came before it, and none of that text is kept.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct TextMatcher {
+  std::string target;
+  std::vector<std::uint32_t> next;  // state * 256 + byte -> state
+  std::uint32_t state = 0;          // length of the target prefix now matched
+  bool seen = false;                // the whole target has appeared
+};
+
+TextMatcher makeMatcher(const std::string& target);
+// Feeds one byte; true once the target has appeared (it stays seen).
+bool feedByte(TextMatcher& matcher, unsigned char byte);
+bool feedText(TextMatcher& matcher, const std::string& text);
+bool targetSeen(const TextMatcher& matcher);
+// As if the text fed so far had been thrown away.
+void forgetText(TextMatcher& matcher);

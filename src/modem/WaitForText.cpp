@@ -1,0 +1,71 @@
+#include <string>
+
+#include "modem/ModemLink.h"
+#include "modem/ModemSteps.h"
+#include "modem/TextMatcher.h"
+#include "shell/App.h"
+#include "ui/Primitives.h"
+
+namespace {
+constexpr double firstWakeUpSeconds = 1;
+constexpr double wakeUpSeconds = 3;
+constexpr double timeoutSeconds = 1;
+}  // namespace
+
+int waitForText(App& app, const std::string& target, int timeLimit,
+                const std::string& successMessage) {
+  SerialDriver& serial = app.io.serial;
+  int result = NO;
+  double start = startTime(app);
+  moveCursor(app, 13, 11);
+  setColour(app, 4, 7);
+  double lastWakeUp = start;
+  if (app.vars.sendWakeUps == YES) {
+    pauseUntilKey(app, firstWakeUpSeconds);
+    serial.sendText(modemLineEnd);
+    lastWakeUp = startTime(app);
+  }
+  // Only the matcher's state is kept of the collected text.
+  TextMatcher collected = makeMatcher(target);
+  bool finished = false;
+  while (!finished) {
+    if (app.vars.programEnded) {
+      serial.closePort();
+      break;
+    }
+    bool active = false;
+    int byte = takeByte(app);
+    if (byte >= 0) {
+      active = true;
+      feedByte(collected, static_cast<unsigned char>(byte));
+      if (app.vars.debugMode == YES) print(app, std::string(1, static_cast<char>(byte)));
+    }
+    if (app.vars.sendWakeUps == YES && elapsedSince(app, lastWakeUp) >= wakeUpSeconds) {
+      lastWakeUp = startTime(app);
+      serial.sendText(modemLineEnd);
+      active = true;
+    }
+    KeyTaken key = takeKey(app);
+    if (key == KeyTaken::escape) {
+      showProgress(app, "USER ABORTED");
+      hangUp(app);
+      result = NO;
+      finished = true;
+    }
+    if (targetSeen(collected)) {
+      showProgress(app, successMessage);
+      result = YES;
+      finished = true;
+    }
+    if (elapsedSince(app, start) >= timeLimit) {
+      showProgress(app, "TIMEOUT");
+      pause(app, timeoutSeconds);
+      hangUp(app);
+      result = NO;
+      finished = true;
+    }
+    if (!finished && !active && key == KeyTaken::none) idle(app);
+  }
+  app.vars.sendWakeUps = NO;
+  return result;
+}

@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "modem/ModemLink.h"
+#include "modem/ModemRig.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+double openTime(const ScriptedSerial& serial, int port) {
+  for (const SerialEvent& e : serial.log) {
+    if (e.kind == SerialEvent::open && e.port == port) return e.time;
+  }
+  return -1;
+}
+
+double closeTime(const ScriptedSerial& serial, int port) {
+  for (const SerialEvent& e : serial.log) {
+    if (e.kind == SerialEvent::close && e.port == port) return e.time;
+  }
+  return -1;
+}
+
+TEST(FindModem, ModemOnCom2OnlyIsFoundAfterCom1WasProbedForFourSeconds) {
+  ModemRig rig;
+  rig.serial.expect("at\r\n").onPort(2).always().reply("at\r\r\nOK\r\n", 0.2);
+  EXPECT_EQ(findModem(rig.app()), 2);
+  EXPECT_EQ(rig.serial.portsOpened(), (std::vector<int>{1, 2}));
+  EXPECT_NEAR(closeTime(rig.serial, 1) - openTime(rig.serial, 1), 4.0, 0.6);
+  // after the 1-second wait
+  EXPECT_NEAR(openTime(rig.serial, 1) - rig.shownAt("CHECKING COM1 FOR MODEM"), 1.0, 0.1);
+  EXPECT_EQ(rig.serial.sent(1), "at\r\n");
+  EXPECT_EQ(rig.serial.log.front().value, 1200);  // the probe speed
+  EXPECT_NEAR(rig.shownAt("FOUND A MODEM ON COM2"), openTime(rig.serial, 2) + 0.2, 0.2);
+  EXPECT_NEAR(closeTime(rig.serial, 2) - rig.shownAt("FOUND A MODEM ON COM2"), 5.0, 0.2);
+  EXPECT_TRUE(rig.portClosedEverywhere());
+  EXPECT_FALSE(rig.t.shows("FINDING MODEM"));  // the desktop is drawn again
+}
+
+TEST(FindModem, OnlyTheLettersOkCountAndZeroBytesAreLeftOut) {
+  struct Case {
+    std::string answer;
+    int port;
+  };
+  const Case cases[] = {
+      {"at\r\r\nOK\r\n", 1},
+      {"\0O\0\0K\0"s, 1},
+      {"at\r\nO"s, 0},
+      {"O K", 0},
+      {"ok", 0},
+      {"ERROR\r\n", 0},
+  };
+  for (const Case& c : cases) {
+    ModemRig rig;
+    rig.serial.expect("at\r\n").always().reply(c.answer, 0.3);
+    EXPECT_EQ(findModem(rig.app()), c.port) << c.answer;
+    EXPECT_TRUE(rig.portClosedEverywhere());
+  }
+}
+
+TEST(FindModem, EscWhileProbingEndsTheSearchAtOnce) {
+  struct Case {
+    double escAt;
+    int portsProbed;
+  };
+  // 1 s wait then 4 s probe per port; ESC in a wait stays in the buffer and
+  // ends the probe that follows.
+  for (Case c : {Case{0.5, 1}, Case{3.0, 1}, Case{10.5, 3}, Case{11.5, 3}}) {
+    ModemRig rig;
+    rig.t.keys.atTime(c.escAt).escape();
+    EXPECT_EQ(findModem(rig.app()), 0) << c.escAt;
+    EXPECT_EQ(static_cast<int>(rig.serial.portsOpened().size()), c.portsProbed) << c.escAt;
+    EXPECT_NEAR(rig.now(), c.escAt, 0.2) << c.escAt;
+    EXPECT_TRUE(rig.portClosedEverywhere());
+    EXPECT_EQ(rig.shownAt("NO MODEM FOUND (1-4)!"), -1);
+  }
+}
+
+TEST(FindModem, NoModemAnywhereTakesTwentySecondsThenSaysSoForFour) {
+  ModemRig rig;
+  EXPECT_EQ(findModem(rig.app()), 0);
+  EXPECT_EQ(rig.serial.portsOpened(), (std::vector<int>{1, 2, 3, 4}));
+  EXPECT_NEAR(rig.shownAt("NO MODEM FOUND (1-4)!"), 20.0, 0.6);
+  EXPECT_NEAR(rig.now() - rig.shownAt("NO MODEM FOUND (1-4)!"), 4.0, 0.2);
+  for (int port = 1; port <= 4; ++port) {
+    EXPECT_GE(rig.shownAt("CHECKING COM" + std::to_string(port) + " FOR MODEM"), 0) << port;
+  }
+  EXPECT_TRUE(rig.portClosedEverywhere());
+}
+
+TEST(FindModem, DriverFailureOnAPortIsShownAndTheSearchGoesOn) {
+  struct Case {
+    bool failOpen;
+    int number;
+  };
+  for (Case c : {Case{true, serialerror::noSuchDevice}, Case{true, serialerror::portAbsent},
+                 Case{false, serialerror::ioError}}) {
+    ModemRig rig;
+    if (c.failOpen) {
+      rig.serial.failOpen(1, c.number);
+    } else {
+      rig.serial.failSend(1, c.number);
+    }
+    rig.serial.expect("at\r\n").onPort(2).reply("OK\r\n", 0.1);
+    std::string shownAtClose;
+    int foregroundAtText = -1, backgroundAtText = -1, foregroundAfter = -1;
+    rig.serial.onClosePort = [&] {
+      if (!shownAtClose.empty()) return;
+      shownAtClose = rig.t.text(13, 25, 22);
+      foregroundAtText = rig.t.foreground(13, 25);
+      backgroundAtText = rig.t.background(13, 25);
+      foregroundAfter = rig.t.screen().foreground();
+    };
+    EXPECT_EQ(findModem(rig.app()), 2);
+    EXPECT_EQ(shownAtClose, "PORT 1 SHOWS NO MODEM ");
+    EXPECT_EQ(foregroundAtText, 4);
+    EXPECT_EQ(backgroundAtText, 7);
+    EXPECT_EQ(foregroundAfter, 0);
+    EXPECT_TRUE(rig.portClosedEverywhere());
+  }
+}
+
+}  // namespace

@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "config/ConfigFile.h"
+#include "config/ConfigRecord.h"
+#include "modem/ModemLink.h"
+#include "modem/ModemRig.h"
+#include "shell/ProgramState.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+ConfigRecord modemOnCom2() {
+  ConfigRecord config{};
+  setDefaultConfig(config);
+  config.comPort = 2;
+  std::memset(config.modemResetString, ' ', sizeof config.modemResetString);
+  std::memcpy(config.modemResetString, "ATZ", 3);
+  return config;
+}
+
+struct InitRun {
+  int result;
+  std::string initString;
+};
+
+InitRun runInit(ModemRig& rig, const std::string& initString = "AT X4") {
+  ConfigRecord config = modemOnCom2();
+  InitRun run{0, initString};
+  run.result = initModem(rig.app(), config, run.initString, 2400);
+  return run;
+}
+
+TEST(InitModem, ResetThenInitialisationBothAnsweredLeavesThePortOpen) {
+  ModemRig rig;
+  rig.serial.expect("ATZ\r\n").reply("ATZ\r\r\nOK\r\n", 0.3);
+  rig.serial.expect("AT X4\r\n").reply("AT X4\r\r\nOK\r\n", 0.2);
+  InitRun run = runInit(rig);
+  EXPECT_EQ(run.result, YES);
+  EXPECT_EQ(run.initString, "AT X4\r\n");
+  EXPECT_EQ(rig.serial.sent(), "ATZ\r\nAT X4\r\n");
+  EXPECT_TRUE(rig.serial.isOpen());
+  EXPECT_EQ(rig.serial.watchMode(), 0);
+  ASSERT_FALSE(rig.serial.log.empty());
+  EXPECT_EQ(rig.serial.log.front().port, 2);
+  EXPECT_EQ(rig.serial.log.front().value, 2400);
+  EXPECT_EQ(rig.serial.count(SerialEvent::flush), 1);  // before the initialisation string
+  EXPECT_TRUE(rig.t.shows("Initializing Modem!"));
+}
+
+TEST(InitModem, OnlyPrintableBytesEnterTheAnswer) {
+  struct Case {
+    std::string answer;
+    int result;
+  };
+  const Case cases[] = {
+      {"O\r\nK", YES},   // control bytes are left out, so the letters meet
+      {"O\x80K", YES},   // so are bytes above 127
+      {"\0OK"s, YES},
+      {"O\x7FK", NO},    // 127 is kept
+      {"ERROR\r\n", NO},
+  };
+  for (const Case& c : cases) {
+    ModemRig rig;
+    rig.serial.expect("\r\n").always().reply(c.answer, 0.2);
+    EXPECT_EQ(runInit(rig).result, c.result) << c.answer;
+  }
+}
+
+TEST(InitModem, SilenceOrErrorGivesUpAfterSixSeconds) {
+  struct Case {
+    std::string initAnswer;
+    const char* what;
+  };
+  for (Case c : {Case{"", "silent after the reset"}, Case{"ERROR\r\n", "ERROR to the init string"}}) {
+    ModemRig rig;
+    rig.serial.expect("ATZ\r\n").reply("OK\r\n", 0.2);
+    if (!c.initAnswer.empty()) rig.serial.expect("AT X4\r\n").reply(c.initAnswer, 0.2);
+    InitRun run = runInit(rig);
+    EXPECT_EQ(run.result, NO) << c.what;
+    std::vector<double> sends = rig.serial.sendTimes("AT X4\r\n");
+    ASSERT_EQ(sends.size(), 1u) << c.what;
+    double shown = rig.shownAt("TIMOUT! MODEM NOT RESPONDING");
+    EXPECT_NEAR(shown - sends[0], 6.0, 0.6) << c.what;
+    EXPECT_NEAR(rig.now() - shown, 3.0, 0.2) << c.what;
+    EXPECT_TRUE(rig.portClosedEverywhere()) << c.what;
+  }
+  ModemRig silent;
+  EXPECT_EQ(runInit(silent).result, NO);
+  EXPECT_EQ(silent.serial.sent(), "ATZ\r\n");  // no initialisation without the reset's OK
+  EXPECT_TRUE(silent.portClosedEverywhere());
+}
+
+TEST(InitModem, EscInEitherWaitGivesUpAtOnce) {
+  for (double escAt : {2.0, 5.0}) {
+    ModemRig rig;
+    rig.serial.expect("ATZ\r\n").reply("OK\r\n", 3.0);
+    rig.t.keys.atTime(escAt).escape();
+    EXPECT_EQ(runInit(rig).result, NO) << escAt;
+    EXPECT_NEAR(rig.now(), escAt, 0.2) << escAt;
+    EXPECT_EQ(rig.shownAt("TIMOUT! MODEM NOT RESPONDING"), -1);
+    EXPECT_TRUE(rig.portClosedEverywhere()) << escAt;
+  }
+}
+
+TEST(InitModem, DebugModeEchoesEachPrintableByteWithABar) {
+  struct Case {
+    std::string resetAnswer;
+    std::string echo;
+  };
+  for (Case c : {Case{"OK\r\n", "O|K|O|K|"}, Case{"ATZ\r\r\nOK\r\n", "A|T|Z|O|K|O|K|"}}) {
+    ModemRig rig;
+    rig.app().vars.debugMode = YES;
+    rig.serial.expect("ATZ\r\n").reply(c.resetAnswer, 0.2);
+    rig.serial.expect("AT X4\r\n").reply("OK\r\n", 0.2);
+    EXPECT_EQ(runInit(rig).result, YES);
+    EXPECT_NE(rig.t.row(13).find("Initializing Modem!" + c.echo), std::string::npos)
+        << rig.t.row(13);
+  }
+  ModemRig quiet;
+  quiet.serial.expect("\r\n").always().reply("OK\r\n", 0.2);
+  EXPECT_EQ(runInit(quiet).result, YES);
+  EXPECT_EQ(quiet.t.row(13).find('|'), std::string::npos);
+}
+
+TEST(InitModem, DriverFailureShowsItsNumberAndWaitsForAKey) {
+  struct Case {
+    bool failOpen;
+    int number;
+    std::string text;
+  };
+  const Case cases[] = {
+      {true, serialerror::portInUse, "ERROR! MODEM NOT RESPONDING ERROR #  55 "},
+      {true, serialerror::noSuchDevice, "ERROR! MODEM NOT RESPONDING ERROR #  53 "},
+      {false, serialerror::ioError, "ERROR! MODEM NOT RESPONDING ERROR #  57 "},
+  };
+  for (const Case& c : cases) {
+    ModemRig rig;
+    if (c.failOpen) {
+      rig.serial.failOpen(2, c.number);
+    } else {
+      rig.serial.failSend(2, c.number);
+    }
+    rig.t.keys.atTime(7).type("x");
+    EXPECT_EQ(runInit(rig).result, NO) << c.number;
+    EXPECT_EQ(rig.t.text(13, 25, static_cast<int>(c.text.size())), c.text);
+    EXPECT_EQ(rig.t.foreground(13, 25), 4);
+    EXPECT_EQ(rig.t.background(13, 25), 7);
+    EXPECT_NEAR(rig.now(), 7.0, 0.2) << "waits for the key";
+    EXPECT_EQ(rig.t.screen().cursorRow(), 14);
+    EXPECT_EQ(rig.t.screen().cursorColumn(), 1);
+    EXPECT_EQ(rig.t.screen().foreground(), 0);
+    EXPECT_TRUE(rig.portClosedEverywhere()) << c.number;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "modem/ModemLink.h"
+#include "modem/ModemRig.h"
+#include "shell/ProgramState.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+struct Arrival {
+  double at;
+  std::string bytes;
+};
+
+// A connected call: port open, carrier present and watched.
+void connect(ModemRig& rig, const std::vector<Arrival>& arrivals) {
+  for (const Arrival& a : arrivals) rig.serial.at(a.at).reply(a.bytes);
+  rig.serial.whenOpened().carrier(true);
+  rig.serial.openPort(2, 0, 7, 2, 2400, 1);
+  rig.serial.setCarrierWatch(2);
+}
+
+TEST(WaitForText, FindsTheTargetAsSoonAsItsLastByteIsIn) {
+  struct Case {
+    std::string target;
+    std::vector<Arrival> arrivals;
+    int result;
+    double endsAt;
+  };
+  const Case cases[] = {
+      {"-ON", {{1, "PLEASE SIGN"}, {2, "-O"}, {3, "N\r\n"}}, YES, 3},
+      {"UIC:", {{1, "U"}, {2, "I"}, {4, "C"}, {6, ":"}}, YES, 6},
+      {"\f", {{2, "\r\nCREDIT REPORT\r\n\f"}}, YES, 2},
+      {"GO", {{1, "G\0O"s}, {5, "GO"}}, YES, 5},  // zero bytes are collected too
+      {"Name:", {{1, "name:"}, {2, "Name"}}, NO, 10 + 1 + 0.33},
+  };
+  for (const Case& c : cases) {
+    ModemRig rig;
+    connect(rig, c.arrivals);
+    EXPECT_EQ(waitForText(rig.app(), c.target, 10, "SIGNING ON"), c.result) << c.target;
+    EXPECT_NEAR(rig.now(), c.endsAt, 0.15) << c.target;
+    if (c.result == YES) {
+      EXPECT_EQ(rig.t.text(13, 28, 10), "SIGNING ON") << c.target;
+      EXPECT_TRUE(rig.serial.isOpen()) << c.target;
+    } else {
+      EXPECT_NEAR(rig.shownAt("TIMEOUT"), 10, 0.25);
+      EXPECT_NEAR(rig.shownAt("HANGING UP"), 11, 0.25);
+      EXPECT_TRUE(rig.portClosedEverywhere());
+    }
+  }
+}
+
+TEST(WaitForText, WakeUpsGoOutAfterOneSecondThenEveryThree) {
+  struct Case {
+    int wakeUps;
+    std::vector<Arrival> arrivals;
+    int limit;
+    std::vector<double> sends;
+  };
+  const Case cases[] = {
+      {YES, {}, 35, {1, 4, 7, 10, 13, 16, 19, 22, 25, 28, 31, 34}},
+      {YES, {{9.5, "-ON"}}, 35, {1, 4, 7}},
+      {NO, {}, 35, {}},
+  };
+  for (const Case& c : cases) {
+    ModemRig rig;
+    connect(rig, c.arrivals);
+    rig.app().vars.sendWakeUps = c.wakeUps;
+    waitForText(rig.app(), "-ON", c.limit, "SIGNING ON");
+    std::vector<double> sends = rig.serial.sendTimes("\r\n");
+    ASSERT_EQ(sends.size(), c.sends.size());
+    for (std::size_t i = 0; i < sends.size(); ++i) EXPECT_NEAR(sends[i], c.sends[i], 0.15) << i;
+    EXPECT_EQ(rig.app().vars.sendWakeUps, NO);
+  }
+}
+
+TEST(WaitForText, EscHangsUpAndEvenInTheTargetsPassTheTargetCounts) {
+  struct Case {
+    std::vector<Arrival> arrivals;
+    int result;
+    std::string lastMessage;
+  };
+  const Case cases[] = {
+      {{{1, "G"}}, NO, "HANGING UP"},
+      {{{1, "G"}, {5, "O"}}, YES, "GETTING REPORT"},  // the "O" and ESC in the same pass
+  };
+  for (const Case& c : cases) {
+    ModemRig rig;
+    connect(rig, c.arrivals);
+    rig.app().vars.sendWakeUps = YES;
+    rig.t.keys.atTime(5).escape();
+    EXPECT_EQ(waitForText(rig.app(), "GO", 30, "GETTING REPORT"), c.result);
+    EXPECT_NEAR(rig.now(), 5.35, 0.15);
+    EXPECT_NE(rig.t.row(13).find(c.lastMessage), std::string::npos) << rig.t.row(13);
+    EXPECT_EQ(rig.serial.dtrChanges().size(), 1u + 4u);  // hung up either way
+    EXPECT_TRUE(rig.portClosedEverywhere());
+    EXPECT_EQ(rig.app().vars.sendWakeUps, NO);
+  }
+}
+
+TEST(WaitForText, DebugModeEchoesEveryByteRawInRedAtTheCursor) {
+  for (int debug : {YES, NO}) {
+    ModemRig rig;
+    connect(rig, {{1, "AB\r\nC\x01"}});
+    rig.app().vars.debugMode = debug;
+    EXPECT_EQ(waitForText(rig.app(), "\x01", 10, "SIGNING ON"), YES);
+    // A and B went to row 13 (the message has replaced them since); CR and
+    // LF each moved the cursor to a new line.
+    EXPECT_EQ(rig.t.text(15, 1, 2), debug == YES ? "C\x01" : "  ") << debug;
+    if (debug == YES) {
+      EXPECT_EQ(rig.t.foreground(15, 1), 4);
+      EXPECT_EQ(rig.t.background(15, 1), 7);
+    }
+  }
+}
+
+TEST(HangUp, DropsDtrForATenthOfASecondAndClosesThePortTwice) {
+  ModemRig rig;
+  connect(rig, {});
+  int closeCalls = 0;
+  rig.serial.onClosePort = [&] { ++closeCalls; };
+  hangUp(rig.app());
+  std::vector<SerialEvent> dtr = rig.serial.dtrChanges();
+  ASSERT_EQ(dtr.size(), 1u + 4u);
+  std::vector<long> levels;
+  for (std::size_t i = 1; i < dtr.size(); ++i) levels.push_back(dtr[i].value);
+  EXPECT_EQ(levels, (std::vector<long>{0, 1, 0, 1}));
+  // a tenth of a second on the tick clock: two ticks, at times three
+  EXPECT_GE(dtr[2].time - dtr[1].time, 0.1);
+  EXPECT_LE(dtr[2].time - dtr[1].time, 0.17);
+  EXPECT_EQ(closeCalls, 2);
+  EXPECT_EQ(rig.serial.dtr(), 1);
+  EXPECT_TRUE(rig.portClosedEverywhere());
+  EXPECT_EQ(rig.t.text(13, 28, 10), "HANGING UP");
+  EXPECT_EQ(rig.serial.sent(), "");  // the modem hangs up on DTR alone
+
+  std::size_t logged = rig.serial.log.size();
+  rig.t.screen().moveCursor(13, 11);
+  rig.t.screen().write(std::string(44, ' '));
+  hangUp(rig.app());  // again, with the line already down
+  EXPECT_EQ(rig.serial.log.size(), logged);
+  EXPECT_EQ(rig.t.text(13, 28, 10), "HANGING UP");
+}
+
+}  // namespace

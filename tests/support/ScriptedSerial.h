@@ -1,0 +1,139 @@
+#pragma once
+// A serial driver for tests that plays a modem's (or a bureau's) side of the
+// conversation from a short script, in virtual time, and logs everything the
+// program did to the line.
+//
+//   ScriptedSerial serial;
+//   TestPlatform t(&serial);
+//   serial.useClock(t.clock);
+//   serial.expect("at\r\n").onPort(2).reply("at\r\r\nOK\r\n", 0.2);
+//   serial.expect("ATDT").reply("BUSY\r\n", 2).times(2);
+//   serial.expect("ATDT").reply("CONNECT 2400\r\n", 5).carrier(true, 5);
+//   serial.whenOpened().reply("-ON", 3);
+//   serial.at(12.5).carrier(false);
+//   serial.failOpen(1, serialerror::noSuchDevice);
+//
+// A rule fires when its trigger has appeared in what the program sent on the
+// port since the port was opened (or since the rule last fired); when several
+// rules complete on the same byte, the first one listed that has uses left
+// fires and the others start looking afresh. Replies go out at the trigger
+// time plus their delay, and only while that same port stays open. Times are
+// the virtual clock's seconds since the test began.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "modem/TextMatcher.h"
+#include "platform/Platform.h"
+
+class VirtualClock;
+
+struct SerialEvent {
+  enum Kind { open, openFailed, close, send, sendFailed, dtr, flush, watch };
+  Kind kind;
+  double time;
+  int port;
+  std::string text;  // the bytes of a send
+  long value = 0;    // DTR level, watch mode, the speed of an open, a failure number
+};
+
+class ScriptedSerial : public SerialDriver {
+ public:
+  ScriptedSerial() = default;
+  explicit ScriptedSerial(VirtualClock& clock) : clock_(&clock) {}
+  void useClock(VirtualClock& clock) { clock_ = &clock; }
+
+  // Script. Each of these starts a new rule; the calls after it refine it.
+  ScriptedSerial& expect(const std::string& sent);
+  ScriptedSerial& whenOpened();
+  ScriptedSerial& at(double time);
+  ScriptedSerial& onPort(int port);
+  ScriptedSerial& reply(const std::string& bytes, double delay = 0);
+  // Like reply, one byte after another, `gap` seconds apart.
+  ScriptedSerial& replySpaced(const std::string& bytes, double delay, double gap);
+  ScriptedSerial& carrier(bool present, double delay = 0);
+  ScriptedSerial& times(int uses);
+  ScriptedSerial& always() { return times(-1); }
+
+  void failOpen(int port, int number);
+  void failSend(int port, int number);
+  // Off: a DTR drop does not take the carrier down.
+  bool dtrDropEndsCarrier = true;
+  // Called at every closePort, before it acts: lets a test look at the
+  // screen at that moment.
+  std::function<void()> onClosePort;
+
+  // SerialDriver
+  int openPort(int port, int irq, int dataBits, int parity, long speed, int handshake) override;
+  void closePort() override;
+  void flushInput() override;
+  int dataWaiting() override;
+  int readChar() override;
+  int sendText(const std::string& text) override;
+  void setCarrierWatch(int mode) override;
+  int carrierLost() override;
+  void setDtr(int level) override;
+  bool isOpen() const override { return openPort_ != 0; }
+  int lastError() const override { return lastError_; }
+
+  // Log queries.
+  std::vector<SerialEvent> log;
+  std::string sent(int port = 0) const;  // every byte sent, on one port or all
+  std::vector<double> sendTimes(const std::string& text) const;  // sends of exactly this text
+  int count(SerialEvent::Kind kind) const;
+  int opens() const { return count(SerialEvent::open); }
+  int closes() const { return count(SerialEvent::close); }  // closes of an open port
+  std::vector<int> portsOpened() const;
+  // Every DTR setting: raised on open, then each setDtr while open.
+  std::vector<SerialEvent> dtrChanges() const;
+  bool carrier() const { return carrier_; }
+  int dtr() const { return dtr_; }
+  int watchMode() const { return watch_; }
+  std::size_t waitingBytes() { release(); return received_.size(); }
+
+ private:
+  struct Action {
+    double delay;
+    std::string bytes;
+    double gap = 0;
+    int carrier = -1;  // -1 unchanged, 0 drop, 1 raise
+  };
+  struct Rule {
+    int port = 0;  // 0: any port
+    std::string trigger;
+    bool onOpen = false;
+    double atTime = -1;
+    int uses = 1;
+    std::vector<Action> actions;
+    TextMatcher matcher;
+  };
+  struct Pending {
+    double time;
+    std::uint64_t order;
+    std::string bytes;
+    int carrier;
+  };
+
+  double now() const;
+  Rule& current();
+  void fire(Rule& rule, double time);
+  void release();
+  void watchSent(unsigned char byte);
+  void record(SerialEvent::Kind kind, const std::string& text = {}, long value = 0);
+  int failureFor(const std::vector<std::pair<int, int>>& table, int port) const;
+
+  VirtualClock* clock_ = nullptr;
+  std::vector<Rule> rules_;
+  std::vector<Pending> pending_;
+  std::uint64_t nextOrder_ = 0;
+  std::string received_;
+  std::vector<std::pair<int, int>> openFailures_;
+  std::vector<std::pair<int, int>> sendFailures_;
+  int openPort_ = 0;
+  int lastPort_ = 0;
+  int lastError_ = 0;
+  int watch_ = 0;
+  int dtr_ = 0;
+  bool carrier_ = false;
+};
