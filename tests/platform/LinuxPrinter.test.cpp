@@ -1,0 +1,180 @@
+#include "platform/LinuxPrinter.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/TestPlatform.h"
+
+namespace {
+
+std::string readAvailable(int fd) {
+  std::string got;
+  char buffer[65536];
+  for (;;) {
+    ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n <= 0) break;
+    got.append(buffer, static_cast<std::size_t>(n));
+  }
+  return got;
+}
+
+// One job of the given bytes: the first error of open, writes and close.
+int printJob(Printer& printer, const std::string& bytes) {
+  int result = printer.openJob();
+  if (result != 0) return result;
+  for (std::size_t at = 0; at < bytes.size() && result == 0; at += 8192) {
+    result = printer.write(bytes.data() + at, std::min<std::size_t>(8192, bytes.size() - at));
+  }
+  int closed = printer.closeJob();
+  return result != 0 ? result : closed;
+}
+
+std::string bigJob() {
+  std::string job;
+  for (int i = 0; i < 20000; ++i) job += "line " + std::to_string(i) + " of the job\r\n";
+  return job;  // well past what a pipe holds
+}
+
+TEST(LinuxPrinter, RegularFileIsAppendedToJobAfterJobAndTheCheckWritesOnlyBlankBackspace) {
+  for (mode_t mask : {0000, 0277}) {
+    TempDir dir;
+    std::string path = dir.file("printer.out");
+    mode_t previous = umask(mask);
+    LinuxPrinter printer(path);
+    EXPECT_EQ(printer.check(), 0);
+    umask(previous);
+    struct stat info {};
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u) << "umask " << mask;
+    EXPECT_EQ(dir.read("printer.out"), " \b");
+    EXPECT_EQ(printJob(printer, "first job\f"), 0);
+    EXPECT_FALSE(printer.jobOpen());
+    EXPECT_EQ(printJob(printer, "second job\f"), 0);
+    EXPECT_EQ(dir.read("printer.out"), " \bfirst job\fsecond job\f");
+  }
+}
+
+TEST(LinuxPrinter, UnusableTargetsGiveTheirNumbers) {
+  TempDir dir;
+  struct Case {
+    std::string target;
+    int number;
+  };
+  for (const Case& c : {Case{"/dev/no-such-printer-xyz", 24}, Case{dir.path(), 75},
+                        Case{dir.file("missing-dir/printer.out"), 76}}) {
+    LinuxPrinter printer(c.target);
+    EXPECT_EQ(printer.check(), c.number) << c.target;
+    EXPECT_EQ(printer.openJob(), c.number) << c.target;
+    EXPECT_FALSE(printer.jobOpen());
+  }
+}
+
+TEST(LinuxPrinter, FifoWithoutAReaderIsNotResponding) {
+  TempDir dir;
+  std::string path = dir.file("lp.fifo");
+  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+  LinuxPrinter printer(path);
+  EXPECT_EQ(printer.check(), 24);
+  EXPECT_EQ(printer.openJob(), 24);
+}
+
+TEST(LinuxPrinter, FifoWithAReaderGetsTheTestBytesAndTheJobExactly) {
+  TempDir dir;
+  std::string path = dir.file("lp.fifo");
+  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+  int reader = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  LinuxPrinter printer(path);
+  EXPECT_EQ(printer.check(), 0);
+  EXPECT_EQ(readAvailable(reader), " \b");
+  EXPECT_EQ(printJob(printer, "REPORT\r\n\f"), 0);
+  EXPECT_EQ(readAvailable(reader), "REPORT\r\n\f");
+  close(reader);
+}
+
+TEST(LinuxPrinter, FifoWhoseReaderStopsReadingIsNotRespondingInsteadOfAHang) {
+  TempDir dir;
+  std::string path = dir.file("lp.fifo");
+  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+  int reader = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  LinuxPrinter printer(path, 100);
+  EXPECT_EQ(printJob(printer, bigJob()), 24);
+  close(reader);
+}
+
+TEST(LinuxPrinter, FifoWhoseReaderGoesAwayFailsWithoutKillingTheProgram) {
+  TempDir dir;
+  std::string path = dir.file("lp.fifo");
+  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+  int reader = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  LinuxPrinter printer(path, 100);
+  ASSERT_EQ(printer.openJob(), 0);
+  close(reader);
+  EXPECT_EQ(printer.write("x", 1), 24);  // EPIPE, and SIGPIPE did not end the test
+  EXPECT_EQ(printer.closeJob(), 24);
+}
+
+TEST(LinuxPrinter, CommandGetsEachJobWholeOnItsStandardInput) {
+  TempDir dir;
+  std::string out = dir.file("spool.out");
+  LinuxPrinter printer("|cat >> '" + out + "'");
+  EXPECT_EQ(printer.check(), 0);
+  EXPECT_FALSE(dir.has("spool.out"));  // no job for the check
+  std::string job = bigJob();
+  EXPECT_EQ(printJob(printer, job), 0);
+  EXPECT_EQ(dir.read("spool.out"), job);
+  EXPECT_EQ(printJob(printer, "second\f"), 0);
+  EXPECT_EQ(dir.read("spool.out"), job + "second\f");
+}
+
+TEST(LinuxPrinter, FailingCommandsGiveAnErrorNotAHang) {
+  struct Case {
+    std::string target;
+    int bigJobNumber;
+    int smallJobNumber;
+  };
+  for (const Case& c : {Case{"|false", 25, 25}, Case{"|exit 3", 25, 25},
+                        Case{"|head -c 10 >/dev/null", 25, 0}, Case{"|no-such-command-xyz", 24, 24},
+                        Case{"|sleep 30", 24, 24}}) {
+    LinuxPrinter printer(c.target, 300);
+    EXPECT_EQ(printJob(printer, bigJob()), c.bigJobNumber) << c.target;
+    EXPECT_EQ(printJob(printer, "x"), c.smallJobNumber) << c.target << " (a small job)";
+  }
+}
+
+TEST(LinuxPrinter, CommandCheckLooksTheFirstWordUpWithoutRunningIt) {
+  TempDir dir;
+  std::string marker = dir.file("ran");
+  struct Case {
+    std::string target;
+    int number;
+  };
+  for (const Case& c : {Case{"|no-such-command-xyz -d x", 24}, Case{"|/no/such/path/lp", 24},
+                        Case{"|  cat > '" + marker + "'", 0}, Case{"|/bin/cat>'" + marker + "'", 0},
+                        Case{"|exec cat > '" + marker + "'", 0}, Case{"|", 24}}) {
+    LinuxPrinter printer(c.target);
+    EXPECT_EQ(printer.check(), c.number) << c.target;
+  }
+  EXPECT_FALSE(dir.has("ran"));
+}
+
+TEST(LinuxPrinter, TargetComesFromTheEnvironmentWithLp0AsDefault) {
+  const char* saved = getenv("BUROLINK_LPT1");
+  std::string keep = saved ? saved : "";
+  setenv("BUROLINK_LPT1", "|lp -d office", 1);
+  EXPECT_EQ(printerTargetFromEnvironment(), "|lp -d office");
+  setenv("BUROLINK_LPT1", "", 1);
+  EXPECT_EQ(printerTargetFromEnvironment(), "/dev/lp0");
+  unsetenv("BUROLINK_LPT1");
+  EXPECT_EQ(printerTargetFromEnvironment(), "/dev/lp0");
+  if (saved) setenv("BUROLINK_LPT1", keep.c_str(), 1);
+}
+
+}  // namespace
