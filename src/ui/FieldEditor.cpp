@@ -213,7 +213,9 @@ std::string editableData(const EditSession& s) {
   for (int p = 1; p <= s.length; ++p) {
     if (!isLiteral(maskAt(s, p))) data.push_back(s.display[static_cast<std::size_t>(p - 1)]);
   }
-  return trimField(data);
+  std::size_t first = data.find_first_not_of(' ');
+  if (first == std::string::npos) return std::string();
+  return data.substr(first, data.find_last_not_of(' ') - first + 1);
 }
 
 int runEdit(EditSession& s, std::string& value) {
