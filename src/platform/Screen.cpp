@@ -16,6 +16,7 @@ unsigned char Screen::attribute() const {
 void Screen::moveCursor(int row, int column) {
   row_ = std::clamp(row, 1, rows);
   column_ = std::clamp(column, 1, cols);
+  pendingWrap_ = false;
   ++generation_;
 }
 
@@ -28,26 +29,25 @@ void Screen::writeByte(unsigned char byte) {
     lineEnd();
     return;
   }
+  if (pendingWrap_) lineEnd();
   cells_[row_ - 1][column_ - 1] = ScreenCell{byte, attribute()};
   advance();
 }
 
+// Writing the last column leaves the cursor there until the next byte, so
+// text that ends in the bottom-right cell does not scroll the screen.
 void Screen::advance() {
   ++generation_;
   if (column_ < cols) {
     ++column_;
-    return;
-  }
-  column_ = 1;
-  if (row_ < rows) {
-    ++row_;
   } else {
-    scrollUp();
+    pendingWrap_ = true;
   }
 }
 
 void Screen::lineEnd() {
   ++generation_;
+  pendingWrap_ = false;
   column_ = 1;
   if (row_ < rows) {
     ++row_;
@@ -69,6 +69,7 @@ void Screen::clear() {
   }
   row_ = 1;
   column_ = 1;
+  pendingWrap_ = false;
   ++generation_;
 }
 

@@ -58,5 +58,6 @@ class Screen {
   int row_ = 1;
   int column_ = 1;
   bool cursorVisible_ = false;
+  bool pendingWrap_ = false;  // the last column was written; wrap before the next byte
   std::uint64_t generation_ = 0;
 };

@@ -110,4 +110,13 @@ TEST(Screen, WritingPastTheLastCellScrolls) {
   EXPECT_NE(screen.text(1, 1, 3), "TOP");
 }
 
+TEST(Screen, FillingTheLastCellDoesNotScroll) {
+  Screen screen;
+  screen.write("TOP");
+  screen.moveCursor(25, 1);
+  screen.write(std::string(80, '='));
+  EXPECT_EQ(screen.text(1, 1, 3), "TOP");
+  EXPECT_EQ(screen.text(25, 80, 1), "=");
+}
+
 }  // namespace
