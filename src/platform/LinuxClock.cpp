@@ -1,0 +1,55 @@
+#include "platform/LinuxClock.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+struct Now {
+  std::tm local{};
+  double secondsOfDay = 0;
+};
+
+Now readNow() {
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  Now now;
+  time_t seconds = ts.tv_sec;
+  localtime_r(&seconds, &now.local);
+  now.secondsOfDay = now.local.tm_hour * 3600.0 + now.local.tm_min * 60.0 + now.local.tm_sec +
+                     static_cast<double>(ts.tv_nsec) / 1e9;
+  if (now.secondsOfDay >= 86400.0) now.secondsOfDay = 86399.999;  // a leap second
+  return now;
+}
+
+}  // namespace
+
+double quantiseToTick(double secondsSinceMidnight) {
+  double ticks = std::floor(secondsSinceMidnight * pcTicksPerSecond);
+  return ticks / pcTicksPerSecond;
+}
+
+std::string formatDate(const std::tm& local) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%02d-%02d-%04d", local.tm_mon + 1, local.tm_mday, local.tm_year + 1900);
+  return text;
+}
+
+std::string formatTime(const std::tm& local) {
+  char text[40];
+  // A leap second (tm_sec 60) reads as 59, as the PC's clock never showed it.
+  std::snprintf(text, sizeof text, "%02d:%02d:%02d", local.tm_hour, local.tm_min, local.tm_sec > 59 ? 59 : local.tm_sec);
+  return text;
+}
+
+double LinuxClock::secondsSinceMidnight() { return quantiseToTick(readNow().secondsOfDay); }
+
+std::string LinuxClock::dateText() { return formatDate(readNow().local); }
+
+std::string LinuxClock::timeText() { return formatTime(readNow().local); }
+
+double LinuxClock::secondsToNextTick() {
+  double now = readNow().secondsOfDay;
+  double next = (std::floor(now * pcTicksPerSecond) + 1) / pcTicksPerSecond;
+  return next - now;
+}

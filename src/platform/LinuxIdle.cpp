@@ -1,0 +1,71 @@
+#include "platform/LinuxIdle.h"
+
+#include <poll.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+#include "platform/LinuxClock.h"
+#include "platform/LinuxKeyboard.h"
+#include "platform/LinuxTerminal.h"
+#include "platform/Signals.h"
+
+LinuxIdle::LinuxIdle(LinuxTerminal& terminal, LinuxKeyboard& keyboard, LinuxClock& clock)
+    : terminal_(terminal), keyboard_(keyboard), clock_(clock) {}
+
+void LinuxIdle::attach(Platform& platform) { platform_ = &platform; }
+
+int LinuxIdle::timeoutMs() {
+  long long timeout = static_cast<long long>(std::ceil(clock_.secondsToNextTick() * 1000.0));
+  if (timeout < 1) timeout = 1;
+  if (timeout > 55) timeout = 55;
+  long long escape = keyboard_.msUntilDeadline();
+  if (escape >= 0 && escape < timeout) timeout = escape;
+  return static_cast<int>(timeout);
+}
+
+void LinuxIdle::wait() {
+  if (int signalNumber = signals::pendingTermination()) emergencyShutdown(signalNumber);
+  if (platform_) terminal_.present(platform_->screen);
+
+  pollfd fds[3];
+  int count = 0;
+  int keyboardFd = keyboard_.waitHandle();
+  int serialFd = platform_ ? platform_->serial.waitHandle() : -1;
+  if (keyboardFd >= 0) fds[count++] = pollfd{keyboardFd, POLLIN, 0};
+  if (serialFd >= 0) fds[count++] = pollfd{serialFd, POLLIN, 0};
+  if (signals::wakeFd() >= 0) fds[count++] = pollfd{signals::wakeFd(), POLLIN, 0};
+
+  int timeout = timeoutMs();
+  int ready = poll(fds, static_cast<nfds_t>(count), timeout);
+  if (ready > 0) {
+    for (int i = 0; i < count; ++i) {
+      // A line that hung up stays "ready" for ever; sleep out the interval
+      // rather than spin on it (the driver notices the hang-up itself).
+      bool onlyHangUp = (fds[i].revents & (POLLHUP | POLLERR | POLLNVAL)) && !(fds[i].revents & POLLIN);
+      if (fds[i].fd == serialFd && onlyHangUp) {
+        pollfd rest[2];
+        int restCount = 0;
+        for (int j = 0; j < count; ++j) {
+          if (fds[j].fd != serialFd) rest[restCount++] = fds[j];
+        }
+        poll(rest, static_cast<nfds_t>(restCount), timeout);
+        break;
+      }
+    }
+  }
+  signals::drainWake();
+  if (int signalNumber = signals::pendingTermination()) emergencyShutdown(signalNumber);
+  if (signals::resizePending() && platform_) terminal_.present(platform_->screen);
+}
+
+void LinuxIdle::emergencyShutdown(int signalNumber) {
+  if (platform_) {
+    platform_->serial.setDtr(0);
+    platform_->serial.closePort();
+    terminal_.present(platform_->screen);
+  }
+  terminal_.restore();
+  std::exit(128 + signalNumber);
+}

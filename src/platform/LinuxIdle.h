@@ -1,0 +1,32 @@
+#pragma once
+// The wait between two passes of a polling loop: bring the terminal up to
+// date, then sleep in poll() until a key, a byte from the serial line, a
+// signal, or the clock's next tick (at most about 55 ms). Also where a
+// termination signal turns into the emergency shutdown.
+#include "platform/Platform.h"
+
+class LinuxTerminal;
+class LinuxKeyboard;
+class LinuxClock;
+
+class LinuxIdle : public Idle {
+ public:
+  LinuxIdle(LinuxTerminal& terminal, LinuxKeyboard& keyboard, LinuxClock& clock);
+
+  // The screen to present and the serial driver to watch; call once the
+  // platform is built.
+  void attach(Platform& platform);
+  void wait() override;
+
+  // Hangs up the modem, restores the terminal and ends the process with
+  // 128 + the signal number.
+  [[noreturn]] void emergencyShutdown(int signalNumber);
+
+ private:
+  int timeoutMs();
+
+  LinuxTerminal& terminal_;
+  LinuxKeyboard& keyboard_;
+  LinuxClock& clock_;
+  Platform* platform_ = nullptr;
+};

@@ -1,0 +1,63 @@
+#include "platform/LinuxKeyboard.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+
+#include "platform/LinuxTerminal.h"
+#include "platform/Signals.h"
+
+long long monotonicMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+LinuxKeyboard::LinuxKeyboard(LinuxTerminal& terminal) : terminal_(terminal) {}
+
+void LinuxKeyboard::configure() { terminal_.configureDecoder(decoder_); }
+
+int LinuxKeyboard::waitHandle() const {
+  if (hungUp_ || !terminal_.active() || terminal_.tooSmall()) return -1;
+  return terminal_.inputFd();
+}
+
+long long LinuxKeyboard::msUntilDeadline() const { return decoder_.msUntilDeadline(monotonicMs()); }
+
+void LinuxKeyboard::pump() {
+  int fd = waitHandle();
+  if (fd >= 0) {
+    for (;;) {
+      pollfd ready{fd, POLLIN, 0};
+      if (poll(&ready, 1, 0) <= 0 || !(ready.revents & (POLLIN | POLLHUP | POLLERR))) break;
+      char buffer[256];
+      ssize_t n = read(fd, buffer, sizeof buffer);
+      if (n > 0) {
+        decoder_.feed(buffer, static_cast<std::size_t>(n), monotonicMs());
+        if (n < static_cast<ssize_t>(sizeof buffer)) break;
+      } else if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
+        break;
+      } else {
+        // End of input or an I/O error: the terminal went away.
+        hungUp_ = true;
+        signals::requestTermination(SIGHUP);
+        break;
+      }
+    }
+  }
+  decoder_.advance(monotonicMs());
+}
+
+bool LinuxKeyboard::readKey(Key& key) {
+  if (terminal_.tooSmall()) return false;
+  pump();
+  return decoder_.take(key);
+}
+
+bool LinuxKeyboard::keyWaiting() {
+  if (terminal_.tooSmall()) return false;
+  pump();
+  return decoder_.keyReady();
+}
