@@ -140,7 +140,8 @@ int TermiosSerial::openDevice(const std::string& path, int dataBits, int parity,
   struct stat after {};
   if (!error && (::fstat(fd_, &after) != 0 || !S_ISCHR(after.st_mode))) error = serialerror::notATerminal;
   // The path may have been pointed elsewhere between the check and the open.
-  if (!error && after.st_rdev != before.st_rdev) error = serialerror::systemConsole;
+  if (!error && after.st_rdev != before.st_rdev && isSystemConsole(real, after.st_rdev, settings_.consoleList))
+    error = serialerror::systemConsole;
   if (!error && ::flock(fd_, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) error = serialerror::portInUse;
   if (!error && ::tcgetattr(fd_, saved_.get()) != 0)
     error = (errno == ENOTTY || errno == EINVAL) ? serialerror::notATerminal : serialerror::ioError;
