@@ -51,8 +51,8 @@ class RequestFixture {
 
   template <typename Password>
   BureauCall double_(const std::string& name, Password password) {
-    return [this, name, password](App&, ConfigRecord& config, CustomerRecord& customer, int type) {
-      calls.push_back({name, type, std::string(password(config), 7), customer.ssn});
+    return [this, name, password](App&, ConfigRecord& config, CustomerRecord& record, int type) {
+      calls.push_back({name, type, std::string(password(config), 7), record.ssn});
     };
   }
 
