@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "modem/ModemLink.h"
+#include "shell/ProgramState.h"
+#include "support/SimHarness.h"
+#include "ui/TextHelpers.h"
+
+namespace {
+
+int occurrences(const std::string& text, const std::string& part) {
+  int count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+TEST(ModemAgainstSim, SearchFindsTheModemOnCom2Only) {
+  SimHarness h;
+  h.world.modemOnPort = 2;
+  EXPECT_EQ(findModem(h.app()), 2);
+  EXPECT_EQ(h.serial.openCount(1), 1);
+  EXPECT_EQ(h.serial.openCount(2), 1);
+  EXPECT_EQ(h.serial.openCount(3), 0);
+  EXPECT_FALSE(h.serial.isOpen());
+  EXPECT_EQ(h.sentOn(1), "at\r\n");
+}
+
+TEST(ModemAgainstSim, BusyNumberIsRedialledThenTheCallSignsOnAndHangsUp) {
+  SimHarness h;
+  h.world.modemOnPort = 2;
+  h.world.bureau(BureauKind::equifax).busyTries = 2;
+  ConfigRecord& config = h.app().vars.config;
+  fillDemoConfig(config, 2);
+  std::string init = trimField(std::string(config.equifax.modemInitString, 35));
+  ASSERT_EQ(initModem(h.app(), config, init, config.equifax.modemSpeed), YES);
+  std::string number = cutAtNul(std::string(config.equifax.phoneNumber, 25));
+  std::string prefix = cutAtNul(std::string(config.dialString, 25));
+  ASSERT_EQ(dialBureau(h.app(), prefix, number, 35, init), YES);
+  EXPECT_EQ(h.sim.dials(), 3);
+  EXPECT_EQ(occurrences(h.transcript(), init), 1 + 3);  // initialisation, then every try
+  EXPECT_EQ(occurrences(h.transcript(), "ATH0\r\n"), 2);
+  EXPECT_EQ(h.serial.carrierWatch(), 2);
+  EXPECT_EQ(h.modemState(), ModemState::connected);
+
+  h.app().vars.sendWakeUps = YES;
+  EXPECT_EQ(waitForText(h.app(), "-ON", 35, "SIGNING ON"), YES);
+  EXPECT_EQ(h.app().vars.sendWakeUps, NO);
+
+  hangUp(h.app());
+  EXPECT_EQ(h.modemState(), ModemState::command);
+  ASSERT_FALSE(h.dtrLowSpans().empty());
+  EXPECT_GE(h.dtrLowSpans().front(), 0.1);
+  EXPECT_LE(h.dtrLowSpans().front(), 0.17);
+  EXPECT_FALSE(h.serial.isOpen());
+}
+
+TEST(ModemAgainstSim, ErrorToTheInitialisationStringIsATimeout) {
+  SimHarness h;
+  h.world.modemOnPort = 2;
+  h.world.modem.errorExceptReset = true;
+  ConfigRecord& config = h.app().vars.config;
+  fillDemoConfig(config, 2);
+  std::string init = "ATV1X4M1F5";
+  EXPECT_EQ(initModem(h.app(), config, init, 2400), NO);
+  EXPECT_TRUE(h.test.shows("TIMOUT! MODEM NOT RESPONDING"));
+  EXPECT_FALSE(h.serial.isOpen());
+}
+
+}  // namespace
