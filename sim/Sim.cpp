@@ -471,7 +471,9 @@ struct Sim::Inner {
     for (char c : bytes) {
       switch (state) {
         case ModemState::command: commandByte(now, c); break;
-        case ModemState::dialing: abortDial(now); break;  // any byte cancels the dial
+        case ModemState::dialing:
+          if (c != '\n') abortDial(now);  // any byte but the LF of CR LF cancels the dial
+          break;
         case ModemState::connected: serviceByte(now, static_cast<unsigned char>(c)); break;
       }
     }

@@ -1,0 +1,184 @@
+// The simulated serial driver: pacing in virtual time, the receive ring with
+// XON/XOFF both ways, carrier watch, ports and their failures.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "BureauScript.h"
+#include "support/SimHarness.h"
+
+namespace {
+
+const std::string dc3 = "\x13";
+
+std::string readAll(SimulatedSerial& serial) {
+  std::string got;
+  while (serial.dataWaiting()) got += static_cast<char>(serial.readChar());
+  return got;
+}
+
+// Connects to Trans Union and sends everything up to the inquiry.
+void toTransUnionReport(SimHarness& h) {
+  ASSERT_EQ(h.serial.openPort(h.world.modemOnPort, 0, 7, 2, 2400, 1), 0);
+  h.serial.sendText("ATE0\r\nATDT18005550102\r\n");
+  h.run(7);
+  h.serial.setCarrierWatch(2);
+  h.serial.sendText("\r\n");
+  h.run(2);
+  h.serial.sendText("S Q8047,612,T,H" + dc3);
+  h.run(2);
+  h.serial.flushInput();
+  h.serial.sendText("I SAMPLE,JOHN,,,* 1,MAIN,ST,ANYTOWN,CA,99999,*" + dc3);
+}
+
+TEST(SimulatedSerial, BytesArriveAtTheLineSpeed) {
+  struct Case {
+    long speed;
+    long lineBytesPerSecond;
+    long bureauPace;
+    long perSecond;  // expected bytes a second
+  };
+  const Case cases[] = {
+      {2400, -1, 0, 240}, {1200, -1, 0, 120}, {2400, 100, 0, 100}, {2400, -1, 30, 30},
+  };
+  for (const Case& c : cases) {
+    SimHarness h;
+    h.world.lineBytesPerSecond = c.lineBytesPerSecond;
+    BureauSetup& tu = h.world.bureau(BureauKind::transUnion);
+    tu.report = generatedReportBytes(100000);
+    tu.bytesPerSecond = c.bureauPace;
+    tu.reportDelay = 0;
+    ASSERT_EQ(h.serial.openPort(1, 0, 7, 2, c.speed, 1), 0);
+    h.serial.sendText("ATE0\r\nATDT18005550102\r\n");
+    h.run(7);
+    h.serial.sendText("\r\n");
+    h.run(2);
+    h.serial.sendText("S Q8047,612,T,H" + dc3);
+    h.run(2);
+    h.serial.flushInput();
+    h.serial.sendText("I X,Y,,,* 1,A,ST,B,CA,9,*" + dc3);
+    h.run(1);
+    readAll(h.serial);
+    h.run(5);
+    long got = static_cast<long>(readAll(h.serial).size());
+    EXPECT_NEAR(static_cast<double>(got), 5.0 * static_cast<double>(c.perSecond),
+                static_cast<double>(c.perSecond / 10 + 2))
+        << c.speed << " " << c.bureauPace;
+  }
+}
+
+TEST(SimulatedSerial, RingHoldsTheFarEndWithXoffAndLosesNothing) {
+  SimHarness h;
+  h.world.lineBytesPerSecond = 0;  // as fast as possible
+  BureauSetup& tu = h.world.bureau(BureauKind::transUnion);
+  tu.report = generatedReportBytes(50000);
+  toTransUnionReport(h);
+  h.run(3);
+  EXPECT_TRUE(h.serial.xoffSent());
+  EXPECT_GT(h.serial.waitingCount(), SimulatedSerial::xoffAbove);
+  EXPECT_LE(h.serial.waitingCount(), SimulatedSerial::ringSize);
+  std::string got;
+  while (got.find('\x07') == std::string::npos) {
+    while (h.serial.dataWaiting()) got += static_cast<char>(h.serial.readChar());
+    h.run(VirtualClock::tick);
+    ASSERT_LT(h.now(), 1000);
+  }
+  EXPECT_EQ(h.serial.overruns(), 0);
+  EXPECT_EQ(got, reportStream(tu));
+  EXPECT_GT(h.serial.flowControlBytes(), 10);
+  // Flow control went to the line, never into what the program sent.
+  EXPECT_EQ(h.transcript().find('\x11'), std::string::npos);
+}
+
+TEST(SimulatedSerial, AFarEndIgnoringXoffOverrunsTheRing) {
+  SimHarness h;
+  h.world.lineBytesPerSecond = 0;
+  BureauSetup& tu = h.world.bureau(BureauKind::transUnion);
+  tu.report = generatedReportBytes(50000);
+  tu.ignoreXoff = true;
+  toTransUnionReport(h);
+  h.run(3);
+  EXPECT_EQ(h.serial.waitingCount(), SimulatedSerial::ringSize);
+  EXPECT_EQ(h.serial.overruns() + SimulatedSerial::ringSize,
+            static_cast<long>(reportStream(tu).size()));
+}
+
+TEST(SimulatedSerial, XoffFromTheFarEndHoldsSendTextUntilXon) {
+  SimHarness h;
+  ASSERT_EQ(h.serial.openPort(1, 0, 7, 2, 2400, 1), 0);
+  h.sim.inject(h.now(), "A\x13" "B");
+  h.run(1);
+  EXPECT_TRUE(h.serial.heldByXoff());
+  h.serial.sendText("ATE0\r");
+  h.serial.sendText("AT\r");
+  h.run(1);
+  EXPECT_EQ(h.transcript(), "");
+  EXPECT_EQ(readAll(h.serial), "AB");  // XON and XOFF never reach readChar
+  h.sim.inject(h.now(), "\x11");
+  h.run(1);
+  EXPECT_FALSE(h.serial.heldByXoff());
+  EXPECT_EQ(h.transcript(), "ATE0\rAT\r");
+  EXPECT_EQ(readAll(h.serial), "ATE0\r\r\nOK\r\n\r\nOK\r\n");
+}
+
+TEST(SimulatedSerial, CarrierWatchHidesDataAndDropsSends) {
+  SimHarness h;
+  h.world.bureau(BureauKind::equifax).dropAfterSeconds = 8;
+  ASSERT_EQ(h.serial.openPort(1, 0, 7, 2, 2400, 1), 0);
+  h.serial.sendText("ATE0\r\nATDT18005550101\r\n");
+  h.run(7);
+  h.serial.setCarrierWatch(2);
+  EXPECT_EQ(readAll(h.serial), "ATE0\r\r\nOK\r\n\r\nCONNECT 2400\r\n");
+  h.serial.sendText("\r\n");
+  h.run(0.2);  // the banner starts
+  h.run(8);    // and the carrier drops while it waits unread
+  EXPECT_EQ(h.serial.carrierLost(), 1);
+  EXPECT_GT(h.serial.waitingCount(), 0);
+  EXPECT_EQ(h.serial.dataWaiting(), 0);
+  std::size_t before = h.transcript().size();
+  h.serial.sendText("482KM35-70,JD,F." + dc3);
+  EXPECT_EQ(h.transcript().size(), before);
+  h.serial.setCarrierWatch(0);
+  EXPECT_EQ(h.serial.dataWaiting(), 1);
+}
+
+TEST(SimulatedSerial, PortsOpenFailAndClose) {
+  struct Case {
+    int port;
+    int error;  // set for that port
+    int expected;
+  };
+  const Case cases[] = {
+      {0, 0, serialerror::badPortNumber},     {5, 0, serialerror::badPortNumber},
+      {2, serialerror::portAbsent, serialerror::portAbsent},
+      {3, serialerror::portInUse, serialerror::portInUse}, {4, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SimHarness h;
+    if (c.port >= 1 && c.port <= 4) h.world.openError[c.port] = c.error;
+    EXPECT_EQ(h.serial.openPort(c.port, 0, 7, 2, 2400, 1), c.expected) << c.port;
+    EXPECT_EQ(h.serial.lastError(), c.expected);
+    EXPECT_EQ(h.serial.isOpen(), c.expected == 0);
+    EXPECT_EQ(h.serial.openCount(c.port), c.expected == 0 ? 1 : 0);
+  }
+  SimHarness h;
+  h.world.modemOnPort = 2;
+  ASSERT_EQ(h.serial.openPort(1, 0, 7, 2, 2400, 1), 0);
+  h.serial.sendText("at\r\n");
+  h.run(1);
+  EXPECT_EQ(h.serial.dataWaiting(), 0);  // a silent port
+  ASSERT_EQ(h.serial.openPort(2, 0, 7, 2, 2400, 1), 0);
+  EXPECT_EQ(h.serial.closeCount(), 1);  // the open port was closed first
+  h.serial.sendText("at\r\n");
+  h.run(1);
+  EXPECT_EQ(readAll(h.serial), "at\r\r\nOK\r\n\n");
+  h.serial.closePort();
+  h.serial.closePort();
+  EXPECT_FALSE(h.serial.isOpen());
+  EXPECT_EQ(h.sentOn(1), "at\r\n");
+  EXPECT_EQ(h.sentOn(2), "at\r\n");
+  EXPECT_EQ(h.serial.sendText("lost"), 0);
+  EXPECT_EQ(h.transcript(), "at\r\nat\r\n");
+}
+
+}  // namespace
