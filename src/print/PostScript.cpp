@@ -1,8 +1,282 @@
 #include "print/PostScript.h"
-// Placeholder bodies.
-int printReportPostScript(App&) { return 0; }
-void PostScriptWriter::prolog(const std::string&, const std::string&) {}
-void PostScriptWriter::beginPages() {}
-void PostScriptWriter::line(const std::string&) {}
-void PostScriptWriter::endPages() {}
-void PostScriptWriter::out(const std::string& text) { emit_(context_, text.data(), text.size()); }
+
+#include <cstring>
+#include <vector>
+
+#include "bureau/ReportOutputs.h"
+#include "platform/Files.h"
+#include "shell/App.h"
+#include "ui/TextHelpers.h"
+
+namespace {
+
+constexpr std::size_t outputBlock = 64 * 1024;
+constexpr std::size_t escapeChunk = 4096;
+constexpr int firstBaseline = 724;
+constexpr int lineStep = 11;
+constexpr int linesPerPage = 60;
+constexpr unsigned char deleteChar = 127;
+
+enum : unsigned char { plain = 0, backslashed = 1, octal = 2 };
+
+// How each byte goes into a PostScript string. Control bytes are written as
+// octal escapes: the string holds the same byte, but a raw Ctrl+D, Ctrl+C or
+// Ctrl+T in the report would end, interrupt or query the printer's job.
+struct EscapeTable {
+  unsigned char kind[256];
+  EscapeTable() {
+    for (int byte = 0; byte < 256; ++byte) {
+      kind[byte] = byte < 32 || byte == deleteChar ? octal : plain;
+    }
+    kind[static_cast<unsigned char>('(')] = backslashed;
+    kind[static_cast<unsigned char>(')')] = backslashed;
+    kind[static_cast<unsigned char>('\\')] = backslashed;
+  }
+};
+const EscapeTable escapes;
+
+const std::string fontLine = "/Courier findfont  10  scalefont setfont";
+
+}  // namespace
+
+PostScriptWriter::PostScriptWriter(Emit emit, void* context)
+    : emit_(emit), context_(context), buffer_(outputBlock, '\0') {}
+
+void PostScriptWriter::flush() {
+  if (used_ > 0) emit_(context_, buffer_.data(), used_);
+  used_ = 0;
+}
+
+void PostScriptWriter::reserve(std::size_t length) {
+  if (used_ + length <= buffer_.size()) return;
+  flush();
+  if (length > buffer_.size()) buffer_.resize(length);
+}
+
+void PostScriptWriter::out(const std::string& text) {
+  reserve(text.size());
+  std::memcpy(buffer_.data() + used_, text.data(), text.size());
+  used_ += text.size();
+}
+
+void PostScriptWriter::outLine(const char* text, std::size_t length) {
+  reserve(length + 2);
+  std::memcpy(buffer_.data() + used_, text, length);
+  used_ += length;
+  buffer_[used_++] = '\r';
+  buffer_[used_++] = '\n';
+}
+
+void PostScriptWriter::outNumber(int value) {
+  if (value < 0) {
+    out(numberText(value));
+    return;
+  }
+  char digits[16];
+  int count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value > 0);
+  reserve(static_cast<std::size_t>(count) + 2);
+  char* at = buffer_.data() + used_;
+  *at++ = ' ';
+  while (count > 0) *at++ = digits[--count];
+  *at++ = ' ';
+  used_ = static_cast<std::size_t>(at - buffer_.data());
+}
+
+void PostScriptWriter::outEscaped(const char* text, std::size_t length) {
+  while (length > 0) {
+    std::size_t piece = length < escapeChunk ? length : escapeChunk;
+    reserve(piece * 4);
+    char* at = buffer_.data() + used_;
+    for (std::size_t i = 0; i < piece; ++i) {
+      auto byte = static_cast<unsigned char>(text[i]);
+      switch (escapes.kind[byte]) {
+        case plain:
+          *at++ = static_cast<char>(byte);
+          break;
+        case backslashed:
+          *at++ = '\\';
+          *at++ = static_cast<char>(byte);
+          break;
+        default:
+          *at++ = '\\';
+          *at++ = static_cast<char>('0' + (byte >> 6));
+          *at++ = static_cast<char>('0' + ((byte >> 3) & 7));
+          *at++ = static_cast<char>('0' + (byte & 7));
+          break;
+      }
+    }
+    used_ = static_cast<std::size_t>(at - buffer_.data());
+    text += piece;
+    length -= piece;
+  }
+}
+
+void PostScriptWriter::prolog(const std::string& dateText, const std::string& timeText) {
+  static const char* const before[] = {"%!PS-Adobe-3.0", "%%Title: Credit Report"};
+  static const char* const after[] = {"%%Orientation: Portrait",
+                                      "%%BoundingBox: 0 0 576 756",
+                                      "%%Pages: 1",
+                                      "%%EndComments",
+                                      "%%BeginSetup",
+                                      "/#copies 1  def",
+                                      "/gr /grestore  load def",
+                                      "/gs /gsave     load def",
+                                      "/ms  {moveto show} bind def",
+                                      "%%EndSetup"};
+  for (const char* text : before) outLine(text, std::strlen(text));
+  std::string creation = "%%CreationDate: " + dateText + " " + timeText;
+  outLine(creation.data(), creation.size());
+  for (const char* text : after) outLine(text, std::strlen(text));
+}
+
+void PostScriptWriter::pageOpening(const std::string& pageLine) {
+  outLine("gs", 2);
+  outLine(pageLine.data(), pageLine.size());
+  outLine(fontLine.data(), fontLine.size());
+}
+
+void PostScriptWriter::beginPages() {
+  y_ = firstBaseline;
+  lineNo_ = 0;
+  page_ = 1;
+  pageOpening("%%Page: Report 1");
+}
+
+void PostScriptWriter::line(const char* text, std::size_t length) {
+  while (length > 0 && text[length - 1] == ' ') --length;
+  if (length > 0 && static_cast<unsigned char>(text[0]) == deleteChar) {
+    ++text;
+    --length;
+  }
+  ++lineNo_;
+  if (length > 0) {
+    if (lineNo_ > linesPerPage) {
+      outLine("showpage", 8);
+      outLine("gr", 2);
+      y_ = firstBaseline;
+      lineNo_ = 1;
+      ++page_;
+      pageOpening("%%Page: Report " + numberText(page_));
+    }
+    reserve(1);
+    buffer_[used_++] = '(';
+    outEscaped(text, length);
+    reserve(5);
+    std::memcpy(buffer_.data() + used_, ") 24 ", 5);
+    used_ += 5;
+    outNumber(y_);
+    outLine(" ms", 3);
+  }
+  y_ -= lineStep;
+}
+
+void PostScriptWriter::endPages() {
+  outLine("showpage", 8);
+  outLine("gr", 2);
+  std::string pages = "%%Pages: " + numberText(page_);
+  outLine(pages.data(), pages.size());
+  outLine("\x04", 1);
+  flush();
+}
+
+void ReportLineSplitter::endLine(const char* data, std::size_t length) {
+  anyLine_ = true;
+  if (partial_.empty()) {
+    take_(context_, data, length);
+    return;
+  }
+  partial_.append(data, length);
+  take_(context_, partial_.data(), partial_.size());
+  partial_.clear();
+}
+
+void ReportLineSplitter::feed(const char* data, std::size_t length) {
+  std::size_t i = 0;
+  if (afterCr_) {  // the rest of a line end that the last block cut
+    while (i < length && data[i] == '\r') ++i;
+    if (i == length) return;
+    if (data[i] == '\n') ++i;
+    afterCr_ = false;
+  }
+  std::size_t start = i;
+  while (i < length) {
+    char ch = data[i];
+    if (ch != '\r' && ch != '\n') {
+      ++i;
+      continue;
+    }
+    endLine(data + start, i - start);
+    ++i;
+    if (ch == '\r') {
+      while (i < length && data[i] == '\r') ++i;
+      if (i == length) {
+        afterCr_ = true;
+        return;
+      }
+      if (data[i] == '\n') ++i;
+    }
+    start = i;
+  }
+  partial_.append(data + start, length - start);
+}
+
+void ReportLineSplitter::finish() {
+  if (!partial_.empty() || !anyLine_) endLine(nullptr, 0);
+  afterCr_ = false;
+}
+
+namespace {
+
+struct PrinterJob {
+  Printer& printer;
+  int error = 0;
+};
+
+void emitToPrinter(void* context, const char* data, std::size_t length) {
+  auto& job = *static_cast<PrinterJob*>(context);
+  if (job.error == 0) job.error = job.printer.write(data, length);
+}
+
+void takeLine(void* context, const char* line, std::size_t length) {
+  static_cast<PostScriptWriter*>(context)->line(line, length);
+}
+
+}  // namespace
+
+int printReportPostScript(App& app) {
+  files::InputFile input;
+  int opened = input.open(app.io.directory, reportFileName);
+  if (opened != 0) return opened;
+  Printer& printer = app.io.printer;
+  int result = printer.openJob();
+  if (result != 0) return result;
+
+  PrinterJob job{printer};
+  PostScriptWriter writer(emitToPrinter, &job);
+  writer.prolog(app.io.clock.dateText(), app.io.clock.timeText());
+  writer.beginPages();
+  ReportLineSplitter splitter(takeLine, &writer);
+  std::vector<char> block(outputBlock);
+  bool readFailed = false;
+  while (job.error == 0) {
+    long got = input.read(block.data(), block.size());
+    if (got <= 0) {
+      readFailed = got < 0;
+      break;
+    }
+    splitter.feed(block.data(), static_cast<std::size_t>(got));
+  }
+  if (job.error == 0) {
+    // A file that could not be read to its end still gives a whole job.
+    splitter.finish();
+    writer.endPages();
+  }
+  int closed = printer.closeJob();
+  if (job.error != 0) return job.error;
+  if (closed != 0) return closed;
+  return readFailed ? printererror::ioError : 0;
+}

@@ -1,30 +1,66 @@
 #pragma once
 // The captured report as a PostScript job: 10-point Courier, 60 lines a page.
+//
+// Lines of "Credit.rpt" end at CR LF, at a lone LF and at a lone CR; a run of
+// CRs, with or without an LF after it, is one line end (hosts that send
+// CR CR LF do not get double spacing). A lone CR is a new line rather than an
+// overprint: on the page both texts stay readable.
 #include <cstddef>
 #include <string>
 
 struct App;
 
-// Prints "Credit.rpt" to the printer. 0, or the printer's error number.
+// Prints "Credit.rpt" to the printer. 0, or the printer's error number
+// (or the file's errno value when "Credit.rpt" cannot be read).
 int printReportPostScript(App& app);
 
 // The same job as a streaming writer, so it can be tested and measured
-// without a printer. `emit` receives the output in pieces.
+// without a printer. `emit` receives the output in pieces of up to 64 KB.
 class PostScriptWriter {
  public:
   using Emit = void (*)(void* context, const char* data, std::size_t length);
-  PostScriptWriter(Emit emit, void* context) : emit_(emit), context_(context) {}
+  PostScriptWriter(Emit emit, void* context);
 
   void prolog(const std::string& dateText, const std::string& timeText);  // mm-dd-yyyy, hh:mm:ss
   void beginPages();
-  void line(const std::string& text);  // one input line without its line end
-  void endPages();
+  void line(const std::string& text) { line(text.data(), text.size()); }  // without its line end
+  void line(const char* text, std::size_t length);
+  void endPages();  // the trailer; everything written has been emitted
+  void flush();
 
  private:
   void out(const std::string& text);
+  void outLine(const char* text, std::size_t length);
+  void outNumber(int value);
+  void outEscaped(const char* text, std::size_t length);
+  void reserve(std::size_t length);
+  void pageOpening(const std::string& pageLine);
+
   Emit emit_;
   void* context_;
   int lineNo_ = 0;
   int page_ = 1;
   int y_ = 724;
+  std::string buffer_;
+  std::size_t used_ = 0;
+};
+
+// Splits a byte stream into lines as described above, holding at most one
+// line. `take` gets each line without its line end.
+class ReportLineSplitter {
+ public:
+  using Take = void (*)(void* context, const char* line, std::size_t length);
+  ReportLineSplitter(Take take, void* context) : take_(take), context_(context) {}
+  void feed(const char* data, std::size_t length);
+  // The end of the input: the last line when it had no line end, or one
+  // empty line when the input was empty.
+  void finish();
+
+ private:
+  void endLine(const char* data, std::size_t length);
+  Take take_;
+  void* context_;
+  std::string partial_;
+  bool afterCr_ = false;
+  bool anyLine_ = false;
 };

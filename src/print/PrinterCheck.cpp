@@ -1,4 +1,76 @@
 #include "print/PrinterCheck.h"
-// Placeholder bodies.
-int checkPrinter(App&) { return 1; }
-void printerErrorDialog(App&, int) {}
+
+#include <string>
+
+#include "shell/App.h"
+#include "shell/Desktop.h"
+#include "ui/Primitives.h"
+#include "ui/TextHelpers.h"
+
+namespace {
+
+// The number-to-text form without its trailing blank: " 57".
+std::string numberOnScreen(int value) {
+  std::string text = numberText(value);
+  return text.substr(0, text.size() - 1);
+}
+
+struct FaultLines {
+  std::string first;
+  std::string second;
+  std::string third;
+};
+
+FaultLines faultLines(int errorNumber) {
+  const std::string pressAnyKey = "Then Press Any Key To Continue";
+  switch (errorNumber) {
+    case printererror::timeout:
+    case printererror::deviceFault:
+      return {"Printer Is Not Responding", "Check To See That It Is online", pressAnyKey};
+    case printererror::outOfPaper:
+      return {"Printer Is Out Of Paper", "  Please Load The Printer", pressAnyKey};
+    default:
+      return {"Unknown ERROR #" + numberOnScreen(errorNumber), "Write down the error number",
+              pressAnyKey};
+  }
+}
+
+void showGoingOnWithoutPrinter(App& app) {
+  setColour(app, 0, 7);
+  drawBox(app, 5, 5, 10, 75);
+  setColour(app, 4, 7);
+  printAt(app, 7, 10, "You May Continue But The Program Will Not Work Correctly");
+  printAt(app, 8, 26, "Press Any Key To Continue");
+  waitKey(app);
+  setColour(app, 0, 7);
+}
+
+}  // namespace
+
+int checkPrinter(App& app) {
+  // Each key but ESC in the fault box tries the printer again.
+  for (;;) {
+    int errorNumber = app.io.printer.check();
+    if (errorNumber == printererror::none) {
+      drawStatusScreen(app, 1);
+      return 1;
+    }
+    if (printerErrorDialog(app, errorNumber) == 0) return 0;
+    if (app.vars.programEnded) return 0;
+  }
+}
+
+int printerErrorDialog(App& app, int errorNumber) {
+  FaultLines lines = faultLines(errorNumber);
+  setColour(app, 0, 7);
+  drawBox(app, 5, 5, 11, 75);
+  setColour(app, 4, 7);
+  printAt(app, 6, 26, lines.first);
+  printAt(app, 8, 24, lines.second);
+  printAt(app, 9, 24, lines.third);
+  printAt(app, 10, 16, "Or Press Esc Twice To Continue Without Printer");
+  setColour(app, 0, 7);
+  if (waitKey(app) != keycode::escape) return 1;
+  showGoingOnWithoutPrinter(app);
+  return 0;
+}

@@ -1,5 +1,9 @@
 #pragma once
 struct App;
 
-int checkPrinter(App& app);  // 1 printer answered, 0 continue without it
-void printerErrorDialog(App& app, int errorNumber);
+// The printer test before a request: 1 when the printer took the test bytes,
+// 0 when the user chose to go on without it.
+int checkPrinter(App& app);
+// The box for one printer fault. 1: the user wants the printer tried again;
+// 0: the user pressed ESC twice to go on without it.
+int printerErrorDialog(App& app, int errorNumber);
