@@ -1,0 +1,103 @@
+// The PostScript job of a captured report, against enscript turning the same
+// file into PostScript, in the same run. Lines per second are the figure to
+// compare (items_per_second); bench/postscript_bench.sh adds peak memory.
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include <benchmark/benchmark.h>
+
+#include "print/PostScript.h"
+#include "support/TestPlatform.h"
+
+namespace {
+
+// Takes the job and counts it, as a printer that is never the bottleneck.
+class CountingPrinter : public Printer {
+ public:
+  int check() override { return 0; }
+  int openJob() override {
+    open_ = true;
+    return 0;
+  }
+  int write(const char*, std::size_t length) override {
+    bytes += length;
+    return 0;
+  }
+  int closeJob() override {
+    open_ = false;
+    return 0;
+  }
+  bool jobOpen() const override { return open_; }
+  std::size_t bytes = 0;
+
+ private:
+  bool open_ = false;
+};
+
+// A report like the bureaus send: mostly full lines, some short, some empty.
+void writeReport(const std::string& path, long lines) {
+  FILE* file = std::fopen(path.c_str(), "wb");
+  for (long i = 0; i < lines; ++i) {
+    switch (i % 10) {
+      case 0:
+        std::fputs("\r\n", file);
+        break;
+      case 5:
+        std::fprintf(file, "  BALANCE (%ld) OPEN\r\n", i);
+        break;
+      default:
+        std::fprintf(file, "SMITH, JOHN Q    SSN 123-45-6789  ACCT %08ld  OPENED 03/96  HIGH 12500\r\n", i);
+        break;
+    }
+  }
+  std::fclose(file);
+}
+
+struct ReportFile {
+  TempDir dir;
+  long lines;
+  explicit ReportFile(long count) : lines(count) { writeReport(dir.file("Credit.rpt"), count); }
+};
+
+ReportFile& reportOf(long lines) {
+  static ReportFile small(100000);
+  static ReportFile large(1000000);
+  return lines == small.lines ? small : large;
+}
+
+void BM_BurolinkPostScript(benchmark::State& state) {
+  ReportFile& report = reportOf(state.range(0));
+  TestPlatform t;
+  CountingPrinter printer;
+  Platform platform{Screen{}, t.terminal, t.keys, t.clock, t.idle, t.absentSerial, printer, report.dir.path()};
+  App app(platform);
+  for (auto _ : state) {
+    if (printReportPostScript(app) != 0) state.SkipWithError("printing failed");
+  }
+  state.SetItemsProcessed(state.iterations() * report.lines);
+  state.counters["job_bytes"] = static_cast<double>(printer.bytes) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_BurolinkPostScript)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+void BM_Enscript(benchmark::State& state) {
+  if (std::system("command -v enscript >/dev/null 2>&1") != 0) {
+    state.SkipWithError("enscript is not installed (apt-get install enscript)");
+    return;
+  }
+  ReportFile& report = reportOf(state.range(0));
+  std::string command = "enscript -q -B -p /dev/null '" + report.dir.file("Credit.rpt") + "'";
+  for (auto _ : state) {
+    if (std::system(command.c_str()) != 0) state.SkipWithError("enscript failed");
+  }
+  state.SetItemsProcessed(state.iterations() * report.lines);
+  rusage children{};
+  getrusage(RUSAGE_CHILDREN, &children);
+  state.counters["peak_kb"] = static_cast<double>(children.ru_maxrss);
+}
+BENCHMARK(BM_Enscript)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
