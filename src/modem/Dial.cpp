@@ -32,7 +32,7 @@ void forgetAnswer(DialAnswer& answer) {
 // This try failed: hang up, show why for a while; the next try follows.
 void endTry(App& app, const std::string& reason, DialAnswer& answer) {
   showProgress(app, reason);
-  app.io.serial.sendText(hangUpCommand);
+  app.io.serial.sendText(hangUpCommand(app));
   forgetAnswer(answer);
   pause(app, reasonSeconds);
 }
@@ -40,7 +40,7 @@ void endTry(App& app, const std::string& reason, DialAnswer& answer) {
 void abandonCall(App& app, DialAnswer& answer) {
   SerialDriver& serial = app.io.serial;
   showProgress(app, "USER ABORTED");
-  serial.sendText(hangUpCommand);
+  serial.sendText(hangUpCommand(app));
   serial.setDtr(0);
   serial.setDtr(1);
   forgetAnswer(answer);
@@ -53,7 +53,7 @@ void abandonCall(App& app, DialAnswer& answer) {
 int dialBureau(App& app, const std::string& dialPrefix, std::string& phoneNumber, int timeLimit,
                const std::string& initString) {
   SerialDriver& serial = app.io.serial;
-  phoneNumber += modemLineEnd;
+  phoneNumber += app.vars.crLf;
   int tries = 0;
   double start = startTime(app);
   bool redial = false;
@@ -68,7 +68,7 @@ int dialBureau(App& app, const std::string& dialPrefix, std::string& phoneNumber
     serial.sendText(dialPrefix + phoneNumber);
     if (takeKey(app) == KeyTaken::escape) {
       showProgress(app, "USER ABORTED");
-      serial.sendText(hangUpCommand);
+      serial.sendText(hangUpCommand(app));
       hangUp(app);
       serial.closePort();
       pause(app, reasonSeconds);

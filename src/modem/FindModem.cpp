@@ -44,7 +44,7 @@ Probe probePort(App& app, int port) {
                                 lineformat::evenParity, probeSpeed, lineformat::xonXoff);
   if (failure == serialerror::none) {
     serial.setCarrierWatch(lineformat::carrierIgnored);
-    failure = serial.sendText(std::string("at") + modemLineEnd);
+    failure = serial.sendText("at" + app.vars.crLf);
   }
   if (failure != serialerror::none) {
     showNoModemOnPort(app, port);

@@ -63,10 +63,10 @@ int initModem(App& app, const ConfigRecord& config, std::string& initString, lon
                                 lineformat::evenParity, speed, lineformat::xonXoff);
   if (failure != serialerror::none) return failWithDriverError(app, failure);
   serial.setCarrierWatch(lineformat::carrierIgnored);
-  initString += modemLineEnd;
+  initString += app.vars.crLf;
 
   std::string resetString(config.modemResetString, sizeof config.modemResetString);
-  failure = serial.sendText(trimField(resetString) + modemLineEnd);
+  failure = serial.sendText(trimField(resetString) + app.vars.crLf);
   if (failure != serialerror::none) return failWithDriverError(app, failure);
   if (!awaitOk(app)) return NO;
 

@@ -17,3 +17,5 @@ int takeByte(App& app) {
 std::string withLeadingBlank(long value) {
   return value < 0 ? std::to_string(value) : " " + std::to_string(value);
 }
+
+std::string hangUpCommand(const App& app) { return "ATH0" + app.vars.crLf; }

@@ -14,8 +14,6 @@ constexpr int carrierIgnored = 0;
 constexpr int carrierWatched = 2;
 }  // namespace lineformat
 
-constexpr const char* modemLineEnd = "\r\n";
-constexpr const char* hangUpCommand = "ATH0\r\n";
 
 enum class KeyTaken { none, other, escape };
 
@@ -23,5 +21,7 @@ enum class KeyTaken { none, other, escape };
 KeyTaken takeKey(App& app);
 // The next received byte when the driver says one waits, else -1.
 int takeByte(App& app);
+// "ATH0" and the line end: the modem hangs up.
+std::string hangUpCommand(const App& app);
 // A count as the progress texts show it: one leading blank, the digits.
 std::string withLeadingBlank(long value);

@@ -22,7 +22,7 @@ int waitForText(App& app, const std::string& target, int timeLimit,
   double lastWakeUp = start;
   if (app.vars.sendWakeUps == YES) {
     pauseUntilKey(app, firstWakeUpSeconds);
-    serial.sendText(modemLineEnd);
+    serial.sendText(app.vars.crLf);
     lastWakeUp = startTime(app);
   }
   // Only the matcher's state is kept of the collected text.
@@ -42,7 +42,7 @@ int waitForText(App& app, const std::string& target, int timeLimit,
     }
     if (app.vars.sendWakeUps == YES && elapsedSince(app, lastWakeUp) >= wakeUpSeconds) {
       lastWakeUp = startTime(app);
-      serial.sendText(modemLineEnd);
+      serial.sendText(app.vars.crLf);
       active = true;
     }
     KeyTaken key = takeKey(app);
