@@ -57,9 +57,10 @@ TEST_F(ConfigTerminal, EditedFieldsAreSavedByteForByte) {
   tmux.sendText("AT&F");
   tmux.sendKeys({"Enter"});
   ASSERT_TRUE(tmux.waitFor("ATF ", 10)) << tmux.capture();
-  EXPECT_EQ(tmux.line(6).substr(18, 1), "3") << tmux.capture();
-  EXPECT_EQ(tmux.line(12).substr(36, 1), "Y") << tmux.capture();
-  EXPECT_EQ(tmux.line(14).substr(49, 1), "N") << tmux.capture();
+  // The pane's lines are UTF-8 (the frame is several bytes a cell): find, not columns.
+  EXPECT_NE(tmux.line(6).find("Com Port (1-4):3 "), std::string::npos) << tmux.capture();
+  EXPECT_NE(tmux.line(12).find("Printer? Y "), std::string::npos) << tmux.capture();
+  EXPECT_NE(tmux.line(14).find("Fields? N "), std::string::npos) << tmux.capture();
   tmux.sendKeys({"Escape"});
   ASSERT_TRUE(tmux.waitForGone("HARDWARE", 10)) << tmux.capture();
 
