@@ -95,6 +95,9 @@ bool LinuxTerminal::start(int inputFd, int outputFd, const char* termName) {
   colours_ = has_colors() && !noColourRequested();
   if (colours_ && start_color() != OK) colours_ = false;
   if (colours_ && COLORS < 8) colours_ = false;
+  // Every cell has its own pair; the terminal's default colours are left for
+  // what lies outside the 80 x 25 cells and for resetting after each update.
+  if (colours_) use_default_colors();
 
   activeTerminal = this;
   if (!atExitRegistered) {

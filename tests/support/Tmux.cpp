@@ -145,6 +145,7 @@ bool TmuxSession::start(const std::string& command, const TmuxOptions& options) 
     error_ = "no work directory";
     return false;
   }
+  width_ = options.width;
   height_ = options.height;
   writeFile(work_ + "/tmux.conf",
             "set -g status off\n"
@@ -156,8 +157,11 @@ bool TmuxSession::start(const std::string& command, const TmuxOptions& options) 
   std::string program = "echo $$ > " + shellQuote(work_ + "/pid") + "\nexec " + command + "\n";
   writeFile(work_ + "/program.sh", program);
 
-  std::string wrapper;
+  // Like an interactive shell, the wrapper outlives a Ctrl+C or Ctrl+\ sent
+  // to the program; its children get the default actions back.
+  std::string wrapper = "trap : INT QUIT\n";
   if (!options.directory.empty()) wrapper += "cd " + shellQuote(options.directory) + " || exit 111\n";
+  for (const auto& name : options.unset) wrapper += "unset " + name + "\n";
   for (const auto& [name, value] : options.env) wrapper += "export " + name + "=" + shellQuote(value) + "\n";
   if (!options.term.empty()) wrapper += "export TERM=" + shellQuote(options.term) + "\n";
   wrapper += "/bin/sh " + shellQuote(work_ + "/program.sh") + "\n";
@@ -210,6 +214,112 @@ std::string TmuxSession::capture(bool withEscapes) {
   return out;
 }
 
+namespace {
+
+void applySgr(const std::vector<int>& codes, PaneCell& pen) {
+  if (codes.empty()) {
+    pen = PaneCell{};
+    return;
+  }
+  for (std::size_t i = 0; i < codes.size(); ++i) {
+    int code = codes[i];
+    if (code == 0) {
+      pen = PaneCell{};
+    } else if (code == 1) {
+      pen.bold = true;
+    } else if (code == 22) {
+      pen.bold = false;
+    } else if (code == 7) {
+      pen.reverse = true;
+    } else if (code == 27) {
+      pen.reverse = false;
+    } else if (code >= 30 && code <= 37) {
+      pen.foreground = code - 30;
+    } else if (code >= 90 && code <= 97) {
+      pen.foreground = code - 90 + 8;
+    } else if (code == 39) {
+      pen.foreground = -1;
+    } else if (code >= 40 && code <= 47) {
+      pen.background = code - 40;
+    } else if (code >= 100 && code <= 107) {
+      pen.background = code - 100 + 8;
+    } else if (code == 49) {
+      pen.background = -1;
+    } else if ((code == 38 || code == 48) && i + 2 < codes.size() && codes[i + 1] == 5) {
+      (code == 38 ? pen.foreground : pen.background) = codes[i + 2];
+      i += 2;
+    } else if ((code == 38 || code == 48) && i + 4 < codes.size() && codes[i + 1] == 2) {
+      i += 4;  // true colour: not used by the program
+    }
+  }
+}
+
+std::size_t utf8Length(unsigned char lead) {
+  if (lead >= 0xF0) return 4;
+  if (lead >= 0xE0) return 3;
+  if (lead >= 0xC0) return 2;
+  return 1;
+}
+
+}  // namespace
+
+std::vector<std::vector<PaneCell>> parsePaneCells(const std::string& captured, int width, int height) {
+  std::vector<std::vector<PaneCell>> rows(static_cast<std::size_t>(height),
+                                          std::vector<PaneCell>(static_cast<std::size_t>(width)));
+  PaneCell pen;
+  int row = 0;
+  int column = 0;
+  for (std::size_t i = 0; i < captured.size() && row < height;) {
+    unsigned char byte = static_cast<unsigned char>(captured[i]);
+    if (byte == '\n') {
+      ++row;
+      column = 0;
+      ++i;
+      continue;
+    }
+    if (byte == 0x1B && i + 1 < captured.size() && captured[i + 1] == '[') {
+      std::size_t end = i + 2;
+      while (end < captured.size() && !(captured[end] >= 0x40 && captured[end] <= 0x7E)) ++end;
+      if (end < captured.size() && captured[end] == 'm') {
+        std::vector<int> codes;
+        std::string numbers = captured.substr(i + 2, end - i - 2);
+        std::size_t at = 0;
+        while (at <= numbers.size() && !numbers.empty()) {
+          std::size_t next = numbers.find_first_of(";:", at);
+          std::string part = numbers.substr(at, next == std::string::npos ? std::string::npos : next - at);
+          codes.push_back(part.empty() ? 0 : std::atoi(part.c_str()));
+          if (next == std::string::npos) break;
+          at = next + 1;
+        }
+        applySgr(codes, pen);
+      }
+      i = end + 1;
+      continue;
+    }
+    std::size_t length = std::min(utf8Length(byte), captured.size() - i);
+    if (column < width) {
+      PaneCell cell = pen;
+      cell.glyph = captured.substr(i, length);
+      rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)] = cell;
+    }
+    ++column;
+    i += length;
+  }
+  return rows;
+}
+
+std::vector<std::vector<PaneCell>> TmuxSession::cells() { return parsePaneCells(capture(true), width_, height_); }
+
+std::string TmuxSession::text(int row, int column, int length) {
+  auto grid = cells();
+  std::string out;
+  if (row < 1 || row > static_cast<int>(grid.size())) return out;
+  for (int c = column; c < column + length && c <= static_cast<int>(grid[0].size()); ++c) {
+    if (c >= 1) out += grid[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(c - 1)].glyph;
+  }
+  return out;
+}
+
 std::string TmuxSession::line(int row) {
   std::istringstream lines(capture());
   std::string text;
@@ -238,6 +348,7 @@ bool TmuxSession::waitForGone(const std::string& text, double timeoutSeconds) {
 }
 
 bool TmuxSession::resize(int width, int height) {
+  width_ = width;
   height_ = height;
   return tmux({"resize-window", "-t", "main", "-x", std::to_string(width), "-y", std::to_string(height)}) == 0;
 }

@@ -36,6 +36,19 @@ struct TmuxOptions {
   std::string directory;  // working directory of the command; empty: the test's own
   std::vector<std::pair<std::string, std::string>> env;  // set for the command
   std::string term;       // TERM inside the pane; empty: tmux's default-terminal
+  std::vector<std::string> unset = {"NO_COLOR"};  // removed from the command's environment
+};
+
+// One cell of the pane as capture-pane -e shows it. Colours are ANSI numbers
+// 0-15 (0 black, 1 red, 4 blue, 7 light grey, 8-15 the bright ones; note
+// that DOS numbers blue 1 and red 4 the other way round), a 256-colour
+// index, or -1 for the terminal's default.
+struct PaneCell {
+  std::string glyph = " ";  // the character, UTF-8
+  int foreground = -1;
+  int background = -1;
+  bool bold = false;
+  bool reverse = false;
 };
 
 class TmuxSession {
@@ -66,6 +79,10 @@ class TmuxSession {
   std::string capture(bool withEscapes = false);
   // One line of the pane, counted from 1, without trailing blanks trimmed.
   std::string line(int row);
+  // The pane as rows of cells (rows[row - 1][column - 1]), colours included.
+  std::vector<std::vector<PaneCell>> cells();
+  // The glyphs of one row from a column, UTF-8, as many cells as asked.
+  std::string text(int row, int column, int length);
   // Polls the capture until the text appears; false after the timeout.
   bool waitFor(const std::string& text, double timeoutSeconds);
   // Polls until the text is gone from the capture.
@@ -101,9 +118,13 @@ class TmuxSession {
   std::string socketPath_;
   std::string work_;
   bool started_ = false;
+  int width_ = 80;
   int height_ = 25;
   std::string error_;
 };
+
+// Parses capture-pane -e output into cells, width x height.
+std::vector<std::vector<PaneCell>> parsePaneCells(const std::string& captured, int width, int height);
 
 // Quotes a word for /bin/sh.
 std::string shellQuote(const std::string& word);

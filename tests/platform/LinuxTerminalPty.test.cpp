@@ -1,0 +1,247 @@
+// The renderer on a pseudo-terminal: what bytes reach the terminal for the
+// cells, without a real terminal in the loop.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <clocale>
+#include <cstdlib>
+#include <mutex>
+#include <regex>
+#include <string>
+#include <thread>
+
+#include "platform/LinuxTerminal.h"
+#include "platform/Screen.h"
+
+namespace {
+
+// A pseudo-terminal whose far end is read into a string all the time, so the
+// terminal never blocks on a full buffer.
+class PtyRecorder {
+ public:
+  PtyRecorder() {
+    winsize size{};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) return;
+    reader_ = std::thread([this] { readLoop(); });
+  }
+  ~PtyRecorder() {
+    stop_ = true;
+    if (reader_.joinable()) reader_.join();
+    if (slave_ >= 0) close(slave_);
+    if (master_ >= 0) close(master_);
+  }
+  bool ok() const { return slave_ >= 0; }
+  int slave() const { return slave_; }
+
+  // Everything received since the last take, once nothing more came for a while.
+  std::string take() {
+    std::size_t seen = size();
+    for (int quiet = 0; quiet < 5;) {
+      usleep(20000);
+      std::size_t now = size();
+      quiet = now == seen ? quiet + 1 : 0;
+      seen = now;
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::string out;
+    out.swap(bytes_);
+    return out;
+  }
+
+ private:
+  std::size_t size() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return bytes_.size();
+  }
+  void readLoop() {
+    while (!stop_) {
+      pollfd ready{master_, POLLIN, 0};
+      if (poll(&ready, 1, 20) <= 0) continue;
+      char buffer[4096];
+      ssize_t n = read(master_, buffer, sizeof buffer);
+      if (n <= 0) continue;
+      std::lock_guard<std::mutex> lock(mutex_);
+      bytes_.append(buffer, static_cast<std::size_t>(n));
+    }
+  }
+
+  int master_ = -1;
+  int slave_ = -1;
+  std::thread reader_;
+  std::atomic<bool> stop_{false};
+  std::mutex mutex_;
+  std::string bytes_;
+};
+
+class LocaleScope {
+ public:
+  explicit LocaleScope(const char* name) : saved_(std::setlocale(LC_ALL, nullptr)) {
+    ok_ = std::setlocale(LC_ALL, name) != nullptr;
+  }
+  ~LocaleScope() { std::setlocale(LC_ALL, saved_.c_str()); }
+  bool ok() const { return ok_; }
+
+ private:
+  std::string saved_;
+  bool ok_ = false;
+};
+
+// Drops escape sequences (CSI, SS3, charset selections), leaving the text
+// and the plain control bytes ncurses uses to move.
+std::string withoutEscapes(const std::string& bytes) {
+  std::string out;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] != '\x1b') {
+      out += bytes[i];
+      continue;
+    }
+    if (i + 1 >= bytes.size()) break;
+    char kind = bytes[i + 1];
+    if (kind == '[') {
+      std::size_t end = i + 2;
+      while (end < bytes.size() && !(bytes[end] >= 0x40 && bytes[end] <= 0x7E)) ++end;
+      i = end;
+    } else if (kind == '(' || kind == ')' || kind == 'O') {
+      i += 2;
+    } else {
+      i += 1;
+    }
+  }
+  return out;
+}
+
+// Every byte 0 to 255 once, in rows 3 to 6, on light grey text over blue.
+Screen everyByteScreen() {
+  Screen screen;
+  screen.setColour(7, 1);
+  screen.clear();
+  for (int byte = 0; byte < 256; ++byte) {
+    screen.setCell(3 + byte / 64, 1 + byte % 64, ScreenCell{static_cast<unsigned char>(byte), 0x17});
+  }
+  return screen;
+}
+
+class LinuxTerminalPty : public ::testing::Test {
+ protected:
+  void startTerminal(const char* locale) {
+    locale_ = std::make_unique<LocaleScope>(locale);
+    if (!locale_->ok()) GTEST_SKIP() << "locale " << locale << " is not installed";
+    ASSERT_TRUE(pty.ok());
+    if (!terminal.start(pty.slave(), pty.slave(), "xterm-256color")) {
+      GTEST_SKIP() << "no xterm-256color terminfo: " << terminal.error();
+    }
+    pty.take();  // the set-up strings
+  }
+  void TearDown() override { terminal.restore(); }
+
+  PtyRecorder pty;
+  std::unique_ptr<LocaleScope> locale_;
+  LinuxTerminal terminal;
+};
+
+TEST_F(LinuxTerminalPty, CellBytesAreGlyphsNeverControls) {
+  unsetenv("NO_COLOR");
+  startTerminal("C.UTF-8");
+  ASSERT_TRUE(terminal.utf8());
+  terminal.present(everyByteScreen());
+  std::string out = pty.take();
+  for (const char* glyph : {"\u263a", "\u2022", "\u25d8", "\u25cb", "\u2190", "\u2302", "\u00c7", "\u2591",
+                            "\u2502", "\u2500", "\u250c", "\u2588", "\u25a0", "\u00a0"}) {
+    EXPECT_NE(out.find(glyph), std::string::npos) << glyph;
+  }
+  std::string text = withoutEscapes(out);
+  for (char c : text) {
+    unsigned char byte = static_cast<unsigned char>(c);
+    // Only the motions ncurses itself uses: backspace, tab, line feed, return.
+    bool motion = byte == 8 || byte == 9 || byte == 10 || byte == 13;
+    EXPECT_FALSE((byte < 0x20 && !motion) || byte == 0x7F) << "control byte " << int(byte) << " reached the terminal";
+  }
+  EXPECT_EQ(out.find('\x07'), std::string::npos);  // no cell rang the bell
+}
+
+TEST_F(LinuxTerminalPty, DosColoursBecomeTheirAnsiCounterparts) {
+  unsetenv("NO_COLOR");
+  startTerminal("C.UTF-8");
+  ASSERT_TRUE(terminal.hasColours());
+  Screen screen;
+  screen.setCell(1, 1, ScreenCell{'R', 0x14});  // red (DOS 4) on blue (DOS 1)
+  screen.setCell(1, 2, ScreenCell{'Y', 0x6E});  // yellow (14) on brown (6)
+  screen.setCell(1, 3, ScreenCell{'G', 0x38});  // dark grey (8) on cyan (3)
+  terminal.present(screen);
+  std::string out = pty.take();
+  EXPECT_NE(out.find("\x1b[31m"), std::string::npos);  // ANSI 1 is red
+  EXPECT_NE(out.find("\x1b[44m"), std::string::npos);  // ANSI 4 is blue
+  EXPECT_NE(out.find("\x1b[93m"), std::string::npos);  // bright yellow
+  EXPECT_NE(out.find("\x1b[43m"), std::string::npos);  // brown is ANSI yellow
+  EXPECT_NE(out.find("\x1b[90m"), std::string::npos);  // dark grey
+  EXPECT_NE(out.find("\x1b[46m"), std::string::npos);  // cyan
+}
+
+TEST_F(LinuxTerminalPty, OnlyChangedCellsAreSent) {
+  unsetenv("NO_COLOR");
+  startTerminal("C.UTF-8");
+  Screen screen = everyByteScreen();
+  terminal.present(screen);
+  std::size_t full = pty.take().size();
+  EXPECT_GT(full, 256u);  // every byte's glyph at least
+
+  terminal.present(screen);  // nothing new
+  EXPECT_EQ(pty.take().size(), 0u);
+
+  screen.setCell(12, 40, ScreenCell{'X', 0x17});
+  terminal.present(screen);
+  std::string one = pty.take();
+  EXPECT_NE(one.find('X'), std::string::npos);
+  EXPECT_LT(one.size(), 48u) << ::testing::PrintToString(one);
+}
+
+TEST_F(LinuxTerminalPty, WithoutColoursLightBackgroundsAreReverseVideo) {
+  setenv("NO_COLOR", "1", 1);
+  startTerminal("C.UTF-8");
+  unsetenv("NO_COLOR");
+  EXPECT_FALSE(terminal.hasColours());
+  Screen screen;
+  screen.setCell(1, 1, ScreenCell{'A', 0x70});  // black on light grey
+  screen.setCell(1, 2, ScreenCell{'B', 0x0F});  // white on black
+  screen.setCell(1, 3, ScreenCell{'C', 0x17});  // light grey on blue
+  terminal.present(screen);
+  std::string out = pty.take();
+  EXPECT_TRUE(std::regex_search(out, std::regex("\x1b\\[[0-9;]*7[;m]"))) << "no reverse video";
+  EXPECT_TRUE(std::regex_search(out, std::regex("\x1b\\[[0-9;]*1[;m]"))) << "no bold";
+  EXPECT_FALSE(std::regex_search(out, std::regex("\x1b\\[(3|4|9|10)[0-7]m"))) << "a colour was sent";
+  EXPECT_EQ(out.find("38;5"), std::string::npos);
+}
+
+TEST_F(LinuxTerminalPty, WithoutUtf8FramesUseLineDrawingCharacters) {
+  unsetenv("NO_COLOR");
+  startTerminal("C");
+  ASSERT_FALSE(terminal.utf8());
+  terminal.present(everyByteScreen());
+  std::string out = pty.take();
+  EXPECT_NE(out.find("\x1b(0"), std::string::npos);  // the line-drawing set is selected
+  for (char c : out) EXPECT_LT(static_cast<unsigned char>(c), 0x80) << "a byte the locale cannot show";
+}
+
+TEST_F(LinuxTerminalPty, RestoreLeavesTheScreenAndMovesBelowIt) {
+  unsetenv("NO_COLOR");
+  startTerminal("C.UTF-8");
+  Screen screen;
+  screen.setColour(7, 4);
+  screen.write(" BUROLINK 2.15   ");
+  terminal.present(screen);
+  pty.take();
+  terminal.restore();
+  std::string out = pty.take();
+  EXPECT_EQ(out.find("\x1b[2J"), std::string::npos);       // nothing cleared
+  EXPECT_EQ(out.find("\x1b[?1049"), std::string::npos);    // no screen switch
+  EXPECT_NE(out.find("\x1b[3;1H"), std::string::npos) << out;  // row 3, column 1
+  terminal.restore();                                       // again: nothing happens
+  EXPECT_EQ(pty.take().size(), 0u);
+}
+
+}  // namespace
