@@ -14,6 +14,7 @@ SOCK=burolink-bench-$$
 T() { tmux -L "$SOCK" -f "$WORK/tmux.conf" "$@"; }
 cleanup() {
   T kill-server 2>/dev/null || true
+  rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$SOCK"
   rm -rf "$WORK"
 }
 trap cleanup EXIT INT TERM
