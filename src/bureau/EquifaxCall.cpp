@@ -46,10 +46,10 @@ void runEquifaxCall(App& app, ConfigRecord& config, CustomerRecord& customer, in
 
   ReportOutputs out;
   openReportOutputs(app, config, Bureau::equifax, out);
-  if (out.fileRoute) writeReportHeaderToFile(app, out);
+  writeHeaderBeforeInquiry(app, out);
   sendToBureau(app, inquiry);
   double start = startTime(app);
-  if (out.printerRoute) writeReportHeaderToPrinter(app, out);
+  writeHeaderAfterInquiry(app, out);
   captureReport(app, config, out, "END OF REPORT", 360, gotMessage(reportType), start);
 
   sendToBureau(app, std::string(1, eotChar));

@@ -35,13 +35,10 @@ void runTransUnionCall(App& app, ConfigRecord& config, CustomerRecord& customer,
 
   ReportOutputs out;
   openReportOutputs(app, config, Bureau::transUnion, out);
-  if (out.printerRoute) {
-    writeReportHeaderToPrinter(app, out);
-  } else {
-    writeReportHeaderToFile(app, out);
-  }
+  writeHeaderBeforeInquiry(app, out);
   sendToBureau(app, inquiry);
   double start = startTime(app);
+  writeHeaderAfterInquiry(app, out);
   captureReport(app, config, out, std::string(1, belChar), 600, "GOT REPORT", start);
 
   closeReportOutputs(app, out);

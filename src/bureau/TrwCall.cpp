@@ -61,13 +61,10 @@ void runTrwCall(App& app, ConfigRecord& config, CustomerRecord& customer, int re
 
   ReportOutputs out;
   openReportOutputs(app, config, Bureau::trw, out);
+  writeHeaderBeforeInquiry(app, out);
   sendToBureau(app, line);
   double start = startTime(app);
-  if (out.printerRoute) {
-    writeReportHeaderToPrinter(app, out);
-  } else {
-    writeReportHeaderToFile(app, out);
-  }
+  writeHeaderAfterInquiry(app, out);
   captureReport(app, config, out, "END -- ", 360, gotMessage(reportType), start);
 
   sendToBureau(app, std::string(1, eotChar));

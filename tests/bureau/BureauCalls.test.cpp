@@ -1,0 +1,331 @@
+// Whole bureau calls against the simulated modem and bureaus, in virtual time.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "bureau/BureauCalls.h"
+#include "bureau/ReportOutputs.h"
+#include "config/ConfigFile.h"
+#include "request/ReportRequest.h"
+#include "support/SimHarness.h"
+#include "ui/TextField.h"
+
+namespace {
+
+using std::string;
+
+const string dc3 = "\x13";
+const string reportBody = "SAMPLE REPORT LINE ONE\r\nLINE (TWO) \\ END\r\n";
+
+// What the simulated services send after their ready prompt ends the line.
+string afterPrompt(BureauKind kind) { return kind == BureauKind::trw ? "" : "\r\n"; }
+
+string header() {
+  return string(31, ' ') + "Credit Report For \r\n" + string(34, ' ') + "BUROLINK 2.15\r\n";
+}
+
+void fillApplicant(CustomerRecord& c) {
+  assignText(c.initials, "JD");
+  assignText(c.firstName, "JOHN");
+  assignText(c.middleInitial, "Q");
+  assignText(c.lastName, "SAMPLE");
+  assignText(c.suffix, "JR");
+  c.ssn = 123456789;
+  c.birthDate = 12345;
+  assignText(c.streetNumber, "123");
+  assignText(c.streetName, "MAIN");
+  assignText(c.streetType, "ST");
+  assignText(c.apartment, "4B");
+  assignText(c.city, "ANYTOWN");
+  assignText(c.state, "CA");
+  assignText(c.zipCode, "99999");
+  assignText(c.previousStreetNumber, "55");
+  assignText(c.previousStreetName, "OAK");
+  assignText(c.previousStreetType, "AVE");
+  assignText(c.previousCity, "OLDTOWN");
+  assignText(c.previousState, "CA");
+  assignText(c.previousZipCode, "99998");
+}
+
+struct CallRig {
+  SimHarness h;
+  ConfigRecord config{};
+  CustomerRecord customer{};
+
+  CallRig() {
+    h.world.modemOnPort = 2;
+    setDefaultConfig(config);
+    fillDemoConfig(config, 2);
+    fillApplicant(customer);
+    for (BureauKind kind : {BureauKind::equifax, BureauKind::transUnion, BureauKind::trw}) {
+      h.world.bureau(kind).report = reportBody;
+    }
+    h.app().vars.captureToFile = 1;
+  }
+
+  void call(BureauKind kind, int type) {
+    App& app = h.app();
+    if (kind == BureauKind::equifax) runEquifaxCall(app, config, customer, type);
+    if (kind == BureauKind::transUnion) runTransUnionCall(app, config, customer, type);
+    if (kind == BureauKind::trw) runTrwCall(app, config, customer, type);
+  }
+  string file(const string& name) { return h.test.dir.read(name); }
+  string progressLine() { return h.test.text(13, 11, 44); }
+  bool contains(const string& text) { return h.transcript().find(text) != string::npos; }
+};
+
+struct CallFixture : ::testing::Test, CallRig {};
+
+string trimmedInit(const BureauBlock& block) {
+  string init(block.modemInitString, sizeof block.modemInitString);
+  return init.substr(0, init.find_last_not_of(' ') + 1);
+}
+
+string dialLine(const char* number) {
+  string stored(number);
+  return "ATDT" + string(21, ' ') + stored + string(25 - stored.size(), ' ') + "\r\n";
+}
+
+struct SentCase {
+  BureauKind kind;
+  int type;
+  string signOn;   // the sign-on line, or for TRW the whole inquiry line
+  string inquiry;  // the inquiry sent after the ready prompt ("" for TRW)
+  string gotMessage;
+};
+
+const string equifaxInquiry =
+    "N-SAMPLE,JOHN,Q,JR,.C-123,MAIN,ST,ANYTOWN,CA,99999.I-S-123456789,B-012345."
+    "F-55,OAK,AVE,OLDTOWN,CA,99998." + dc3;
+const string trwBody =
+    "SAMPLE,JOHN Q JR 123456789;\r\nCA-123 MAIN ST/ANYTOWN CA 99999;\r\n"
+    "PA-55 OAK AVE/OLDTOWN CA 99998;\r\n";
+const string tuInquiry =
+    "I SAMPLE,JOHN,Q,JR,* 123,MAIN,ST,ANYTOWN,CA,99999,4B*55,OAK,AVE,OLDTOWN,CA,99998,*"
+    "5 123456789**" + dc3;
+
+TEST_F(CallFixture, EachBureauAndReportTypeSendsItsLinesAndCapturesTheReport) {
+  const SentCase cases[] = {
+      {BureauKind::equifax, 1, "482KM35-70,JD,F." + dc3, equifaxInquiry, "GOT REPORT"},
+      {BureauKind::equifax, 2, "482KM35-70,JD,DF." + dc3, equifaxInquiry, "GOT REPORT"},
+      {BureauKind::equifax, 3, "482KM35-70,JD,EF." + dc3, equifaxInquiry, "GOT REPORT"},
+      {BureauKind::equifax, 4, "482KM35-70,JD,F." + dc3, "DTEC-123-45-6789." + dc3, "GOT SS# SEARCH"},
+      {BureauKind::trw, 1, "TCA1 JDS 907318KQW " + trwBody + dc3, "", "GOT REPORT"},
+      {BureauKind::trw, 2, "TCA1 JDS 907318KQW " + trwBody + ",K-PH" + dc3, "", "GOT REPORT"},
+      {BureauKind::trw, 3, "TCA1 JDH 907318KQW " + trwBody + ",T-35" + dc3, "", "GOT REPORT"},
+      {BureauKind::trw, 4, "TCA1 JDS 907318KQW 9-123456789,L-SSN" + dc3, "", "GOT SS# SEARCH"},
+      {BureauKind::transUnion, 1, "S Q8047,612,T,H" + dc3, tuInquiry, "GOT REPORT"},
+      {BureauKind::transUnion, 2, "S Q8047,612,T,H" + dc3, tuInquiry, "GOT REPORT"},
+      {BureauKind::transUnion, 3, "S Q8047,612,T,H" + dc3, tuInquiry, "GOT REPORT"},
+      {BureauKind::transUnion, 4, "S Q8047,612,T,H" + dc3, "TRCE 123-45-6789" + dc3, "GOT REPORT"},
+  };
+  for (const SentCase& c : cases) {
+    CallRig f;
+    f.call(c.kind, c.type);
+    SCOPED_TRACE(string(bureauName(c.kind)) + " type " + std::to_string(c.type));
+    const BureauBlock& block = c.kind == BureauKind::equifax      ? f.config.equifax
+                               : c.kind == BureauKind::transUnion ? f.config.transUnion
+                                                                  : f.config.trw;
+    string init = trimmedInit(block);
+    string expected = "ATZ\r\n" + init + "\r\n" + init + "\r\n" +
+                      dialLine(c.kind == BureauKind::equifax      ? simdefaults::equifaxNumber
+                               : c.kind == BureauKind::transUnion ? simdefaults::transUnionNumber
+                                                                  : simdefaults::trwNumber);
+    EXPECT_EQ(f.h.sentOn(2).substr(0, expected.size()), expected);
+    EXPECT_TRUE(f.contains(c.signOn)) << f.h.transcript();
+    if (!c.inquiry.empty()) EXPECT_TRUE(f.contains(c.inquiry)) << f.h.transcript();
+    EXPECT_TRUE(f.h.log(c.kind).reportComplete);
+    // Only the TRW and Equifax calls end with EOT.
+    EXPECT_EQ(f.h.log(c.kind).eotReceived, c.kind != BureauKind::transUnion);
+    string marker = c.kind == BureauKind::transUnion ? "" : endMarker(c.kind);
+    EXPECT_EQ(f.file(reportFileName), header() + afterPrompt(c.kind) + reportBody + marker);
+    EXPECT_EQ(f.h.serial.openedPort(), 0) << "the port is closed at the end";
+    EXPECT_NE(f.progressLine().find("HANGING UP"), string::npos);
+  }
+}
+
+TEST_F(CallFixture, TrwSignOnAnswersNameAndUicPrompts) {
+  call(BureauKind::trw, 1);
+  EXPECT_TRUE(contains("\r\nHOST01\r\n")) << h.transcript();
+  EXPECT_TRUE(contains("HOST01\r\n123456789\r\n"));
+}
+
+struct RouteCase {
+  const char* name;
+  BureauKind kind;
+  int captureToFile;
+  int debugMode;
+  int postScript;
+  string file;     // expected Credit.rpt, "-" when it must not exist
+  string printer;  // expected printer stream (PostScript jobs are checked apart)
+};
+
+TEST(BureauRoutes, ReportGoesWhereTheSwitchesSay) {
+  const string eqf = "\r\n" + reportBody + "END OF REPORT";
+  const string trw = reportBody + "END -- ";
+  const string tu = "\r\n" + reportBody + "\x07";
+  const RouteCase cases[] = {
+      {"printer only", BureauKind::equifax, 0, NO, NO, "-", header() + eqf + "\f"},
+      {"printer only", BureauKind::trw, 0, NO, NO, "-", header() + trw + "\f"},
+      {"printer only", BureauKind::transUnion, 0, NO, NO, "-", header() + tu + "\f"},
+      {"file", BureauKind::equifax, 1, NO, NO, header() + eqf, ""},
+      {"file", BureauKind::transUnion, 1, NO, NO, header() + "\r\n" + reportBody, ""},
+      {"debug and printer", BureauKind::equifax, 0, YES, NO, header() + eqf, header() + eqf + "\f"},
+      {"debug and printer", BureauKind::trw, 0, YES, NO, trw, header() + trw + "\f"},
+      {"debug and printer", BureauKind::transUnion, 0, YES, NO, tu, header() + tu + "\f"},
+      {"postscript", BureauKind::transUnion, 1, NO, YES, header() + tu, "%!PS-Adobe-3.0"},
+      {"postscript", BureauKind::equifax, 1, NO, YES, header() + eqf, "%!PS-Adobe-3.0"},
+  };
+  for (const RouteCase& c : cases) {
+    SCOPED_TRACE(string(c.name) + " " + bureauName(c.kind));
+    CallRig f;
+    f.h.app().vars.captureToFile = c.captureToFile;
+    f.h.app().vars.debugMode = c.debugMode;
+    f.config.postScriptPrinter = static_cast<std::int16_t>(c.postScript);
+    f.call(c.kind, 1);
+    if (c.file == "-") {
+      EXPECT_FALSE(f.h.test.dir.has(reportFileName));
+    } else {
+      EXPECT_EQ(f.file(reportFileName), c.file);
+    }
+    if (c.postScript == YES) {
+      EXPECT_EQ(f.h.test.printer.output.rfind(c.printer, 0), 0u);
+      EXPECT_NE(f.h.test.printer.output.find("(LINE \\(TWO\\) \\\\ END) 24 "), string::npos);
+    } else {
+      EXPECT_EQ(f.h.test.printer.output, c.printer);
+    }
+  }
+}
+
+TEST_F(CallFixture, DebugModeKeepsTheInquiryWithTheTrwCodeMasked) {
+  h.app().vars.debugMode = YES;
+  call(BureauKind::trw, 3);
+  EXPECT_EQ(file(inquiryFileName), "TCA1 JDH ********* " + trwBody + ",T-35" + dc3);
+  CallRig e;
+  e.h.app().vars.debugMode = YES;
+  e.call(BureauKind::equifax, 1);
+  EXPECT_EQ(e.file(inquiryFileName), equifaxInquiry);
+}
+
+TEST_F(CallFixture, FormFeedsAndZeroBytesNeverReachTheOutputs) {
+  h.app().vars.captureToFile = 0;
+  h.app().vars.debugMode = YES;
+  BureauSetup& eqf = h.world.bureau(BureauKind::equifax);
+  eqf.formFeedEvery = 3;
+  eqf.nulEvery = 4;
+  call(BureauKind::equifax, 1);
+  EXPECT_EQ(file(reportFileName), header() + "\r\n" + reportBody + "END OF REPORT");
+  EXPECT_EQ(h.test.printer.output, header() + "\r\n" + reportBody + "END OF REPORT\f");
+}
+
+TEST_F(CallFixture, EndMarkerWithoutItsBlankDoesNotEndTheTrwCapture) {
+  string body = "LINE\r\nEND --\r\nMORE AFTER IT\r\n";
+  h.world.bureau(BureauKind::trw).report = body;
+  call(BureauKind::trw, 1);
+  EXPECT_EQ(file(reportFileName), header() + body + "END -- ");
+}
+
+TEST_F(CallFixture, LongReportEndsOnItsMarker) {
+  string body = generatedReportBytes(25000);
+  h.world.bureau(BureauKind::equifax).report = body;
+  call(BureauKind::equifax, 1);
+  EXPECT_EQ(file(reportFileName), header() + "\r\n" + body + "END OF REPORT");
+  EXPECT_NE(progressLine().find("HANGING UP"), string::npos);
+}
+
+TEST_F(CallFixture, EscapeDuringTheCaptureKeepsWhatArrived) {
+  h.app().vars.captureToFile = 0;
+  BureauSetup& eqf = h.world.bureau(BureauKind::equifax);
+  eqf.report = generatedReportLines(200);
+  eqf.bytesPerSecond = 100;
+  h.keys().whenScreenShows("GETTING REPORT").escape();
+  call(BureauKind::equifax, 1);
+  EXPECT_FALSE(h.log(BureauKind::equifax).reportComplete);
+  const string& printed = h.test.printer.output;
+  EXPECT_EQ(printed.rfind(header(), 0), 0u);
+  EXPECT_EQ(printed.find('\f'), string::npos) << "no closing form feed after an abort";
+  EXPECT_GT(h.dtrLowSpans().size(), 0u);
+  EXPECT_EQ(h.serial.openedPort(), 0);
+}
+
+struct EndCase {
+  const char* name;
+  BureauKind kind;
+  void (*setUp)(BureauSetup&);
+  double atLeastSeconds;  // virtual time the call must have taken
+};
+
+TEST(BureauCaptureEnds, LostCarrierNoCarrierAndTimeOutsCloseTheOutputs) {
+  const EndCase cases[] = {
+      {"carrier drop", BureauKind::equifax, [](BureauSetup& b) { b.dropAfterBytes = 10; }, 0},
+      {"NO CARRIER", BureauKind::trw, [](BureauSetup& b) { b.noCarrierTextAfter = 10; }, 0},
+      {"360 s", BureauKind::equifax, [](BureauSetup& b) { b.withholdStep = 3; }, 360},
+      {"360 s", BureauKind::trw, [](BureauSetup& b) { b.withholdStep = 4; }, 360},
+      {"600 s", BureauKind::transUnion, [](BureauSetup& b) { b.withholdStep = 3; }, 600},
+  };
+  for (const EndCase& c : cases) {
+    SCOPED_TRACE(string(c.name) + " " + bureauName(c.kind));
+    CallRig f;
+    f.h.app().vars.captureToFile = 0;
+    c.setUp(f.h.world.bureau(c.kind));
+    f.call(c.kind, 1);
+    EXPECT_EQ(f.h.test.printer.output.find(endMarker(c.kind)), string::npos);
+    EXPECT_EQ(f.h.test.printer.output.rfind(header(), 0), 0u);
+    EXPECT_EQ(f.h.test.printer.output.find('\f'), string::npos);
+    EXPECT_FALSE(f.h.test.printer.jobOpen());
+    EXPECT_GE(f.h.now(), c.atLeastSeconds);
+    EXPECT_LT(f.h.now(), c.atLeastSeconds + 60);
+    EXPECT_EQ(f.h.serial.openedPort(), 0);
+  }
+}
+
+TEST_F(CallFixture, BureauWithoutSignOnCodeIsNotCalled) {
+  setConfigText(config.equifax.password, sizeof config.equifax.password, "");
+  call(BureauKind::equifax, 1);
+  std::memset(config.trw.password, 0, sizeof config.trw.password);
+  call(BureauKind::trw, 1);
+  EXPECT_EQ(h.transcript(), "");
+  EXPECT_EQ(h.serial.openCount(2), 0);
+}
+
+TEST_F(CallFixture, PrinterFailingMidReportKeepsTheWholeReportInTheFile) {
+  h.app().vars.captureToFile = 0;
+  h.test.printer.failWritesAfter = 20;
+  call(BureauKind::equifax, 1);
+  EXPECT_EQ(file(reportFileName), header() + "\r\n" + reportBody + "END OF REPORT");
+  EXPECT_TRUE(h.log(BureauKind::equifax).reportComplete);
+}
+
+TEST(BureauDriver, AllListedBureausAreCalledInTurnForTheSameApplicant) {
+  SimHarness h;
+  h.world.modemOnPort = 2;
+  ConfigRecord config{};
+  setDefaultConfig(config);
+  fillDemoConfig(config, 2);
+  std::memset(config.trw.password, ' ', sizeof config.trw.password);
+  ASSERT_EQ(writeConfigFile(h.app(), config), 0);
+  h.app().vars.captureToFile = 1;
+  fillApplicant(h.app().vars.customer);
+  h.keys().whenScreenShows("Your Initials?").enter();
+  h.keys().whenScreenShows("Press F10 To Pull Report").fn(10);
+  h.keys().whenScreenShows("TYPE OF REPORT").fn(1);
+  h.keys().whenScreenShows("BUREAU").fn(10);
+  // The form's "Address" heading is hidden by the bureau box and the call
+  // boxes until the form comes back after the last call.
+  h.keys().whenScreenShows("   Address").escape();
+  try {
+    requestReport(h.app(), h.app().vars.customer);
+  } catch (const VirtualTimeLimit&) {
+    FAIL() << "stuck with " << h.keys().remaining() << " keys left, equifax calls "
+           << h.log(BureauKind::equifax).calls << ", at:\n" << h.test.dump();
+  }
+  EXPECT_TRUE(h.log(BureauKind::equifax).reportComplete);
+  EXPECT_TRUE(h.log(BureauKind::transUnion).reportComplete);
+  EXPECT_EQ(h.log(BureauKind::trw).calls, 0);
+  EXPECT_EQ(h.test.dir.read(reportFileName), header() + "\r\n" + sampleReport(BureauKind::transUnion))
+      << "the last report only";
+  EXPECT_EQ(h.serial.openedPort(), 0);
+}
+
+}  // namespace
