@@ -281,9 +281,11 @@ void LinuxTerminal::colourFor(unsigned char attribute, unsigned& attributes, sho
   attributes = A_NORMAL;
   pair = 0;
   if (!colours_) {
-    // Monochrome: a light background is reverse video, bright is bold.
+    // Monochrome: a light background is reverse video, bright is bold and
+    // dark grey (the shadows) dim.
     if (background == 7 || background >= 8) attributes |= A_REVERSE;
-    if (foreground >= 8) attributes |= A_BOLD;
+    if (foreground == 8) attributes |= A_DIM;
+    if (foreground > 8) attributes |= A_BOLD;
     return;
   }
   bool sixteen = COLORS >= 16;
