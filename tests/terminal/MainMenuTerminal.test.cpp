@@ -185,6 +185,18 @@ TEST_F(MainMenuTerminal, TerminationSignalRestoresTheTerminal) {
   }
 }
 
+TEST_F(MainMenuTerminal, CrashStillRestoresTheTerminal) {
+  for (int signalNumber : {SIGSEGV, SIGABRT}) {
+    TmuxSession session;
+    ASSERT_TRUE(session.start(shellQuote(BUROLINK_BINARY), options())) << session.lastError();
+    ASSERT_TRUE(session.waitFor("Main Menu", 10)) << session.capture();
+    ASSERT_EQ(kill(session.programPid(), signalNumber), 0);
+    ASSERT_TRUE(session.waitForExit(10)) << session.capture();
+    EXPECT_EQ(session.exitStatus(), 128 + signalNumber);  // it still dies of the signal
+    EXPECT_TRUE(terminalIsCooked(session.terminalSettings())) << session.terminalSettings();
+  }
+}
+
 TEST_F(MainMenuTerminal, CtrlCEndsTheProgramCleanly) {
   startInMainMenu();
   tmux.sendKeys({"C-c"});
