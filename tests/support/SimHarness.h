@@ -45,6 +45,41 @@ class SimHarness {
   const BureauLog& log(BureauKind kind) const { return sim.log(kind); }
 };
 
+// The burosim program, started for a test and stopped (SIGTERM, by its pid)
+// when the object goes.
+//
+//   BurosimProcess sim;
+//   ASSERT_TRUE(sim.start(BUROSIM_BINARY, {"--link", dir.file("modem"), "--quick"}));
+//   env BUROLINK_COM2=dir.file("modem") ...
+class BurosimProcess {
+ public:
+  BurosimProcess() = default;
+  ~BurosimProcess();
+  BurosimProcess(const BurosimProcess&) = delete;
+  BurosimProcess& operator=(const BurosimProcess&) = delete;
+
+  // Starts it and waits until it printed its device; false with a reason in error().
+  bool start(const std::string& binary, const std::vector<std::string>& args,
+             double timeoutSeconds = 10);
+  // Waits for the next device it prints (after a carrier drop made a fresh one).
+  bool nextDevice(double timeoutSeconds);
+  const std::string& device() const { return device_; }
+  int pid() const { return pid_; }
+  // SIGTERM and wait; the exit status, or -1 when it did not end normally.
+  int stop(double timeoutSeconds = 10);
+  // Waits for it to end by itself; the exit status, or -1 on time-out or a signal.
+  int waitForExit(double timeoutSeconds);
+  const std::string& error() const { return error_; }
+
+ private:
+  bool readLine(std::string& line, double timeoutSeconds);
+  int pid_ = -1;
+  int output_ = -1;
+  std::string buffered_;
+  std::string device_;
+  std::string error_;
+};
+
 // Fills a configuration record with the demo set-up the simulator answers:
 // the modem on `comPort`, the three bureaus on their default numbers with
 // their default codes, TRW's preamble, host name and UIC, the default modem
