@@ -123,6 +123,9 @@ TmuxSession::~TmuxSession() {
     if (pid > 0 && !exited()) kill(pid, SIGKILL);
     tmux({"kill-server"});
     if (!socketPath_.empty()) unlink(socketPath_.c_str());
+    // The wrapper dies of the hang-up; until it has, it may still write its
+    // files into the work directory.
+    for (int i = 0; i < 200 && wrapperPid_ > 0 && kill(wrapperPid_, 0) == 0; ++i) sleepMs(10);
   }
   if (!work_.empty()) {
     std::error_code ignored;
@@ -188,6 +191,9 @@ bool TmuxSession::start(const std::string& command, const TmuxOptions& options) 
   tmux({"display-message", "-p", "#{socket_path}"}, &path);
   while (!path.empty() && (path.back() == '\n' || path.back() == '\r')) path.pop_back();
   socketPath_ = path;
+  std::string panePid;
+  tmux({"display-message", "-p", "-t", "main", "#{pane_pid}"}, &panePid);
+  wrapperPid_ = std::atoi(panePid.c_str());
   return true;
 }
 

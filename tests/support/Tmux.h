@@ -116,6 +116,7 @@ class TmuxSession {
 
   std::string socket_;
   std::string socketPath_;
+  int wrapperPid_ = 0;
   std::string work_;
   bool started_ = false;
   int width_ = 80;
