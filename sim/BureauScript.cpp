@@ -158,9 +158,14 @@ std::string reportStream(const BureauSetup& setup) {
     if (n == setup.noCarrierTextAfter) stream += "\r\nNO CARRIER\r\n";
   };
   if (setup.noCarrierTextAfter == 0) stream += "\r\nNO CARRIER\r\n";
-  for (char c : body) {
-    stream += c;
-    faultsAfter(++count);
+  bool faults = setup.nulEvery > 0 || setup.formFeedEvery > 0 || setup.noCarrierTextAfter > 0;
+  if (!faults) {
+    stream += body;
+  } else {
+    for (char c : body) {
+      stream += c;
+      faultsAfter(++count);
+    }
   }
   stream += endMarker(setup.kind);
   if (!setup.trailer.empty()) {

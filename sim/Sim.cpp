@@ -516,8 +516,48 @@ struct Sim::Inner {
     return true;
   }
 
+  // Without a pace the bytes go in blocks: a 10 MB report must not cost a call a byte.
+  std::size_t takeUnpaced(double now, std::string& to, std::size_t max) {
+    std::size_t n = 0;
+    while (n < max) {
+      if (!queueEmpty()) {
+        std::size_t k = std::min(max - n, out.size() - outPos);
+        to.append(out, outPos, k);
+        outPos += k;
+        n += k;
+        continue;
+      }
+      if (!streamFlowing()) break;
+      Service& s = service;
+      BureauLog& l = log(s.kind);
+      std::size_t k = std::min(max - n, s.stream.size() - s.pos);
+      long dropAt = setup().dropAfterBytes;
+      if (dropAt >= 0) {
+        if (l.reportBytesSent >= dropAt) {
+          carrierDrop(now);
+          continue;
+        }
+        k = std::min(k, static_cast<std::size_t>(dropAt - l.reportBytesSent));
+      }
+      to.append(s.stream, s.pos, k);
+      s.pos += k;
+      n += k;
+      l.reportBytesSent += static_cast<long>(k);
+      if (s.pos == s.stream.size()) l.reportComplete = true;
+    }
+    return n;
+  }
+
   std::size_t take(double now, std::string& to, std::size_t max) {
     advance(now);
+    if (rate() <= 0) {
+      std::size_t n = takeUnpaced(now, to, max);
+      if (queueEmpty()) {
+        out.clear();
+        outPos = 0;
+      }
+      return n;
+    }
     std::size_t n = 0;
     while (n < max) {
       bool fromQueue = !queueEmpty();

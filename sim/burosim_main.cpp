@@ -157,7 +157,7 @@ class Server {
     if (!farOpen_) {
       if (farEndClosed(pty_.master)) {
         discardOutput(now);
-        sleepUntilSomething(now, 0.02);
+        sleepUntilSomething(now, 0.04);
         return;
       }
       farOpen_ = true;
