@@ -134,7 +134,9 @@ TEST_F(CallFixture, EachBureauAndReportTypeSendsItsLinesAndCapturesTheReport) {
                                                                   : simdefaults::trwNumber);
     EXPECT_EQ(f.h.sentOn(2).substr(0, expected.size()), expected);
     EXPECT_TRUE(f.contains(c.signOn)) << f.h.transcript();
-    if (!c.inquiry.empty()) EXPECT_TRUE(f.contains(c.inquiry)) << f.h.transcript();
+    if (!c.inquiry.empty()) {
+      EXPECT_TRUE(f.contains(c.inquiry)) << f.h.transcript();
+    }
     EXPECT_TRUE(f.h.log(c.kind).reportComplete);
     // Only the TRW and Equifax calls end with EOT.
     EXPECT_EQ(f.h.log(c.kind).eotReceived, c.kind != BureauKind::transUnion);
