@@ -204,7 +204,8 @@ void writeHeaderAfterInquiry(App& app, ReportOutputs& out) {
 }
 
 void writeReportHeaderToFile(App& app, ReportOutputs& out) {
-  if (!out.fileRoute) return;
+  // A file that took over from a printer gets the printer's header instead.
+  if (!out.fileRoute || out.printerFellBack) return;
   std::string header = reportHeader(app);
   fileBytes(out, header.data(), header.size());
   flushFile(out);

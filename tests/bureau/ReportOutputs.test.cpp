@@ -223,6 +223,32 @@ TEST(ReportOutputs, PrinterFailingMidwayLosesNothingAndIsToldOnce) {
   }
 }
 
+// A printer that refuses the job from the start.
+class RefusingPrinter : public CapturingPrinter {
+ public:
+  int openJob() override { return printererror::timeout; }
+};
+
+TEST(ReportOutputs, PrinterRefusingTheJobLeavesOneHeaderInTheFile) {
+  for (Bureau bureau : {Bureau::equifax, Bureau::trw, Bureau::transUnion}) {
+    TestPlatform t;
+    RefusingPrinter refusing;
+    Platform platform{Screen{}, t.terminal, t.keys, t.clock, t.idle, t.absentSerial, refusing,
+                      t.dir.path()};
+    App app(platform);
+    ReportOutputs out;
+    ConfigRecord config{};
+    config.postScriptPrinter = NO;
+    openReportOutputs(app, config, bureau, out);
+    writeHeaderBeforeInquiry(app, out);
+    writeHeaderAfterInquiry(app, out);
+    for (char ch : report) writeKeptByte(app, out, static_cast<unsigned char>(ch));
+    EXPECT_EQ(finishReportOutputs(app, out), OutputTrouble::printerFailed) << bureauName(bureau);
+    EXPECT_EQ(t.dir.read("Credit.rpt"), header + report) << bureauName(bureau);
+    EXPECT_EQ(refusing.output, "") << bureauName(bureau);
+  }
+}
+
 TEST(ReportOutputs, PrinterFailingInDebugModeKeepsTheReportAlreadyInTheFile) {
   TestPlatform t;
   t.printer.failWritesAfter = 100;
