@@ -86,6 +86,58 @@ TEST(ReportRequest, EscAtInitialsEndsAtOnceAndClosesThePort) {
   EXPECT_EQ(storedText(f.customer.initials), "AB    ") << "ESC keeps the initials";
 }
 
+// Notes what the driver had done by the time it tested the printer.
+class WitnessPrinter : public CapturingPrinter {
+ public:
+  explicit WitnessPrinter(const App*& app) : app_(app) {}
+  int check() override {
+    ++checks;
+    beepAtCheck = app_->vars.beepAtFieldEnd;
+    captureAtCheck = app_->vars.captureToFile;
+    initialsShown = false;
+    for (int r = 1; r <= Screen::rows; ++r) {
+      if (app_->io.screen.rowText(r).find("Your Initials?") != std::string::npos) initialsShown = true;
+    }
+    return 0;
+  }
+  int beepAtCheck = 0;
+  int captureAtCheck = 0;
+  bool initialsShown = true;
+
+ private:
+  const App*& app_;
+};
+
+TEST(ReportRequest, PrinterIsTestedAfterTheSwitchesAndBeforeTheInitials) {
+  TestPlatform t;
+  ConfigRecord config = configWith(equifax);
+  config.fieldEndBeep = YES;
+  config.postScriptPrinter = YES;
+  t.dir.write(configFileName, std::string(reinterpret_cast<const char*>(&config), sizeof config));
+  const App* appSeen = nullptr;
+  WitnessPrinter printer(appSeen);
+  CountingSerial serial;
+  struct Rig {
+    Platform platform;
+    ScriptedKeyboard keys;
+    App app;
+    Rig(TestPlatform& t, SerialDriver& serial, Printer& printer)
+        : platform{Screen{}, t.terminal, keys, t.clock, t.idle, serial, printer, t.dir.path()},
+          keys(platform.screen, t.clock),
+          app(platform) {}
+  } rig(t, serial, printer);
+  appSeen = &rig.app;
+  CustomerRecord customer{};
+  rig.keys.whenScreenShows("Your Initials?").escape();
+  requestReport(rig.app, customer);
+  EXPECT_TRUE(rig.keys.empty());
+  EXPECT_EQ(printer.checks, 1);
+  EXPECT_EQ(printer.beepAtCheck, YES) << "the configuration is loaded first";
+  EXPECT_EQ(printer.captureAtCheck, 1);
+  EXPECT_FALSE(printer.initialsShown);
+  EXPECT_EQ(serial.closes, 1);
+}
+
 TEST(ReportRequest, F5ClearsTheWholeRecordInitialsToo) {
   RequestFixture f(equifax);
   assignText(f.customer.lastName, "SAMPLE");
