@@ -31,7 +31,7 @@ const char* const helpText =
     "It runs in this terminal (at least 80 x 25) and keeps its settings in\n"
     "BUROLINK.cfg in the current directory.\n"
     "\n"
-    "  /FILE        capture every report to Credit.rpt as well\n"
+    "  /FILE        capture every report to Credit.rpt instead of printing it\n"
     "  --help       show this text\n"
     "  --version    show the version\n"
     "\n"
