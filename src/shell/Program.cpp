@@ -38,6 +38,8 @@ MenuDefinition mainMenu() {
 int runProgram(App& app, const std::string& commandTail) {
   app.vars.versionText = " 2.15";
   if (startUp(app, commandTail) && !app.vars.programEnded) runMainMenu(app);
+  // First-run set-up that was not saved has closed everything and said goodbye.
+  if (app.vars.programEnded) return 0;
   app.io.serial.closePort();
   showClosingScreen(app);
   return 0;

@@ -171,4 +171,32 @@ TEST(Program, WholeRunBackToTheMenuThenExitThroughTheClosingScreen) {
   EXPECT_EQ(t.row(2), std::string(80, ' '));
 }
 
+// No configuration file: the notice, the search, both screens left with ESC,
+// then Enter on the preset "N".
+void declineFirstRun(TestPlatform& t) {
+  t.keys.whenScreenShows("Press any key to continue").type("x");
+  t.keys.whenScreenShows("Com Port (1-4):").escape();
+  t.keys.whenScreenShows("TRANS UNION").escape();
+  t.keys.whenScreenShows("Save CFG File?").enter();
+}
+
+TEST(Program, DecliningToSaveAtFirstRunEndsTheProgramOnce) {
+  CountingSerial setUpOnly;
+  TestPlatform s(&setUpOnly);
+  declineFirstRun(s);
+  EXPECT_FALSE(startUp(s.app, ""));
+
+  CountingSerial serial;
+  TestPlatform t(&serial);
+  declineFirstRun(t);
+  EXPECT_EQ(runProgram(t.app, ""), 0);
+  EXPECT_TRUE(t.keys.empty());
+  EXPECT_TRUE(t.app.vars.programEnded);
+  EXPECT_FALSE(t.dir.has(configFileName));
+  // The set-up closed the port and wrote the closing screen; the entry adds nothing.
+  EXPECT_EQ(serial.closes, setUpOnly.closes);
+  EXPECT_EQ(t.text(1, 1, 17), " BUROLINK 2.15   ");
+  EXPECT_EQ(t.row(2), std::string(80, ' '));
+}
+
 }  // namespace
