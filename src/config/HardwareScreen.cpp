@@ -58,7 +58,10 @@ void storeHardwareField(ConfigRecord& record, int field, const std::string& befo
                         const std::string& edited) {
   if (field == 2 || field == 6) {
     if (field == 2) storeEditedText(record.dialString, before, edited);
-    if (field == 6) storeEditedText(record.modemResetString, before, edited);
+    // The filter alone must not rewrite a reset string the user never touched.
+    if (field == 6 && edited != keepAlphanumeric(trimField(before))) {
+      storeEditedText(record.modemResetString, before, edited);
+    }
     return;
   }
   if (unchangedNumber(before, edited, std::strlen(hardwarePlaces[field].mask))) return;

@@ -222,6 +222,8 @@ TEST(ConfigScreens, PassingOverFieldsChangesNoByte) {
     TestPlatform t;
     ConfigBytes start;
     start.int32(offsets::trw + offsets::modemSpeed, 115200).int16(offsets::postScriptPrinter, 0);
+    // A reset string from elsewhere that the filtering editor could not have typed.
+    start.text(offsets::modemResetString, 20, "AT&F");
     ConfigRecord record = start.record();
     for (int i = 0; i < (bureau ? 15 : 6); ++i) t.keys.tab();
     t.keys.escape();
