@@ -11,23 +11,28 @@ std::string trimBlanks(const std::string& text) {
   return text.substr(first, last - first + 1);
 }
 
-// The value of a text as a decimal number: leading blanks and a sign are
-// allowed, reading stops at the first other character, empty is 0. Large
-// values saturate; the callers only ask whether it exceeds 1.
-long long numericValue(const std::string& text) {
+// Whether the text's value as a decimal number is greater than 1: leading
+// blanks and a sign are allowed, a decimal point may follow the digits, and
+// reading stops at the first other character; an empty text is 0.
+bool valueAboveOne(const std::string& text) {
   std::size_t i = 0;
   while (i < text.size() && text[i] == ' ') ++i;
   bool negative = false;
   if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
-  long long value = 0;
+  long long whole = 0;
   for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    if (value < 1000000000000LL) value = value * 10 + (text[i] - '0');
+    if (whole < 1000000000000LL) whole = whole * 10 + (text[i] - '0');
   }
-  return negative ? -value : value;
+  bool fraction = false;
+  if (i < text.size() && text[i] == '.') {
+    for (++i; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) fraction |= text[i] != '0';
+  }
+  if (negative) return false;
+  return whole > 1 || (whole == 1 && fraction);
 }
 
 std::string padZeros(const std::string& text, std::size_t width) {
-  if (numericValue(text) <= 1 || text.size() >= width) return text;
+  if (!valueAboveOne(text) || text.size() >= width) return text;
   return std::string(width - text.size(), '0') + text;
 }
 

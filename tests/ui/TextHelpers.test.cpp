@@ -52,6 +52,9 @@ TEST(TextHelpers, PadZeros) {
            {"012345", "012345", "000012345"},
            {"12345", "012345", "000012345"},
            {"123456789", "123456789", "123456789"},
+           {"1.5", "0001.5", "0000001.5"},  // a value above 1 by its fraction
+           {"1.0", "1.0", "1.0"},
+           {"-7", "-7", "-7"},
        }) {
     EXPECT_EQ(padZeros6(c.text), c.six) << c.text;
     EXPECT_EQ(padZeros9(c.text), c.nine) << c.text;
