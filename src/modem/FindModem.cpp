@@ -12,7 +12,7 @@ namespace {
 constexpr long probeSpeed = 1200;
 constexpr double probeSeconds = 4;
 
-enum class Probe { noAnswer, answered, escape, programEnded };
+enum class Probe { noAnswer, answered, driverFailed, escape, programEnded };
 
 void showNoModemOnPort(App& app, int port) {
   setColour(app, 4, 7);
@@ -21,7 +21,9 @@ void showNoModemOnPort(App& app, int port) {
 }
 
 // Collects what the port answers (zero bytes left out) until "OK" is in it.
+// A driver failure meanwhile (a device that vanished) ends the probe.
 Probe listenForOk(App& app) {
+  SerialDriver& serial = app.io.serial;
   TextMatcher ok = makeMatcher("OK");
   double start = startTime(app);
   while (!app.vars.programEnded) {
@@ -30,14 +32,15 @@ Probe listenForOk(App& app) {
     int byte = takeByte(app);
     if (byte > 0) feedByte(ok, static_cast<unsigned char>(byte));
     if (targetSeen(ok)) return Probe::answered;
+    if (serial.lastError() != serialerror::none) return Probe::driverFailed;
     if (elapsedSince(app, start) >= probeSeconds) return Probe::noAnswer;
     if (key == KeyTaken::none && byte < 0) idle(app);
   }
   return Probe::programEnded;
 }
 
-// Opens the port and asks the modem; a driver failure is reported and taken
-// as no modem there. The port is left open only for the caller to close.
+// Opens the port and asks the modem. The port is left open only for the
+// caller to close.
 Probe probePort(App& app, int port) {
   SerialDriver& serial = app.io.serial;
   int failure = serial.openPort(port, lineformat::standardIrq, lineformat::dataBits,
@@ -46,10 +49,7 @@ Probe probePort(App& app, int port) {
     serial.setCarrierWatch(lineformat::carrierIgnored);
     failure = serial.sendText("at" + app.vars.crLf);
   }
-  if (failure != serialerror::none) {
-    showNoModemOnPort(app, port);
-    return Probe::noAnswer;
-  }
+  if (failure != serialerror::none) return Probe::driverFailed;
   return listenForOk(app);
 }
 
@@ -71,8 +71,10 @@ int findModem(App& app) {
       serial.closePort();
       return port;
     }
+    // a port whose driver fails shows no modem; the search goes on
+    if (probe == Probe::driverFailed) showNoModemOnPort(app, port);
     serial.closePort();
-    if (probe != Probe::noAnswer) return 0;
+    if (probe == Probe::escape || probe == Probe::programEnded) return 0;
   }
   showProgress(app, "NO MODEM FOUND (1-4)!");
   pauseUntilKey(app, 4);

@@ -23,9 +23,11 @@ int failWithDriverError(App& app, int failure) {
   return NO;
 }
 
-// Waits for the modem's "OK"; only printable bytes count. False when the
-// wait was given up, with the port closed.
-bool awaitOk(App& app) {
+enum class Answer { ok, gaveUp, driverFailed };
+
+// Waits for the modem's "OK"; only printable bytes count. On gaveUp the
+// port is closed; on driverFailed the driver's number is in lastError.
+Answer awaitOk(App& app) {
   SerialDriver& serial = app.io.serial;
   TextMatcher ok = makeMatcher("OK");
   double start = startTime(app);
@@ -33,7 +35,7 @@ bool awaitOk(App& app) {
     KeyTaken key = takeKey(app);
     if (key == KeyTaken::escape) {
       serial.closePort();
-      return false;
+      return Answer::gaveUp;
     }
     int byte = takeByte(app);
     if (byte >= 32 && byte <= 127) {
@@ -41,17 +43,29 @@ bool awaitOk(App& app) {
       if (app.vars.debugMode == YES) print(app, std::string(1, static_cast<char>(byte)) + "|");
     }
     bool answered = targetSeen(ok);
+    // a device that vanished while the modem was asked
+    if (!answered && serial.lastError() != serialerror::none) return Answer::driverFailed;
     if (elapsedSince(app, start) > answerSeconds) {
       showProgress(app, "TIMOUT! MODEM NOT RESPONDING");
       pause(app, 3);
       serial.closePort();
-      return false;
+      return Answer::gaveUp;
     }
-    if (answered) return true;
+    if (answered) return Answer::ok;
     if (key == KeyTaken::none && byte < 0) idle(app);
   }
   serial.closePort();
-  return false;
+  return Answer::gaveUp;
+}
+
+// One command line to the modem and the wait for its "OK".
+int askModem(App& app, const std::string& line) {
+  SerialDriver& serial = app.io.serial;
+  int failure = serial.sendText(line);
+  if (failure != serialerror::none) return failWithDriverError(app, failure);
+  Answer answer = awaitOk(app);
+  if (answer == Answer::driverFailed) return failWithDriverError(app, serial.lastError());
+  return answer == Answer::ok ? YES : NO;
 }
 
 }  // namespace
@@ -66,13 +80,7 @@ int initModem(App& app, const ConfigRecord& config, std::string& initString, lon
   initString += app.vars.crLf;
 
   std::string resetString(config.modemResetString, sizeof config.modemResetString);
-  failure = serial.sendText(trimField(resetString) + app.vars.crLf);
-  if (failure != serialerror::none) return failWithDriverError(app, failure);
-  if (!awaitOk(app)) return NO;
-
+  if (askModem(app, trimField(resetString) + app.vars.crLf) != YES) return NO;
   serial.flushInput();
-  failure = serial.sendText(initString);
-  if (failure != serialerror::none) return failWithDriverError(app, failure);
-  if (!awaitOk(app)) return NO;
-  return YES;
+  return askModem(app, initString);
 }

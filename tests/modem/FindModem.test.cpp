@@ -91,18 +91,17 @@ TEST(FindModem, NoModemAnywhereTakesTwentySecondsThenSaysSoForFour) {
 }
 
 TEST(FindModem, DriverFailureOnAPortIsShownAndTheSearchGoesOn) {
+  enum How { atOpen, atSend, whileListening };
   struct Case {
-    bool failOpen;
+    How how;
     int number;
   };
-  for (Case c : {Case{true, serialerror::noSuchDevice}, Case{true, serialerror::portAbsent},
-                 Case{false, serialerror::ioError}}) {
+  for (Case c : {Case{atOpen, serialerror::noSuchDevice}, Case{atOpen, serialerror::portAbsent},
+                 Case{atSend, serialerror::ioError}, Case{whileListening, serialerror::ioError}}) {
     ModemRig rig;
-    if (c.failOpen) {
-      rig.serial.failOpen(1, c.number);
-    } else {
-      rig.serial.failSend(1, c.number);
-    }
+    if (c.how == atOpen) rig.serial.failOpen(1, c.number);
+    if (c.how == atSend) rig.serial.failSend(1, c.number);
+    if (c.how == whileListening) rig.serial.expect("at\r\n").onPort(1).vanish(c.number, 1);
     rig.serial.expect("at\r\n").onPort(2).reply("OK\r\n", 0.1);
     std::string shownAtClose;
     int foregroundAtText = -1, backgroundAtText = -1, foregroundAfter = -1;
@@ -113,12 +112,16 @@ TEST(FindModem, DriverFailureOnAPortIsShownAndTheSearchGoesOn) {
       backgroundAtText = rig.t.background(13, 25);
       foregroundAfter = rig.t.screen().foreground();
     };
-    EXPECT_EQ(findModem(rig.app()), 2);
-    EXPECT_EQ(shownAtClose, "PORT 1 SHOWS NO MODEM ");
+    EXPECT_EQ(findModem(rig.app()), 2) << c.how;
+    EXPECT_EQ(shownAtClose, "PORT 1 SHOWS NO MODEM ") << c.how;
     EXPECT_EQ(foregroundAtText, 4);
     EXPECT_EQ(backgroundAtText, 7);
     EXPECT_EQ(foregroundAfter, 0);
     EXPECT_TRUE(rig.portClosedEverywhere());
+    if (c.how == whileListening) {
+      // the failure ends the probe; the 4 seconds are not waited out
+      EXPECT_NEAR(closeTime(rig.serial, 1) - openTime(rig.serial, 1), 1.0, 0.2);
+    }
   }
 }
 

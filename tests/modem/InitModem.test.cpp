@@ -127,22 +127,26 @@ TEST(InitModem, DebugModeEchoesEachPrintableByteWithABar) {
 }
 
 TEST(InitModem, DriverFailureShowsItsNumberAndWaitsForAKey) {
+  enum How { atOpen, atSend, whileWaiting };
   struct Case {
-    bool failOpen;
+    How how;
     int number;
     std::string text;
   };
   const Case cases[] = {
-      {true, serialerror::portInUse, "ERROR! MODEM NOT RESPONDING ERROR #  55 "},
-      {true, serialerror::noSuchDevice, "ERROR! MODEM NOT RESPONDING ERROR #  53 "},
-      {false, serialerror::ioError, "ERROR! MODEM NOT RESPONDING ERROR #  57 "},
+      {atOpen, serialerror::portInUse, "ERROR! MODEM NOT RESPONDING ERROR #  55 "},
+      {atOpen, serialerror::noSuchDevice, "ERROR! MODEM NOT RESPONDING ERROR #  53 "},
+      {atSend, serialerror::ioError, "ERROR! MODEM NOT RESPONDING ERROR #  57 "},
+      // unplugged after the reset's OK, while the initialisation string is answered
+      {whileWaiting, serialerror::ioError, "ERROR! MODEM NOT RESPONDING ERROR #  57 "},
   };
   for (const Case& c : cases) {
     ModemRig rig;
-    if (c.failOpen) {
-      rig.serial.failOpen(2, c.number);
-    } else {
-      rig.serial.failSend(2, c.number);
+    if (c.how == atOpen) rig.serial.failOpen(2, c.number);
+    if (c.how == atSend) rig.serial.failSend(2, c.number);
+    if (c.how == whileWaiting) {
+      rig.serial.expect("ATZ\r\n").reply("OK\r\n", 0.2);
+      rig.serial.expect("AT X4\r\n").vanish(c.number, 0.5).reply("OK\r\n", 1);
     }
     rig.t.keys.atTime(7).type("x");
     EXPECT_EQ(runInit(rig).result, NO) << c.number;
@@ -150,6 +154,7 @@ TEST(InitModem, DriverFailureShowsItsNumberAndWaitsForAKey) {
     EXPECT_EQ(rig.t.foreground(13, 25), 4);
     EXPECT_EQ(rig.t.background(13, 25), 7);
     EXPECT_NEAR(rig.now(), 7.0, 0.2) << "waits for the key";
+    EXPECT_EQ(rig.shownAt("TIMOUT! MODEM NOT RESPONDING"), -1) << c.how;
     EXPECT_EQ(rig.t.screen().cursorRow(), 14);
     EXPECT_EQ(rig.t.screen().cursorColumn(), 1);
     EXPECT_EQ(rig.t.screen().foreground(), 0);

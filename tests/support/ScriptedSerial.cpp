@@ -57,6 +57,11 @@ ScriptedSerial& ScriptedSerial::carrier(bool present, double delay) {
   return *this;
 }
 
+ScriptedSerial& ScriptedSerial::vanish(int number, double delay) {
+  current().actions.push_back(Action{delay, {}, 0, 0, number});
+  return *this;
+}
+
 ScriptedSerial& ScriptedSerial::times(int uses) {
   current().uses = uses;
   return *this;
@@ -79,7 +84,9 @@ void ScriptedSerial::record(SerialEvent::Kind kind, const std::string& text, lon
 void ScriptedSerial::fire(Rule& rule, double time) {
   if (rule.uses > 0) --rule.uses;
   for (const Action& action : rule.actions) {
-    pending_.push_back(Pending{time + action.delay, nextOrder_++, action.bytes, action.carrier});
+    pending_.push_back(
+        Pending{time + action.delay, nextOrder_++, action.bytes, action.carrier, action.failure});
+    sorted_ = false;
   }
 }
 
@@ -92,16 +99,29 @@ void ScriptedSerial::release() {
       fire(rule, rule.atTime);
     }
   }
-  std::stable_sort(pending_.begin(), pending_.end(), [](const Pending& a, const Pending& b) {
-    return a.time != b.time ? a.time < b.time : a.order < b.order;
-  });
+  if (!sorted_) {
+    std::sort(pending_.begin(), pending_.end(), [](const Pending& a, const Pending& b) {
+      return a.time != b.time ? a.time < b.time : a.order < b.order;
+    });
+    sorted_ = true;
+  }
   std::size_t due = 0;
   while (due < pending_.size() && pending_[due].time <= time) {
     const Pending& item = pending_[due++];
-    received_ += item.bytes;
+    if (!vanished_) received_ += item.bytes;
     if (item.carrier >= 0) carrier_ = item.carrier == 1;
+    if (item.failure != 0) {
+      vanished_ = lastError_ = item.failure;
+      carrier_ = false;
+      dropReceived();
+    }
   }
   pending_.erase(pending_.begin(), pending_.begin() + static_cast<long>(due));
+}
+
+void ScriptedSerial::dropReceived() {
+  received_.clear();
+  readAt_ = 0;
 }
 
 void ScriptedSerial::watchSent(unsigned char byte) {
@@ -125,8 +145,9 @@ int ScriptedSerial::openPort(int port, int, int, int, long speed, int) {
     return lastError_ = failure;
   }
   lastError_ = serialerror::none;
+  vanished_ = 0;
   openPort_ = lastPort_ = port;
-  received_.clear();
+  dropReceived();
   pending_.clear();
   watch_ = 0;
   carrier_ = false;
@@ -146,7 +167,7 @@ void ScriptedSerial::closePort() {
   if (!isOpen()) return;
   record(SerialEvent::close);
   openPort_ = 0;
-  received_.clear();
+  dropReceived();
   pending_.clear();
 }
 
@@ -154,27 +175,27 @@ void ScriptedSerial::flushInput() {
   if (!isOpen()) return;
   release();
   record(SerialEvent::flush);
-  received_.clear();
+  dropReceived();
 }
 
 int ScriptedSerial::dataWaiting() {
   release();
   if (!isOpen() || (watch_ == 2 && !carrier_)) return 0;
-  return received_.empty() ? 0 : 1;
+  return readAt_ < received_.size() ? 1 : 0;
 }
 
 int ScriptedSerial::readChar() {
   release();
-  if (received_.empty()) return 0;
-  auto byte = static_cast<unsigned char>(received_.front());
-  received_.erase(0, 1);
+  if (readAt_ >= received_.size()) return 0;
+  auto byte = static_cast<unsigned char>(received_[readAt_++]);
+  if (readAt_ == received_.size()) dropReceived();
   return byte;
 }
 
 int ScriptedSerial::sendText(const std::string& text) {
   if (!isOpen()) return serialerror::none;
   release();
-  int failure = failureFor(sendFailures_, openPort_);
+  int failure = vanished_ ? vanished_ : failureFor(sendFailures_, openPort_);
   if (failure != serialerror::none) {
     record(SerialEvent::sendFailed, text, failure);
     return lastError_ = failure;

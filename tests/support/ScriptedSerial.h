@@ -12,6 +12,7 @@
 //   serial.whenOpened().reply("-ON", 3);
 //   serial.at(12.5).carrier(false);
 //   serial.failOpen(1, serialerror::noSuchDevice);
+//   serial.expect("at\r\n").vanish(serialerror::ioError, 1);  // unplugged
 //
 // A rule fires when its trigger has appeared in what the program sent on the
 // port since the port was opened (or since the rule last fired); when several
@@ -53,6 +54,9 @@ class ScriptedSerial : public SerialDriver {
   // Like reply, one byte after another, `gap` seconds apart.
   ScriptedSerial& replySpaced(const std::string& bytes, double delay, double gap);
   ScriptedSerial& carrier(bool present, double delay = 0);
+  // The device goes away: the driver reports the failure number, the carrier
+  // is lost, nothing more arrives and sends fail until the next open.
+  ScriptedSerial& vanish(int number, double delay = 0);
   ScriptedSerial& times(int uses);
   ScriptedSerial& always() { return times(-1); }
 
@@ -90,7 +94,7 @@ class ScriptedSerial : public SerialDriver {
   bool carrier() const { return carrier_; }
   int dtr() const { return dtr_; }
   int watchMode() const { return watch_; }
-  std::size_t waitingBytes() { release(); return received_.size(); }
+  std::size_t waitingBytes() { release(); return received_.size() - readAt_; }
 
  private:
   struct Action {
@@ -98,6 +102,7 @@ class ScriptedSerial : public SerialDriver {
     std::string bytes;
     double gap = 0;
     int carrier = -1;  // -1 unchanged, 0 drop, 1 raise
+    int failure = 0;   // the device vanishes with this number
   };
   struct Rule {
     int port = 0;  // 0: any port
@@ -113,12 +118,14 @@ class ScriptedSerial : public SerialDriver {
     std::uint64_t order;
     std::string bytes;
     int carrier;
+    int failure;
   };
 
   double now() const;
   Rule& current();
   void fire(Rule& rule, double time);
   void release();
+  void dropReceived();
   void watchSent(unsigned char byte);
   void record(SerialEvent::Kind kind, const std::string& text = {}, long value = 0);
   int failureFor(const std::vector<std::pair<int, int>>& table, int port) const;
@@ -128,6 +135,9 @@ class ScriptedSerial : public SerialDriver {
   std::vector<Pending> pending_;
   std::uint64_t nextOrder_ = 0;
   std::string received_;
+  std::size_t readAt_ = 0;  // received_ before this has been read
+  bool sorted_ = true;      // pending_ is in time order
+  int vanished_ = 0;        // the failure number of a device gone away
   std::vector<std::pair<int, int>> openFailures_;
   std::vector<std::pair<int, int>> sendFailures_;
   int openPort_ = 0;
