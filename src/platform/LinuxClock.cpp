@@ -25,7 +25,9 @@ Now readNow() {
 }  // namespace
 
 double quantiseToTick(double secondsSinceMidnight) {
-  double ticks = std::floor(secondsSinceMidnight * pcTicksPerSecond);
+  // The small bias keeps a reading that is already on a tick on that tick:
+  // ticks / rate * rate can come back a hair below the whole number.
+  double ticks = std::floor(secondsSinceMidnight * pcTicksPerSecond + 1e-7);
   return ticks / pcTicksPerSecond;
 }
 
