@@ -102,6 +102,10 @@ while [ $# -gt 0 ]; do
   esac
 done
 
+# The program runs in the demo directory: relative paths are taken from here.
+case "$build_dir" in ""|/*) ;; *) build_dir="$PWD/$build_dir" ;; esac
+case "$printer" in ""|/*|"|"*) ;; *) printer="$PWD/$printer" ;; esac
+
 if [ -z "$build_dir" ]; then
   "$top/scripts/setup.sh"
   echo "Building BUROLINK and burosim in $top/build ..."
@@ -142,7 +146,8 @@ trap 'exit 143' TERM
 trap 'exit 129' HUP
 
 rm -f "$demo_dir/burosim.out"
-"$burosim" --link "$link" --connect-delay 3 --log "$demo_dir/burosim.log" \
+# Shorter than a real call: three seconds to connect, 960 characters a second.
+"$burosim" --link "$link" --connect-delay 3 --pace 960 --log "$demo_dir/burosim.log" \
   >"$demo_dir/burosim.out" 2>&1 </dev/null &
 sim_pid=$!
 # burosim prints its device once the link is in place.
@@ -171,14 +176,14 @@ BUROLINK_COM1=none BUROLINK_COM2="$link" BUROLINK_COM3=none BUROLINK_COM4=none \
 stop_sim
 
 echo
-echo "Demo directory:  $demo_dir"
+echo "The demo has ended. Its files are in $demo_dir:"
 if [ "$printer" = "$demo_dir/printer.txt" ]; then
-  echo "Printer output:  $demo_dir/printer.txt  (each report with its header and a form feed)"
+  echo "  printer.txt   the printout: each report with its header and a form feed"
 else
-  echo "Printer output:  went to $printer"
+  echo "  (the printout went to $printer)"
 fi
 if [ "$demo_dir/Credit.rpt" -nt "$demo_dir/BUROLINK.cfg" ]; then
-  echo "Last report:     $demo_dir/Credit.rpt"
+  echo "  Credit.rpt    the last report captured"
 fi
-echo "Lines sent:      $demo_dir/burosim.log  (what BUROLINK sent to the modem)"
+echo "  burosim.log   every byte BUROLINK sent to the modem"
 exit "$status"

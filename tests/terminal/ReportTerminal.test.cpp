@@ -343,7 +343,10 @@ TEST_F(ReportTerminal, DemoScriptPullsAReportAndStopsTheSimulator) {
   EXPECT_EQ(tmux.exitStatus(), 0) << tmux.capture();
 
   std::string screen = tmux.capture();
-  EXPECT_NE(screen.find("Printer output:  " + demoDir + "/printer.txt"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("Its files are in " + demoDir), std::string::npos) << screen;
+  EXPECT_NE(screen.find("printer.txt   the printout"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("Credit.rpt    the last report"), std::string::npos)
+      << "direct printing made no new Credit.rpt\n" << screen;
   std::string printed = dir.read("demo/printer.txt");
   EXPECT_EQ(printed, std::string(" \b") + reportHeader() + crLf +
                          sampleReport(BureauKind::equifax) + "END OF REPORT\f");
