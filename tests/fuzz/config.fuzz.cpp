@@ -1,0 +1,90 @@
+// "BUROLINK.cfg" of arbitrary bytes and length, read as at start-up, edited
+// on both configuration screens with arbitrary keys, saved and read back,
+// offered in the bureau box and used for all three bureau calls against the
+// simulated modem and bureaus.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "bureau/BureauCalls.h"
+#include "config/ConfigFile.h"
+#include "config/ConfigScreens.h"
+#include "fuzz/FuzzRig.h"
+#include "request/ReportRequest.h"
+#include "support/SimHarness.h"
+
+namespace {
+
+constexpr double escapeEvery = 100;  // ends a call that would redial for ever
+
+// Keys for the next screen only: what the last one left is dropped.
+void queueKeys(FuzzedDataProvider& fdp, ScriptedKeyboard& keys, std::size_t count) {
+  Key left;
+  while (keys.readKey(left)) {
+  }
+  for (std::size_t i = 0; i < count && fdp.remaining_bytes() > 0; ++i) keys.press(fuzzKey(fdp));
+  keys.escape();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  FuzzedDataProvider fdp(data, size);
+  std::size_t fileLength = fdp.ConsumeIntegralInRange<std::size_t>(0, 1300);
+  std::string file = fdp.ConsumeBytesAsString(fileLength);
+  bool runCalls = fdp.ConsumeBool();
+  int reportType = fdp.ConsumeIntegralInRange<int>(1, 4);
+  bool capture = fdp.ConsumeBool();
+  std::size_t hardwareKeys = fdp.ConsumeIntegralInRange<std::size_t>(0, 60);
+  std::size_t bureauKeys = fdp.ConsumeIntegralInRange<std::size_t>(0, 60);
+
+  SimHarness h;
+  h.world.modemOnPort = 2;
+  App& app = h.app();
+  app.vars.captureToFile = capture ? 1 : 0;
+  h.test.dir.write(configFileName, file);
+  try {
+    ConfigRecord record{};
+    loadConfig(app, record);
+    ConfigRecord expected{};
+    std::memcpy(&expected, file.data(), std::min(file.size(), sizeof expected));
+    fuzzCheck(std::memcmp(&expected, &record, sizeof record) == 0,
+              "loadConfig did not give the file's first 624 bytes, zeros after");
+
+    queueKeys(fdp, h.keys(), hardwareKeys);
+    editHardware(app, record);
+    queueKeys(fdp, h.keys(), bureauKeys);
+    editBureauData(app, record);
+
+    fuzzCheck(writeConfigFile(app, record) == 0, "the configuration could not be written");
+    std::string saved = h.test.dir.read(configFileName);
+    fuzzCheck(saved.size() == sizeof record &&
+                  std::memcmp(saved.data(), &record, sizeof record) == 0,
+              "BUROLINK.cfg is not the record byte for byte");
+
+    queueKeys(fdp, h.keys(), 2);
+    int bureau = chooseBureau(app, record);
+    fuzzCheck(bureau == 0 || bureau == 59 || bureau == 60 || bureau == 61 || bureau == 68,
+              "chooseBureau answered " + std::to_string(bureau));
+    Key left;
+    while (h.keys().readKey(left)) {
+    }
+    if (!runCalls) return 0;
+
+    double start = h.now();
+    for (int i = 1; i <= 30; ++i) h.keys().atTime(start + i * escapeEvery).escape();
+    h.test.idle.limitSeconds = start + 31 * escapeEvery;
+    CustomerRecord customer{};
+    std::memcpy(&customer, &app.vars.customer, sizeof customer);
+    runEquifaxCall(app, record, customer, reportType);
+    runTransUnionCall(app, record, customer, reportType);
+    runTrwCall(app, record, customer, reportType);
+    fuzzCheck(!h.serial.isOpen(), "the port stayed open after the calls");
+  } catch (const VirtualTimeLimit&) {
+    fuzzFailure("a screen or call went on without end");
+  }
+  return 0;
+}
