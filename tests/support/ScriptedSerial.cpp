@@ -79,6 +79,7 @@ int ScriptedSerial::failureFor(const std::vector<std::pair<int, int>>& table, in
 
 void ScriptedSerial::record(SerialEvent::Kind kind, const std::string& text, long value) {
   log.push_back(SerialEvent{kind, now(), openPort_ ? openPort_ : lastPort_, text, value});
+  if (onEvent) onEvent(log.back());
 }
 
 void ScriptedSerial::fire(Rule& rule, double time) {

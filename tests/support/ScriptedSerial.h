@@ -67,6 +67,8 @@ class ScriptedSerial : public SerialDriver {
   // Called at every closePort, before it acts: lets a test look at the
   // screen at that moment.
   std::function<void()> onClosePort;
+  // Called after each event is logged: the screen as the program touched the line.
+  std::function<void(const SerialEvent&)> onEvent;
 
   // SerialDriver
   int openPort(int port, int irq, int dataBits, int parity, long speed, int handshake) override;
