@@ -70,7 +70,10 @@ void idle(App& app) { app.io.idle.wait(); }
 double elapsedSince(App& app, double start) {
   double now = app.io.clock.secondsSinceMidnight();
   double elapsed = now - start;
-  if (elapsed < -secondsPerDay / 2) elapsed += secondsPerDay;  // the clock passed midnight
+  // The clock passed midnight, or a start just before it was rounded up to
+  // the next day's zero.
+  if (elapsed < -secondsPerDay / 2) elapsed += secondsPerDay;
+  if (elapsed > secondsPerDay / 2) elapsed -= secondsPerDay;
   return elapsed;
 }
 

@@ -81,6 +81,16 @@ TEST(Primitives, PauseEndsAfterItsTimeAcrossMidnight) {
   EXPECT_EQ(t.clock.dateText(), "05-04-1996");
 }
 
+TEST(Primitives, StartTimeRoundedUpToMidnightCountsFromThere) {
+  TestPlatform t;
+  t.clock.set(1996, 5, 3, 23, 59, 59.6);
+  double start = startTime(t.app);
+  EXPECT_EQ(start, 0.0);
+  EXPECT_NEAR(elapsedSince(t.app, start), -0.4, 0.06);
+  t.clock.advance(10);
+  EXPECT_NEAR(elapsedSince(t.app, start), 9.6, 0.06);
+}
+
 TEST(Primitives, PauseUntilKeyLeavesTheKeyWaiting) {
   TestPlatform t;
   t.keys.atTime(0.5).escape();
