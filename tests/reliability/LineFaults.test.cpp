@@ -118,4 +118,17 @@ INSTANTIATE_TEST_SUITE_P(
              "ERROR #  24"}),
     [](const ::testing::TestParamInfo<Case>& param) { return string(param.param.name); });
 
+// The carrier drops while the last line of the report waits in the receive
+// ring: that line arrived before the drop and belongs in Credit.rpt.
+// Disabled while the capture stops reading at the lost carrier.
+TEST(LineFaultsKept, DISABLED_BytesWaitingWhenTheCarrierDropsAreKept) {
+  LineScript s = withTruncatedReport(equifax());
+  s.pieces.push_back(LinePiece{8, 3, "LAST LINE BEFORE THE DROP\r\n", 0});
+  LineOutcome outcome;
+  EXPECT_EQ(runLineScript(s, &outcome), "");
+  EXPECT_NE(outcome.progress.find("LOST CARRIER"), string::npos) << outcome.progress;
+  EXPECT_NE(outcome.file.find("LAST LINE BEFORE THE DROP\r\n"), string::npos)
+      << ::testing::PrintToString(outcome.file);
+}
+
 }  // namespace

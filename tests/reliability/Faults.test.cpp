@@ -1,0 +1,249 @@
+// Faults during a bureau call against the simulated modem and bureaus: what
+// the user sees and what is kept.
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "bureau/BureauCalls.h"
+#include "bureau/ReportOutputs.h"
+#include "config/ConfigFile.h"
+#include "platform/Files.h"
+#include "support/SimHarness.h"
+#include "ui/TextField.h"
+#include "ui/TextHelpers.h"
+
+namespace {
+
+using std::string;
+
+struct Call {
+  SimHarness h;
+  ConfigRecord config{};
+  CustomerRecord customer{};
+  string progress;  // each text the progress row showed while the call waited
+  string lastRow;
+
+  explicit Call(const string& report) {
+    h.world.modemOnPort = 2;
+    setDefaultConfig(config);
+    fillDemoConfig(config, 2);
+    assignText(customer.initials, "JD");
+    assignText(customer.firstName, "JOHN");
+    assignText(customer.lastName, "SAMPLE");
+    customer.ssn = 123456789;
+    for (BureauKind k : {BureauKind::equifax, BureauKind::transUnion, BureauKind::trw})
+      h.world.bureau(k).report = report;
+    h.test.idle.onTick.push_back([this](double) {
+      string row = h.test.row(13);
+      if (row == lastRow) return;
+      lastRow = row;
+      progress += trimField(row) + "\n";
+    });
+  }
+  void equifax() { runEquifaxCall(h.app(), config, customer, 1); }
+  string file() { return h.test.dir.read(reportFileName); }
+  string header() { return reportHeader(h.app()); }
+  bool showed(const string& text) { return progress.find(text) != string::npos; }
+  // Credit.rpt is the header, then the bureau's bytes from the end of its
+  // ready prompt: `body` must be there whole and last, `tail` after it.
+  void expectKept(const string& body, const string& tail) {
+    string got = file();
+    string head = header();
+    ASSERT_GE(got.size(), head.size() + body.size() + tail.size());
+    EXPECT_EQ(got.substr(0, head.size()), head);
+    std::size_t at = got.size() - body.size() - tail.size();
+    EXPECT_TRUE(got.compare(at, body.size(), body) == 0)
+        << "report bytes not kept whole; after the header: "
+        << ::testing::PrintToString(got.substr(head.size(), 8)) << ", the end: "
+        << ::testing::PrintToString(got.substr(got.size() - 8));
+    EXPECT_EQ(got.substr(got.size() - tail.size()), tail);
+    EXPECT_LE(at - head.size(), 2u) << "unexpected bytes before the report";
+  }
+};
+
+// The carrier drops at each stage of the call: the call ends, the port is
+// closed, and what arrived of the report is in Credit.rpt.
+// Disabled while the capture ends on a lost carrier with received bytes
+// still waiting in the ring: the last bytes before the drop are lost.
+TEST(Faults, DISABLED_CarrierDropAtEachStageEndsTheCallAndKeepsWhatArrived) {
+  const string report = generatedReportLines(40);
+  struct Case {
+    const char* stage;
+    double afterSeconds;  // after CONNECT, -1 unused
+    long afterBytes;      // of the report, -1 unused
+    bool captures;
+  };
+  const Case cases[] = {
+      {"before the first prompt", 0.2, -1, false},
+      {"after the sign-on", 1.5, -1, false},
+      {"at the first report byte", -1, 0, true},
+      {"in the middle of the report", -1, 1234, true},
+      {"just before the end marker", -1, static_cast<long>(report.size()), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stage);
+    Call call(report);
+    BureauSetup& b = call.h.world.bureau(BureauKind::equifax);
+    b.dropAfterSeconds = c.afterSeconds;
+    b.dropAfterBytes = c.afterBytes;
+    call.h.app().vars.captureToFile = 1;
+    call.equifax();
+    EXPECT_FALSE(call.h.serial.isOpen());
+    EXPECT_FALSE(call.h.log(BureauKind::equifax).reportComplete);
+    if (c.captures) {
+      EXPECT_TRUE(call.showed("LOST CARRIER")) << call.progress;
+      long sent = call.h.log(BureauKind::equifax).reportBytesSent;
+      call.expectKept(report.substr(0, static_cast<std::size_t>(sent)), "");
+      EXPECT_EQ(call.file().size(), call.header().size() + 2 + static_cast<std::size_t>(sent))
+          << "bytes that reached the line before the carrier dropped are missing";
+    } else {
+      EXPECT_TRUE(call.showed("TIMEOUT")) << call.progress;
+      EXPECT_FALSE(call.h.test.dir.has(reportFileName));
+    }
+  }
+}
+
+// A printer that stops taking bytes in the middle of direct printing, and a
+// printer that fails the PostScript job: the whole report is in Credit.rpt
+// and the progress line says so.
+TEST(Faults, PrinterFailingKeepsTheWholeReportInCreditRpt) {
+  const string report = generatedReportLines(200);
+  struct Case {
+    const char* name;
+    bool postScript;
+    long failAfter;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"direct printing, at the header", false, 0, "PRINTER FAILED - REPORT KEPT IN CREDIT.RPT"},
+      {"direct printing, in the middle", false, 5000, "PRINTER FAILED - REPORT KEPT IN CREDIT.RPT"},
+      {"PostScript job", true, 100, "PRINTING FAILED - REPORT IN CREDIT.RPT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Call call(report);
+    call.config.postScriptPrinter = static_cast<std::int16_t>(c.postScript ? YES : NO);
+    call.h.test.printer.failWritesAfter = c.failAfter;
+    call.h.test.printer.writeFailure = printererror::outOfPaper;
+    call.equifax();
+    EXPECT_TRUE(call.showed(c.message)) << call.progress;
+    EXPECT_TRUE(call.h.log(BureauKind::equifax).reportComplete);
+    call.expectKept(report, "END OF REPORT");
+  }
+}
+
+// A small filesystem the test mounts; only root can.
+struct SmallDisk {
+  TempDir dir;
+  bool mounted = false;
+  string why;
+  explicit SmallDisk(const char* size) {
+    string options = string("size=") + size;
+    if (geteuid() != 0) {
+      why = "mounting a small tmpfs needs root";
+    } else if (mount("tmpfs", dir.path().c_str(), "tmpfs", 0, options.c_str()) != 0) {
+      why = string("mount failed: ") + std::strerror(errno);
+    } else {
+      mounted = true;
+    }
+  }
+  ~SmallDisk() {
+    if (mounted) umount2(dir.path().c_str(), MNT_DETACH);
+  }
+  // Takes up all the room left.
+  void fill() {
+    string block(4096, 'x');
+    files::OutputFile f;
+    f.create(dir.path(), "filler");
+    while (f.write(block) == 0) {
+    }
+    f.close();
+  }
+};
+
+TEST(Faults, FullDiskWhileCreditRptIsWrittenIsReportedNotAnnouncedAsGot) {
+  SmallDisk disk("64k");
+  if (!disk.mounted) GTEST_SKIP() << disk.why;
+  Call call(generatedReportLines(3000));  // about 250 KB, four times the disk
+  call.h.test.platform.directory = disk.dir.path();
+  call.h.app().vars.captureToFile = 1;
+  call.equifax();
+  EXPECT_TRUE(call.showed("CANNOT WRITE CREDIT.RPT - REPORT INCOMPLETE")) << call.progress;
+  EXPECT_FALSE(call.showed("GOT REPORT")) << call.progress;
+  EXPECT_FALSE(call.h.serial.isOpen());
+}
+
+TEST(Faults, FullDiskWhileBurolinkCfgIsWrittenKeepsTheOldFileWhole) {
+  SmallDisk disk("64k");
+  if (!disk.mounted) GTEST_SKIP() << disk.why;
+  TestPlatform t;
+  t.platform.directory = disk.dir.path();
+  ConfigRecord old{};
+  setDefaultConfig(old);
+  ASSERT_EQ(writeConfigFile(t.app, old), 0);
+  disk.fill();
+  ConfigRecord changed = old;
+  fillDemoConfig(changed, 3);
+  EXPECT_EQ(writeConfigFile(t.app, changed), ENOSPC);
+  string kept = disk.dir.read(configFileName);
+  ASSERT_EQ(kept.size(), sizeof old);
+  EXPECT_EQ(std::memcmp(kept.data(), &old, sizeof old), 0);
+  // Nothing half-written is left beside it.
+  int others = 0;
+  for (const char* name : {"BUROLINK.cfg.tmp", "BUROLINK.tmp"}) others += disk.dir.has(name);
+  EXPECT_EQ(others, 0);
+}
+
+// kill -9 at arbitrary moments of a save loop: the file is always exactly
+// the old or the new record, never torn.
+TEST(Faults, KillDuringConfigurationSaveLeavesOneWholeVersion) {
+  TempDir dir;
+  string a(624, 'A'), b(624, 'B');
+  ASSERT_EQ(files::replaceAtomically(dir.path(), configFileName, a.data(), a.size()), 0);
+  for (int round = 0; round < 40; ++round) {
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      for (long i = 0;; ++i) {
+        const string& next = i % 2 ? a : b;
+        files::replaceAtomically(dir.path(), configFileName, next.data(), next.size());
+      }
+    }
+    usleep(static_cast<useconds_t>(200 + round * 137 % 3000));
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    string now = dir.read(configFileName);
+    EXPECT_TRUE(now == a || now == b) << "round " << round << ": " << now.size() << " bytes";
+  }
+}
+
+// A 10 MB report sent as fast as the line goes, with the bureau ignoring
+// XOFF: every byte reaches Credit.rpt in order, or the screen says some were lost.
+// Disabled while the serial driver interface cannot tell the program that
+// its receive ring overflowed: today the loss is silent.
+TEST(Faults, DISABLED_TenMegabytesIgnoringXoffAreKeptOrTheLossIsShown) {
+  const string report = generatedReportBytes(10L * 1024 * 1024);
+  Call call(report);
+  call.h.world.lineBytesPerSecond = 0;
+  call.h.world.bureau(BureauKind::equifax).ignoreXoff = true;
+  call.h.app().vars.captureToFile = 1;
+  call.equifax();
+  ASSERT_TRUE(call.h.log(BureauKind::equifax).reportComplete);
+  string got = call.file();
+  string expected = report + "END OF REPORT";
+  bool whole = got.size() >= expected.size() &&
+               got.compare(got.size() - expected.size(), expected.size(), expected) == 0;
+  bool lossShown = call.showed("LOST") || call.showed("INCOMPLETE");
+  EXPECT_TRUE(whole || lossShown) << "kept " << got.size() << " of " << expected.size()
+                                  << " bytes, the driver dropped " << call.h.serial.overruns()
+                                  << "; progress:\n" << call.progress;
+}
+
+}  // namespace
