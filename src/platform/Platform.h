@@ -31,6 +31,8 @@ class Clock {
   virtual ~Clock() = default;
   // Seconds since midnight, advancing in ticks of about 1/18.2 s.
   virtual double secondsSinceMidnight() = 0;
+  // The same reading without the tick, for pauses shorter than a tick.
+  virtual double preciseSecondsSinceMidnight() { return secondsSinceMidnight(); }
   virtual std::string dateText() = 0;  // mm-dd-yyyy
   virtual std::string timeText() = 0;  // hh:mm:ss, 24-hour
 };

@@ -5,8 +5,18 @@
 #include "shell/App.h"
 
 namespace {
+
 constexpr double secondsPerDay = 86400.0;
+
+// The clock passed midnight, or a start just before it was rounded up to
+// the next day's zero.
+double wrapAtMidnight(double elapsed) {
+  if (elapsed < -secondsPerDay / 2) elapsed += secondsPerDay;
+  if (elapsed > secondsPerDay / 2) elapsed -= secondsPerDay;
+  return elapsed;
 }
+
+}  // namespace
 
 void setColour(App& app, int foreground, int background) {
   app.io.screen.setColour(foreground, background);
@@ -68,13 +78,7 @@ void drawBox(App& app, int top, int left, int bottom, int right) {
 void idle(App& app) { app.io.idle.wait(); }
 
 double elapsedSince(App& app, double start) {
-  double now = app.io.clock.secondsSinceMidnight();
-  double elapsed = now - start;
-  // The clock passed midnight, or a start just before it was rounded up to
-  // the next day's zero.
-  if (elapsed < -secondsPerDay / 2) elapsed += secondsPerDay;
-  if (elapsed > secondsPerDay / 2) elapsed -= secondsPerDay;
-  return elapsed;
+  return wrapAtMidnight(app.io.clock.secondsSinceMidnight() - start);
 }
 
 double startTime(App& app) {
@@ -82,9 +86,13 @@ double startTime(App& app) {
   return start >= secondsPerDay ? start - secondsPerDay : start;
 }
 
+// Pauses are timed on the precise clock: on the tick clock a frame's 0.01 s
+// pause would last up to a whole tick and hold back the first screen.
 void pause(App& app, double seconds) {
-  double start = app.io.clock.secondsSinceMidnight();
-  while (!app.vars.programEnded && elapsedSince(app, start) <= seconds) idle(app);
+  Clock& clock = app.io.clock;
+  double start = clock.preciseSecondsSinceMidnight();
+  auto elapsed = [&] { return wrapAtMidnight(clock.preciseSecondsSinceMidnight() - start); };
+  while (!app.vars.programEnded && elapsed() <= seconds) idle(app);
 }
 
 void pauseUntilKey(App& app, double seconds) {

@@ -106,7 +106,8 @@ struct ScriptedCall {
                         : kind == Kind::trw   ? "Name:"
                                               : "GO-\r\n";
     s.expect(number()).reply("CONNECT 2400\r\n", 3).carrier(true, 3);
-    if (c.firstPrompt) s.reply(first, 9.5);
+    // Placed between two wake-ups whatever the rounding of their times.
+    if (c.firstPrompt) s.reply(first, kind == Kind::equifax ? 10.0 : 9.5);
     string reportEnd = c.endMarkerSet ? c.reportEnd : endMarker();
     string report = "REPORT LINE\r\n" + reportEnd;
     if (kind == Kind::trw) {
@@ -163,7 +164,7 @@ TEST(BureauCallSteps, EachCallWakesAndAnswersTheBureauAtItsOwnPace) {
     double signOnAfterPrompt;       // the sign-on line (TRW: the host name) after the first prompt
     bool eot;
   };
-  // The prompt comes 9.5 s after the dial command, 6.5 s after CONNECT.
+  // The prompt comes 6.5 s after CONNECT (Equifax: 7 s).
   const Case cases[] = {
       {Kind::equifax, 2, {1, 4}, 0, true},
       {Kind::trw, 1, {1, 4}, 0, true},

@@ -22,6 +22,7 @@ class VirtualClock : public Clock {
   static constexpr double tick = 1.0 / 18.2065;
 
   double secondsSinceMidnight() override;
+  double preciseSecondsSinceMidnight() override { return seconds_; }
   std::string dateText() override;
   std::string timeText() override;
 
