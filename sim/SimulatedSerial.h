@@ -59,6 +59,7 @@ class SimulatedSerial : public SerialDriver {
   int carrierWatch() const { return watch_; }
   int waitingCount() const { return static_cast<int>(ring_.size()); }
   long overruns() const { return overruns_; }  // bytes lost to a full ring
+  long bytesLost() const override { return overruns_; }
   bool xoffSent() const { return weSentXoff_; }
   bool heldByXoff() const { return farXoff_; }
   long flowControlBytes() const { return flowBytes_; }  // XON/XOFF the driver sent

@@ -10,15 +10,52 @@
 namespace {
 
 constexpr int formFeed = 12;
+constexpr const char* overrunMessage = "LINE OVERRUN - REPORT INCOMPLETE";
+
+struct Capture {
+  TextMatcher marker;
+  TextMatcher noCarrier;
+  long lostAtStart = 0;
+  bool overrun = false;  // the driver dropped received bytes during this capture
+};
+
+// Form feeds and zero bytes are never kept; every other byte goes to the
+// outputs and to the matchers that stand in for the tail text.
+void keepByte(App& app, ReportOutputs& out, Capture& capture, int byte) {
+  if (byte == formFeed || byte == 0) return;
+  auto kept = static_cast<unsigned char>(byte);
+  feedByte(capture.marker, kept);
+  feedByte(capture.noCarrier, kept);
+  OutputTrouble trouble = writeKeptByte(app, out, kept);
+  if (trouble != OutputTrouble::none) showProgress(app, troubleMessage(trouble));
+}
+
+// A line that outran the receive buffer lost bytes: the user must know.
+void noticeOverrun(App& app, Capture& capture) {
+  if (capture.overrun || app.io.serial.bytesLost() == capture.lostAtStart) return;
+  capture.overrun = true;
+  showProgress(app, overrunMessage);
+}
+
+// What arrived before the carrier went is the bureau's too: keep it all.
+void keepWhatIsWaiting(App& app, ReportOutputs& out, Capture& capture) {
+  SerialDriver& serial = app.io.serial;
+  serial.setCarrierWatch(0);
+  while (serial.isOpen() && serial.dataWaiting()) keepByte(app, out, capture, serial.readChar());
+}
 
 // The end of a capture that went well: outputs finished, the report printed
 // when the printer speaks PostScript.
 void finishCapture(App& app, const ConfigRecord& config, ReportOutputs& out,
-                   const std::string& endMessage) {
+                   const std::string& endMessage, const Capture& capture) {
   OutputTrouble trouble = finishReportOutputs(app, out);
   bool fileFailed = trouble == OutputTrouble::fileFailed || out.fileError != 0;
   // A report that did not reach the disk whole must not look complete.
-  showProgress(app, fileFailed ? troubleMessage(OutputTrouble::fileFailed) : endMessage);
+  if (fileFailed) {
+    showProgress(app, troubleMessage(OutputTrouble::fileFailed));
+  } else {
+    showProgress(app, capture.overrun ? overrunMessage : endMessage);
+  }
   if (out.printerFellBack) {
     pause(app, 2);
     showProgress(app, troubleMessage(OutputTrouble::printerFailed));
@@ -30,10 +67,6 @@ void finishCapture(App& app, const ConfigRecord& config, ReportOutputs& out,
   pause(app, 2);
 }
 
-void showTrouble(App& app, OutputTrouble trouble) {
-  if (trouble != OutputTrouble::none) showProgress(app, troubleMessage(trouble));
-}
-
 }  // namespace
 
 void captureReport(App& app, const ConfigRecord& config, ReportOutputs& out,
@@ -41,19 +74,14 @@ void captureReport(App& app, const ConfigRecord& config, ReportOutputs& out,
                    double start) {
   // The tail text is only ever searched for these two, so matchers fed byte
   // by byte stand in for it at a fixed cost per byte.
-  TextMatcher marker = makeMatcher(endMarker);
-  TextMatcher noCarrier = makeMatcher("NO CARRIER");
+  Capture capture{makeMatcher(endMarker), makeMatcher("NO CARRIER"), app.io.serial.bytesLost()};
   for (bool ended = false; !ended && !app.vars.programEnded;) {
     bool active = false;
     int byte = takeByte(app);
     if (byte >= 0) {
       active = true;
-      if (byte != formFeed && byte != 0) {
-        auto kept = static_cast<unsigned char>(byte);
-        feedByte(marker, kept);
-        feedByte(noCarrier, kept);
-        showTrouble(app, writeKeptByte(app, out, kept));
-      }
+      keepByte(app, out, capture, byte);
+      noticeOverrun(app, capture);
     }
     KeyTaken key = takeKey(app);
     if (key == KeyTaken::escape) {
@@ -65,18 +93,19 @@ void captureReport(App& app, const ConfigRecord& config, ReportOutputs& out,
     }
     if (app.io.serial.carrierLost() == 1) {
       showProgress(app, "LOST CARRIER");
+      keepWhatIsWaiting(app, out, capture);
       closeReportOutputs(app, out);
       pause(app, 2);
       ended = true;
     }
-    if (targetSeen(noCarrier)) {
+    if (targetSeen(capture.noCarrier)) {
       showProgress(app, "LOST CARRIER");
       closeReportOutputs(app, out);
       pause(app, 2);
       ended = true;
     }
-    if (targetSeen(marker)) {
-      finishCapture(app, config, out, endMessage);
+    if (targetSeen(capture.marker)) {
+      finishCapture(app, config, out, endMessage, capture);
       ended = true;
     }
     if (elapsedSince(app, start) >= timeLimit) {

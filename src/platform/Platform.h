@@ -77,6 +77,9 @@ class SerialDriver {
   virtual bool isOpen() const = 0;
   // The failure number of the last failing operation, 0 when none.
   virtual int lastError() const = 0;
+  // Received bytes the driver had to drop since it was made (a line that
+  // outran the receive buffer).
+  virtual long bytesLost() const { return 0; }
   // File descriptor the idle wait can watch for received bytes, or -1.
   virtual int waitHandle() const { return -1; }
 };

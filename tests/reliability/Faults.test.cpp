@@ -69,9 +69,7 @@ struct Call {
 
 // The carrier drops at each stage of the call: the call ends, the port is
 // closed, and what arrived of the report is in Credit.rpt.
-// Disabled while the capture ends on a lost carrier with received bytes
-// still waiting in the ring: the last bytes before the drop are lost.
-TEST(Faults, DISABLED_CarrierDropAtEachStageEndsTheCallAndKeepsWhatArrived) {
+TEST(Faults, CarrierDropAtEachStageEndsTheCallAndKeepsWhatArrived) {
   const string report = generatedReportLines(40);
   struct Case {
     const char* stage;
@@ -99,9 +97,14 @@ TEST(Faults, DISABLED_CarrierDropAtEachStageEndsTheCallAndKeepsWhatArrived) {
     if (c.captures) {
       EXPECT_TRUE(call.showed("LOST CARRIER")) << call.progress;
       long sent = call.h.log(BureauKind::equifax).reportBytesSent;
-      call.expectKept(report.substr(0, static_cast<std::size_t>(sent)), "");
-      EXPECT_EQ(call.file().size(), call.header().size() + 2 + static_cast<std::size_t>(sent))
-          << "bytes that reached the line before the carrier dropped are missing";
+      // Every report byte that reached the line is kept; the modem's own
+      // result may have begun to arrive behind them.
+      string kept = call.header() + "\r\n" + report.substr(0, static_cast<std::size_t>(sent));
+      string got = call.file();
+      ASSERT_GE(got.size(), kept.size()) << "bytes that reached the line before the drop are missing";
+      EXPECT_EQ(got.substr(0, kept.size()), kept);
+      EXPECT_EQ(string("\r\nNO CARRIER\r\n").rfind(got.substr(kept.size()), 0), 0u)
+          << ::testing::PrintToString(got.substr(kept.size()));
     } else {
       EXPECT_TRUE(call.showed("TIMEOUT")) << call.progress;
       EXPECT_FALSE(call.h.test.dir.has(reportFileName));
@@ -226,9 +229,7 @@ TEST(Faults, KillDuringConfigurationSaveLeavesOneWholeVersion) {
 
 // A 10 MB report sent as fast as the line goes, with the bureau ignoring
 // XOFF: every byte reaches Credit.rpt in order, or the screen says some were lost.
-// Disabled while the serial driver interface cannot tell the program that
-// its receive ring overflowed: today the loss is silent.
-TEST(Faults, DISABLED_TenMegabytesIgnoringXoffAreKeptOrTheLossIsShown) {
+TEST(Faults, TenMegabytesIgnoringXoffAreKeptOrTheLossIsShown) {
   const string report = generatedReportBytes(10L * 1024 * 1024);
   Call call(report);
   call.h.world.lineBytesPerSecond = 0;

@@ -120,8 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The carrier drops while the last line of the report waits in the receive
 // ring: that line arrived before the drop and belongs in Credit.rpt.
-// Disabled while the capture stops reading at the lost carrier.
-TEST(LineFaultsKept, DISABLED_BytesWaitingWhenTheCarrierDropsAreKept) {
+TEST(LineFaultsKept, BytesWaitingWhenTheCarrierDropsAreKept) {
   LineScript s = withTruncatedReport(equifax());
   s.pieces.push_back(LinePiece{8, 3, "LAST LINE BEFORE THE DROP\r\n", 0});
   LineOutcome outcome;
