@@ -9,6 +9,12 @@ namespace {
 constexpr unsigned char esc = 27;
 constexpr std::size_t longestSequence = 256;  // beyond this, only garbage
 
+// OSC, DCS, APC, PM and SOS: a terminal's reports, which run up to BEL or
+// the string terminator (ESC and a backslash) and are never keys.
+bool isStringIntroducer(unsigned char byte) {
+  return byte == ']' || byte == 'P' || byte == '_' || byte == '^' || byte == 'X';
+}
+
 bool isContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 bool isFunctionKey(const Key& key) { return key.extended() && key.scan >= scancode::f1 && key.scan <= scancode::f10; }
 
@@ -44,6 +50,7 @@ KeyDecoder::KeyDecoder() {
     scan(prefix + "d", scancode::left);
   }
   scan(csi + "Z", scancode::shiftTab);
+  scan("\t", scancode::shiftTab);  // the Linux console's Shift+Tab
   // The editing keypad, VT220 style; 7 and 8 are rxvt's Home and End.
   scan(csi + "1~", scancode::home);
   scan(csi + "2~", scancode::insert);
@@ -216,6 +223,7 @@ void KeyDecoder::decodePlain(unsigned char byte) {
 KeyDecoder::Scan KeyDecoder::scanSequence(const std::string& bytes, std::size_t& length) const {
   // bytes[0] is ESC and bytes[1] is not.
   unsigned char introducer = static_cast<unsigned char>(bytes[1]);
+  if (isStringIntroducer(introducer)) return scanControlString(bytes, length);
   if (introducer != '[' && introducer != 'O') {
     length = 2;  // ESC and one key: Alt with that key
     return Scan::complete;
@@ -237,6 +245,30 @@ KeyDecoder::Scan KeyDecoder::scanSequence(const std::string& bytes, std::size_t&
     bool intermediate = introducer == '[' && byte >= 0x20 && byte <= 0x2F;
     if (!parameter && !intermediate) {
       length = i;  // broken off by another key: drop what came so far
+      return Scan::invalid;
+    }
+    if (i >= longestSequence) {
+      length = i + 1;
+      return Scan::invalid;
+    }
+  }
+  return Scan::incomplete;
+}
+
+KeyDecoder::Scan KeyDecoder::scanControlString(const std::string& bytes, std::size_t& length) const {
+  for (std::size_t i = 2; i < bytes.size(); ++i) {
+    unsigned char byte = static_cast<unsigned char>(bytes[i]);
+    if (byte == 7) {
+      length = i + 1;
+      return Scan::invalid;
+    }
+    if (byte == 24 || byte == 26) {  // CAN and SUB cancel it
+      length = i + 1;
+      return Scan::invalid;
+    }
+    if (byte == esc) {
+      if (i + 1 >= bytes.size()) return Scan::incomplete;
+      length = bytes[i + 1] == '\\' ? i + 2 : i;  // a new sequence ends it too
       return Scan::invalid;
     }
     if (i >= longestSequence) {

@@ -62,6 +62,7 @@ class KeyDecoder {
   bool decodeUtf8(long long nowMs);
   void decodePlain(unsigned char byte);
   Scan scanSequence(const std::string& bytes, std::size_t& length) const;
+  Scan scanControlString(const std::string& bytes, std::size_t& length) const;
   void deliverSequence(const std::string& bytes);
   bool lookUp(const std::string& bytes, Entry& entry) const;
   void deliver(Key key) { keys_.push_back(key); }

@@ -104,6 +104,13 @@ TEST(KeyDecoder, LinuxConsoleAndRxvtSequences) {
       whole("console F6", "\x1b[17~", ext(64)),
       whole("console home", "\x1b[1~", ext(scancode::home)),
       whole("console end", "\x1b[4~", ext(scancode::end)),
+      whole("console insert", "\x1b[2~", ext(scancode::insert)),
+      whole("console delete", "\x1b[3~", ext(scancode::del)),
+      whole("console page up", "\x1b[5~", ext(scancode::pageUp)),
+      whole("console page down", "\x1b[6~", ext(scancode::pageDown)),
+      whole("console F10", "\x1b[21~", ext(68)),
+      whole("console shift+tab (kcbt ESC TAB)", "\x1b\t", ext(scancode::shiftTab)),
+      whole("console backspace", "\x7f", ch(8)),
       whole("rxvt F1", "\x1b[11~", ext(59)),
       whole("rxvt F4", "\x1b[14~", ext(62)),
       whole("rxvt home", "\x1b[7~", ext(scancode::home)),
@@ -182,6 +189,12 @@ TEST(KeyDecoder, UnknownSequencesAreDroppedWhole) {
       {"unknown SS3", {{0, "\x1bOj"}}, {}},
       {"CSI with intermediate", {{0, "\x1b[0 q"}}, {}},
       {"overlong sequence", {{0, "\x1b[" + std::string(40, '1') + "A"}}, {}},
+      {"colour report (OSC ended by BEL)", {{0, "\x1b]11;rgb:0000/0000/0000\x07x"}}, {ch('x')}},
+      {"OSC ended by ST", {{0, "\x1b]0;title\x1b\\y"}}, {ch('y')}},
+      {"DCS reply", {{0, "\x1bP1$r0m\x1b\\z"}}, {ch('z')}},
+      {"OSC split over reads", {{0, "\x1b]10;rgb:ff"}, {5, "ff/ffff/ffff\x07"}, {9, "q"}}, {ch('q')}},
+      {"OSC broken off by a key sequence", {{0, "\x1b]0;ti\x1b[A"}}, {ext(scancode::up)}},
+      {"OSC that never ends is dropped after its time-out", {{0, "\x1b]0;forever"}, {300, "k"}}, {ch('k')}},
   });
 }
 
