@@ -1,0 +1,168 @@
+// Report requests over all listed bureaus against the simulator, a bureau
+// taken off the box by its cleared password, and a first run that finds no
+// modem.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bureau/ReportOutputs.h"
+#include "config/ConfigFile.h"
+#include "config/ConfigScreens.h"
+#include "modem/ModemRig.h"
+#include "request/ReportRequest.h"
+#include "shell/FirstRun.h"
+#include "support/SimHarness.h"
+#include "ui/TextField.h"
+
+namespace {
+
+using std::string;
+
+void fillApplicant(CustomerRecord& c) {
+  assignText(c.firstName, "JOHN");
+  assignText(c.lastName, "SAMPLE");
+  c.ssn = 123456789;
+  c.birthDate = 12345;
+  assignText(c.streetNumber, "123");
+  assignText(c.streetName, "MAIN");
+  assignText(c.streetType, "ST");
+  assignText(c.city, "ANYTOWN");
+  assignText(c.state, "CA");
+  assignText(c.zipCode, "99999");
+}
+
+// The simulator's three bureaus configured and saved; the keys of one
+// standard report from all listed bureaus, then ESC on the form.
+struct AllListed {
+  SimHarness h;
+  ConfigRecord config{};
+
+  explicit AllListed(int postScript) {
+    h.world.modemOnPort = 2;
+    setDefaultConfig(config);
+    fillDemoConfig(config, 2);
+    config.postScriptPrinter = static_cast<std::int16_t>(postScript);
+    EXPECT_EQ(writeConfigFile(h.app(), config), 0);
+    fillApplicant(h.app().vars.customer);
+  }
+  void pressUpToTheCalls() {
+    h.keys().whenScreenShows("Your Initials?").type("jd").enter();
+    h.keys().whenScreenShows("Press F10 To Pull Report").fn(10);
+    h.keys().whenScreenShows("TYPE OF REPORT").fn(1);
+    h.keys().whenScreenShows("BUREAU").fn(10);
+  }
+  void request() {
+    // The form's "Address" heading shows again only after the last call.
+    h.keys().whenScreenShows("   Address").escape();
+    try {
+      requestReport(h.app(), h.app().vars.customer);
+    } catch (const VirtualTimeLimit&) {
+      FAIL() << "stuck with " << h.keys().remaining() << " keys left:\n" << h.test.dump();
+    }
+    EXPECT_TRUE(h.keys().empty());
+    EXPECT_EQ(h.serial.openedPort(), 0);
+  }
+};
+
+TEST(AuditRequest, EscDuringTheFirstOfAllListedCallsStillCallsTheOthers) {
+  AllListed run(NO);
+  BureauSetup& equifax = run.h.world.bureau(BureauKind::equifax);
+  equifax.report = generatedReportLines(200);
+  equifax.bytesPerSecond = 100;
+  run.pressUpToTheCalls();
+  run.h.keys().whenScreenShows("GETTING REPORT").escape();
+  run.request();
+  EXPECT_EQ(run.h.log(BureauKind::equifax).calls, 1);
+  EXPECT_FALSE(run.h.log(BureauKind::equifax).reportComplete);
+  EXPECT_TRUE(run.h.log(BureauKind::transUnion).reportComplete);
+  EXPECT_TRUE(run.h.log(BureauKind::trw).reportComplete);
+}
+
+// The first line of a bureau's sample report that no other sample has, as
+// the PostScript job sets it.
+string setLineOf(BureauKind kind) {
+  std::istringstream lines(sampleReport(kind));
+  string line;
+  while (std::getline(lines, line)) {
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+    if (line.empty() || line.find_first_of("()\\") != string::npos) continue;
+    bool elsewhere = false;
+    for (BureauKind other : {BureauKind::equifax, BureauKind::transUnion, BureauKind::trw}) {
+      if (other != kind && sampleReport(other).find(line) != string::npos) elsewhere = true;
+    }
+    if (!elsewhere) return "(" + line + ") 24 ";
+  }
+  return "(no line of its own)";
+}
+
+TEST(AuditRequest, AllListedWithPostScriptPrintsEachReportRightAfterItsCapture) {
+  AllListed run(YES);
+  // The jobs printed by the time each call's box came up.
+  const string titles[] = {"CALLING EQUIFAX", "CALLING TRANS UNION", "CALLING TRW"};
+  std::vector<std::size_t> jobsAtCall;
+  run.h.test.idle.onTick.push_back([&](double) {
+    std::size_t next = jobsAtCall.size();
+    if (next < 3 && run.h.test.shows(titles[next])) jobsAtCall.push_back(run.h.test.printer.jobs.size());
+  });
+  run.pressUpToTheCalls();
+  run.request();
+  EXPECT_EQ(jobsAtCall, (std::vector<std::size_t>{0, 1, 2}));
+  const BureauKind order[] = {BureauKind::equifax, BureauKind::transUnion, BureauKind::trw};
+  ASSERT_EQ(run.h.test.printer.jobs.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) {
+    const string& job = run.h.test.printer.jobs[i];
+    EXPECT_EQ(job.rfind("%!PS-Adobe-3.0", 0), 0u) << i;
+    for (std::size_t j = 0; j < 3; ++j) {
+      EXPECT_EQ(job.find(setLineOf(order[j])) != string::npos, i == j)
+          << "job " << i << ", line of report " << j << ": " << setLineOf(order[j]);
+    }
+  }
+  EXPECT_EQ(run.h.test.dir.read(reportFileName),
+            reportHeader(run.h.app()) + sampleReport(BureauKind::trw) + "END -- ")
+      << "the file holds the last report only";
+}
+
+TEST(AuditRequest, AClearedPasswordTakesItsBureauOffTheBureauBox) {
+  TestPlatform t;
+  ConfigRecord config{};
+  setDefaultConfig(config);
+  assignText(config.equifax.password, "EQ");
+  assignText(config.transUnion.password, "TU");
+  assignText(config.trw.password, "TRW");
+  t.dir.write(configFileName, string(reinterpret_cast<const char*>(&config), sizeof config));
+  // Trans Union's password is the sixth field of the bureau screen.
+  t.keys.whenScreenShows("Edit Configuration File Menu").type("b");
+  t.keys.whenScreenShows("TRANS UNION").tab().tab().tab().tab().tab().code(5).enter().escape();
+  t.keys.whenScreenShows("Edit Configuration File Menu").type("x");
+  t.keys.whenScreenShows("Save CFG File?").type("y").enter();
+  configMenu(t.app);
+  ASSERT_TRUE(t.keys.empty()) << t.dump();
+
+  ConfigRecord saved{};
+  loadConfig(t.app, saved);
+  t.keys.fn(10);
+  EXPECT_EQ(chooseBureau(t.app, saved), 68);
+  EXPECT_EQ(t.text(13, 34, 13), "F1  = EQUIFAX") << t.dump();
+  EXPECT_EQ(t.text(14, 34, 9), "F3  = TRW");
+  EXPECT_EQ(t.text(15, 34, 16), "F10 = ALL LISTED");
+  EXPECT_FALSE(t.shows("TRANS UNION"));
+}
+
+TEST(AuditFirstRun, NoModemFoundIsStoredAsPortZero) {
+  ModemRig rig;  // no modem answers on any port
+  rig.t.keys.whenScreenShows("Press any key to continue").type("x");
+  rig.t.keys.whenScreenShows("Com Port (1-4):").escape();
+  rig.t.keys.whenScreenShows("TRANS UNION").escape();
+  rig.t.keys.whenScreenShows("Save CFG File?").escape();
+  ConfigRecord config{};
+  setDefaultConfig(config);
+  EXPECT_EQ(runFirstTimeSetup(rig.app(), config), 0);
+  EXPECT_TRUE(rig.t.keys.empty());
+  EXPECT_GE(rig.shownAt("NO MODEM FOUND (1-4)!"), 0);
+  EXPECT_EQ(config.comPort, 0);
+  EXPECT_TRUE(rig.portClosedEverywhere());
+}
+
+}  // namespace
