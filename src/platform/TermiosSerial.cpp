@@ -17,6 +17,7 @@
 
 #include "platform/SerialConsole.h"
 #include "platform/SerialSpeed.h"
+#include "platform/Signals.h"
 
 namespace {
 
@@ -30,6 +31,9 @@ constexpr int transmitQueueLimit = 16;
 constexpr int waitSliceMs = 5;
 constexpr int drainLimitMs = 2000;
 constexpr int dropped = -1;  // sendByte: carrier lost, the rest of the text goes
+// While bytes wait in the ring, the kernel is asked for more only every so
+// many passes: often enough for the XOFF, rarely enough to cost nothing.
+constexpr int refillEveryPasses = 128;
 
 long nowMs() {
   timespec now{};
@@ -176,6 +180,9 @@ int TermiosSerial::openDevice(const std::string& path, int dataBits, int parity,
   heldByFarEnd_ = false;
   xoffSent_ = false;
   ringClear(ring_);
+  passesSinceRefill_ = 0;
+  deviceCalls_ = 0;
+  nextCarrierCheckMs_ = 0;
   checkCarrierLost();
   return serialerror::none;
 }
@@ -260,9 +267,12 @@ bool TermiosSerial::pullInput() {
   if (fd_ < 0) return false;
   unsigned char buffer[serialRingSize];
   while (ringRoom(ring_) > 0) {
-    ssize_t n = ::read(fd_, buffer, static_cast<size_t>(ringRoom(ring_)));
+    const int wanted = ringRoom(ring_);
+    ++deviceCalls_;
+    ssize_t n = ::read(fd_, buffer, static_cast<size_t>(wanted));
     if (n > 0) {
       takeBytes(buffer, n);
+      if (n < wanted) break;  // the kernel had no more
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
@@ -300,8 +310,14 @@ void TermiosSerial::flushInput() {
 
 int TermiosSerial::dataWaiting() {
   if (!open_) return 0;
-  pullInput();
-  if (carrierWatch_ == 2 && checkCarrierLost()) return 0;
+  // A termination signal is acted on in the idle wait; a line that never
+  // pauses must not keep the loop from reaching it.
+  if (signals::pendingTermination()) return 0;
+  if (ring_.count == 0 || ++passesSinceRefill_ >= refillEveryPasses) {
+    passesSinceRefill_ = 0;
+    pullInput();
+  }
+  if (carrierWatch_ == 2 && (carrierCheckDue() ? checkCarrierLost() : lostCarrier_ == 1)) return 0;
   return ring_.count > 0 ? 1 : 0;
 }
 
@@ -337,6 +353,9 @@ int TermiosSerial::sendByte(unsigned char byte) {
       return carrierWatch_ == 2 && checkCarrierLost() ? dropped : serialerror::none;
     if (fd_ < 0) continue;
     if (carrierWatch_ == 2 && checkCarrierLost()) return dropped;
+    // The program is being ended: the rest of the text no longer matters,
+    // and the shutdown must not wait out the send bound.
+    if (signals::pendingTermination()) return dropped;
     long left = deadline - nowMs();
     if (left <= 0) return serialerror::transmitTimeout;
     waitForDevice(static_cast<int>(std::min<long>(left, waitSliceMs)));
@@ -381,6 +400,7 @@ void TermiosSerial::waitForDevice(int milliseconds) {
 
 bool TermiosSerial::checkCarrierLost() {
   if (fd_ < 0) return lostCarrier_ == 1;
+  ++deviceCalls_;
   if (hasModemLines_) {
     int lines = 0;
     if (::ioctl(fd_, TIOCMGET, &lines) == 0) {
@@ -402,8 +422,16 @@ bool TermiosSerial::checkCarrierLost() {
 
 void TermiosSerial::setCarrierWatch(int mode) { carrierWatch_ = mode; }
 
+bool TermiosSerial::carrierCheckDue() {
+  long now = nowMs();
+  if (now < nextCarrierCheckMs_) return false;
+  nextCarrierCheckMs_ = now + settings_.carrierRecheckMs;
+  return true;
+}
+
 int TermiosSerial::carrierLost() {
-  if (open_) checkCarrierLost();
+  // A device that went away is known at once (lostCarrier_ is set then).
+  if (open_ && carrierCheckDue()) checkCarrierLost();
   return lostCarrier_;
 }
 

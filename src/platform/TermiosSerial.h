@@ -19,6 +19,9 @@ struct SerialSettings {
   std::string consoleList = "/sys/class/tty/console/active";
   std::vector<std::string> lockDirs{"/run/lock", "/var/lock"};
   int sendLimitMs = 10000;  // longest wait for room to send or for an XON
+  // How long a reading of the carrier line stays good: a loop asks on every
+  // pass, the device only this often.
+  int carrierRecheckMs = 10;
 };
 
 // The settings with BUROLINK_COM1 ... BUROLINK_COM4 applied.
@@ -44,6 +47,8 @@ class TermiosSerial : public SerialDriver {
   bool isOpen() const override { return open_; }
   int lastError() const override { return lastError_; }
   int waitHandle() const override { return fd_; }
+  // System calls made on the device since openPort, for tests and benchmarks.
+  long deviceCalls() const { return deviceCalls_; }
 
  private:
   int openDevice(const std::string& path, int dataBits, int parity, long speed, int handshake);
@@ -58,6 +63,7 @@ class TermiosSerial : public SerialDriver {
   bool sendFlowByte(unsigned char byte);
   void sendXonIfDrained();
   bool checkCarrierLost();
+  bool carrierCheckDue();
   void deviceGone();
 
   SerialSettings settings_;
@@ -75,5 +81,10 @@ class TermiosSerial : public SerialDriver {
   int carrierWatch_ = 0;
   int dtrLevel_ = 1;
   int lostCarrier_ = 1;  // last known state, readable after closePort
+  // A polling loop asks for the carrier and for data on every pass; the
+  // device is asked again only when these say so.
+  long nextCarrierCheckMs_ = 0;
+  int passesSinceRefill_ = 0;
+  long deviceCalls_ = 0;
   SerialRing ring_;
 };

@@ -20,6 +20,7 @@
 
 #include "platform/SerialLock.h"
 #include "platform/SerialSpeed.h"
+#include "platform/Signals.h"
 #include "support/TestPlatform.h"
 
 namespace {
@@ -445,6 +446,111 @@ TEST(TermiosSerial, FarEndHangingUpIsALostCarrier) {
     EXPECT_EQ(serial.carrierLost(), 1);  // still readable after closePort
     EXPECT_FALSE(rig.dir.has(rig.pty.lockName()));
   }
+}
+
+// Bytes the kernel still holds for the driver's device.
+int heldByKernel(const TermiosSerial& serial) {
+  int queued = -1;
+  ioctl(serial.waitHandle(), FIONREAD, &queued);
+  return queued;
+}
+
+TEST(TermiosSerial, BytesInTheRingAnswerWithoutAskingTheDevice) {
+  Rig rig;
+  TermiosSerial serial(rig.settings);
+  ASSERT_EQ(openStandard(serial), 0);
+  writeAll(rig.pty.master, "0123456789");
+  ASSERT_TRUE(waitReceived(serial, 10));
+  EXPECT_EQ(serial.dataWaiting(), 1);  // all ten taken into the ring
+  EXPECT_EQ(heldByKernel(serial), 0);
+
+  writeAll(rig.pty.master, "abcde");
+  ASSERT_TRUE(waitReceived(serial, 5));
+  long calls = serial.deviceCalls();
+  for (int pass = 0; pass < 100; ++pass) EXPECT_EQ(serial.dataWaiting(), 1);
+  EXPECT_EQ(serial.deviceCalls(), calls);  // no system call while the ring has bytes
+  EXPECT_EQ(heldByKernel(serial), 5);
+
+  std::string got = readChars(serial, 10);
+  EXPECT_EQ(serial.deviceCalls(), calls);
+  EXPECT_EQ(serial.dataWaiting(), 1);  // the ring ran empty: now the kernel is asked
+  EXPECT_EQ(heldByKernel(serial), 0);
+  got += readChars(serial, 5);
+  EXPECT_EQ(got, "0123456789abcde");
+  EXPECT_EQ(serial.dataWaiting(), 0);
+}
+
+TEST(TermiosSerial, XoffGoesOutWhileTheRingIsBeingEmptiedSlowly) {
+  Rig rig;
+  TermiosSerial serial(rig.settings);
+  ASSERT_EQ(openStandard(serial), 0);
+  const std::string incoming = pattern(2000);
+  writeAll(rig.pty.master, incoming.substr(0, 1000));
+  ASSERT_TRUE(waitReceived(serial, 1000));
+  EXPECT_EQ(serial.dataWaiting(), 1);
+  writeAll(rig.pty.master, incoming.substr(1000));
+  ASSERT_TRUE(waitReceived(serial, 1000));
+  // A loop that takes one byte per pass asks the kernel again within a few
+  // hundred passes, and the far end is stopped then.
+  std::string got;
+  for (int pass = 0; pass < 300; ++pass) {
+    ASSERT_EQ(serial.dataWaiting(), 1);
+    got += static_cast<char>(serial.readChar());
+  }
+  EXPECT_EQ(readBytes(rig.pty.master, 1), std::string(1, xoff));
+  while (serial.dataWaiting()) got += static_cast<char>(serial.readChar());
+  EXPECT_EQ(got, incoming);
+  EXPECT_EQ(readBytes(rig.pty.master, 1), std::string(1, xon));
+}
+
+TEST(TermiosSerial, CarrierReadingIsKeptForItsInterval) {
+  struct Case {
+    const char* name;
+    int recheckMs;
+    int lostRightAfterHangUp;  // carrierLost at once after the far end went
+  };
+  for (Case c : {Case{"asked every time", 0, 1}, Case{"reading kept", 3600 * 1000, 0}}) {
+    SCOPED_TRACE(c.name);
+    Rig rig;
+    rig.settings.carrierRecheckMs = c.recheckMs;
+    TermiosSerial serial(rig.settings);
+    ASSERT_EQ(openStandard(serial), 0);
+    EXPECT_EQ(serial.carrierLost(), 0);
+    long calls = serial.deviceCalls();
+    for (int pass = 0; pass < 100; ++pass) EXPECT_EQ(serial.carrierLost(), 0);
+    if (c.recheckMs > 0) EXPECT_EQ(serial.deviceCalls(), calls);
+    else EXPECT_GE(serial.deviceCalls(), calls + 100);
+
+    close(rig.pty.slave);
+    rig.pty.slave = -1;
+    rig.pty.hangUp();
+    EXPECT_EQ(serial.carrierLost(), c.lostRightAfterHangUp);
+    // Whatever the interval, a read that finds the device gone tells at once.
+    EXPECT_EQ(serial.dataWaiting(), 0);
+    EXPECT_EQ(serial.carrierLost(), 1);
+    serial.closePort();
+  }
+}
+
+TEST(TermiosSerial, PendingTerminationStopsWaitingForTheLine) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // In a child of its own: the termination request cannot be taken back.
+  auto child = [] {
+    Rig rig;
+    rig.settings.sendLimitMs = 3600 * 1000;
+    TermiosSerial serial(rig.settings);
+    if (openStandard(serial) != 0) std::_Exit(2);
+    writeAll(rig.pty.master, std::string(1, xoff) + "report");
+    if (!waitReceived(serial, 7) || serial.dataWaiting() != 1) std::_Exit(3);
+    signals::requestTermination(SIGTERM);
+    // A line that never pauses no longer keeps the loop from its idle wait,
+    // and a text held by XOFF is given up instead of waited for.
+    if (serial.dataWaiting() != 0) std::_Exit(4);
+    if (serial.sendText("ATH0\r") != 0) std::_Exit(5);
+    serial.closePort();
+    std::_Exit(0);
+  };
+  EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(TermiosSerial, EnvironmentNamesThePorts) {
