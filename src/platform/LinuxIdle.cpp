@@ -9,6 +9,7 @@
 #include "platform/LinuxClock.h"
 #include "platform/LinuxKeyboard.h"
 #include "platform/LinuxTerminal.h"
+#include "platform/ShutdownHooks.h"
 #include "platform/Signals.h"
 
 LinuxIdle::LinuxIdle(LinuxTerminal& terminal, LinuxKeyboard& keyboard, LinuxClock& clock)
@@ -39,21 +40,24 @@ void LinuxIdle::wait() {
 
   int timeout = timeoutMs();
   int ready = poll(fds, static_cast<nfds_t>(count), timeout);
-  if (ready > 0) {
-    for (int i = 0; i < count; ++i) {
-      // A line that hung up stays "ready" for ever; sleep out the interval
-      // rather than spin on it (the driver notices the hang-up itself).
-      bool onlyHangUp = (fds[i].revents & (POLLHUP | POLLERR | POLLNVAL)) && !(fds[i].revents & POLLIN);
-      if (fds[i].fd == serialFd && onlyHangUp) {
-        pollfd rest[2];
-        int restCount = 0;
-        for (int j = 0; j < count; ++j) {
-          if (fds[j].fd != serialFd) rest[restCount++] = fds[j];
-        }
-        poll(rest, static_cast<nfds_t>(restCount), timeout);
-        break;
+  for (int i = 0; ready > 0 && i < count; ++i) {
+    // A line that hung up stays "ready" for ever; sleep out the interval
+    // rather than spin on it (the driver notices the hang-up itself).
+    bool onlyHangUp = (fds[i].revents & (POLLHUP | POLLERR | POLLNVAL)) && !(fds[i].revents & POLLIN);
+    if (fds[i].fd == serialFd && onlyHangUp) {
+      int rest = 0;
+      for (int j = 0; j < count; ++j) {
+        if (fds[j].fd != serialFd) fds[rest++] = fds[j];
       }
+      count = rest;
+      ready = poll(fds, static_cast<nfds_t>(count), timeout);
+      break;
     }
+  }
+  if (keyboardFd >= 0) {
+    // Interrupted or failed: the keyboard looks for itself.
+    bool keyboardReady = ready < 0 || (count > 0 && fds[0].fd == keyboardFd && fds[0].revents != 0);
+    keyboard_.noteWaitResult(keyboardReady);
   }
   signals::drainWake();
   if (int signalNumber = signals::pendingTermination()) emergencyShutdown(signalNumber);
@@ -62,9 +66,13 @@ void LinuxIdle::wait() {
 
 void LinuxIdle::emergencyShutdown(int signalNumber) {
   if (platform_) {
+    // The modem hangs up first; what was kept of a report then reaches its file.
     platform_->serial.setDtr(0);
+    shutdownhooks::runAll();
     platform_->serial.closePort();
     terminal_.present(platform_->screen);
+  } else {
+    shutdownhooks::runAll();
   }
   terminal_.restore();
   std::exit(128 + signalNumber);

@@ -18,8 +18,8 @@ class LinuxIdle : public Idle {
   void attach(Platform& platform);
   void wait() override;
 
-  // Hangs up the modem, restores the terminal and ends the process with
-  // 128 + the signal number.
+  // Hangs up the modem, runs the shutdown hooks, closes the port, restores
+  // the terminal and ends the process with 128 + the signal number.
   [[noreturn]] void emergencyShutdown(int signalNumber);
 
  private:

@@ -26,9 +26,21 @@ int LinuxKeyboard::waitHandle() const {
 
 long long LinuxKeyboard::msUntilDeadline() const { return decoder_.msUntilDeadline(monotonicMs()); }
 
+void LinuxKeyboard::noteWaitResult(bool inputReady) {
+  // A wait that found nothing also counts as a fresh look.
+  inputMayBeReady_ = inputReady;
+  if (!inputReady) nextCheckMs_ = monotonicMs() + recheckMs_;
+}
+
+bool LinuxKeyboard::inputMayHaveCome(long long nowMs) const { return inputMayBeReady_ || nowMs >= nextCheckMs_; }
+
 void LinuxKeyboard::pump() {
   int fd = waitHandle();
-  if (fd >= 0) {
+  long long now = monotonicMs();
+  if (fd >= 0 && inputMayHaveCome(now)) {
+    inputMayBeReady_ = false;
+    nextCheckMs_ = now + recheckMs_;
+    ++inputChecks_;
     for (;;) {
       pollfd ready{fd, POLLIN, 0};
       if (poll(&ready, 1, 0) <= 0 || !(ready.revents & (POLLIN | POLLHUP | POLLERR))) break;
@@ -47,7 +59,8 @@ void LinuxKeyboard::pump() {
       }
     }
   }
-  decoder_.advance(monotonicMs());
+  // A held-back ESC or sequence is settled by time alone.
+  if (decoder_.msUntilDeadline(now) >= 0) decoder_.advance(monotonicMs());
 }
 
 bool LinuxKeyboard::readKey(Key& key) {

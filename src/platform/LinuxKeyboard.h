@@ -23,13 +23,28 @@ class LinuxKeyboard : public Keyboard {
   int waitHandle() const;
   // Milliseconds until a held-back ESC must be settled, -1 when none.
   long long msUntilDeadline() const;
+  // What the idle wait's poll() said about the input descriptor. Between
+  // waits the keyboard then reads only when input may have come: a loop
+  // that asks for a key on every pass makes no system call for it.
+  void noteWaitResult(bool inputReady);
+  // Reads of the input descriptor so far, for tests and benchmarks.
+  long inputChecks() const { return inputChecks_; }
+
+  // Even without a wait that saw input, the descriptor is looked at this
+  // often, for loops that are busy with the serial line and never wait.
+  void setRecheckMs(long long milliseconds) { recheckMs_ = milliseconds; }
 
  private:
   void pump();
+  bool inputMayHaveCome(long long nowMs) const;
 
   LinuxTerminal& terminal_;
   KeyDecoder decoder_;
   bool hungUp_ = false;
+  bool inputMayBeReady_ = true;
+  long long nextCheckMs_ = 0;
+  long long recheckMs_ = 10;
+  long inputChecks_ = 0;
 };
 
 // Milliseconds on a clock that never jumps.

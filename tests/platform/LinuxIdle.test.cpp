@@ -1,0 +1,220 @@
+// The real keyboard and idle wait on a pseudo-terminal, and the emergency
+// shutdown a termination signal leads to.
+#include "platform/LinuxIdle.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <clocale>
+#include <cstdio>
+#include <string>
+#include <thread>
+
+#include "platform/LinuxClock.h"
+#include "platform/LinuxKeyboard.h"
+#include "platform/LinuxTerminal.h"
+#include "platform/ShutdownHooks.h"
+#include "platform/Signals.h"
+#include "platform/TermiosSerial.h"
+#include "support/TestPlatform.h"
+
+namespace {
+
+constexpr long long anHour = 3600LL * 1000;
+
+// A pseudo-terminal whose output is read away all the time; the test types
+// into it.
+class TypingPty {
+ public:
+  TypingPty() {
+    winsize size{};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) return;
+    reader_ = std::thread([this] {
+      while (!stop_) {
+        pollfd ready{master_, POLLIN, 0};
+        if (poll(&ready, 1, 20) <= 0) continue;
+        char buffer[4096];
+        if (read(master_, buffer, sizeof buffer) <= 0) continue;
+      }
+    });
+  }
+  ~TypingPty() {
+    stop_ = true;
+    if (reader_.joinable()) reader_.join();
+    close(slave_);
+    close(master_);
+  }
+  bool ok() const { return slave_ >= 0; }
+  int slave() const { return slave_; }
+  // Types the bytes and waits until the terminal side holds them.
+  bool type(const std::string& bytes) {
+    if (write(master_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) return false;
+    for (int waits = 0; waits < 250; ++waits) {
+      int queued = 0;
+      if (ioctl(slave_, FIONREAD, &queued) == 0 && queued >= static_cast<int>(bytes.size())) return true;
+      usleep(2000);
+    }
+    return false;
+  }
+
+ private:
+  int master_ = -1;
+  int slave_ = -1;
+  std::thread reader_;
+  std::atomic<bool> stop_{false};
+};
+
+class LinuxIdleOnPty : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_ = std::setlocale(LC_ALL, nullptr);
+    std::setlocale(LC_ALL, "C.UTF-8");
+    ASSERT_TRUE(pty.ok());
+    if (!terminal.start(pty.slave(), pty.slave(), "xterm-256color")) GTEST_SKIP() << terminal.error();
+    keyboard.configure();
+    keyboard.setRecheckMs(anHour);  // only the idle wait may send it to look
+    idle.attach(platform);
+  }
+  void TearDown() override {
+    terminal.restore();
+    std::setlocale(LC_ALL, saved_.c_str());
+  }
+
+  std::string saved_;
+  TypingPty pty;
+  LinuxTerminal terminal;
+  LinuxKeyboard keyboard{terminal};
+  LinuxClock clock;
+  LinuxIdle idle{terminal, keyboard, clock};
+  AbsentSerial serial;
+  CapturingPrinter printer;
+  Platform platform{Screen{}, terminal, keyboard, clock, idle, serial, printer, "."};
+};
+
+TEST_F(LinuxIdleOnPty, KeyboardReadsOnlyWhenTheWaitSawInput) {
+  Key key;
+  EXPECT_FALSE(keyboard.keyWaiting());  // the first look
+  long checks = keyboard.inputChecks();
+  idle.wait();  // nothing typed: the wait times out
+  ASSERT_TRUE(pty.type("a"));
+  for (int pass = 0; pass < 100; ++pass) EXPECT_FALSE(keyboard.readKey(key));
+  EXPECT_EQ(keyboard.inputChecks(), checks);  // no read on any of those passes
+
+  idle.wait();  // sees the key at once
+  ASSERT_TRUE(keyboard.readKey(key));
+  EXPECT_EQ(key.code, 'a');
+  EXPECT_EQ(keyboard.inputChecks(), checks + 1);
+  EXPECT_FALSE(keyboard.keyWaiting());
+}
+
+TEST_F(LinuxIdleOnPty, KeyboardStillLooksWhileNoWaitHappens) {
+  // A capture that never waits still hears ESC, as the interval allows.
+  keyboard.setRecheckMs(0);
+  EXPECT_FALSE(keyboard.keyWaiting());
+  ASSERT_TRUE(pty.type("q"));
+  Key key;
+  ASSERT_TRUE(keyboard.readKey(key));
+  EXPECT_EQ(key.code, 'q');
+}
+
+TEST_F(LinuxIdleOnPty, LoneEscapeSettlesWithoutMoreInput) {
+  ASSERT_TRUE(pty.type("\x1b"));
+  idle.wait();
+  EXPECT_FALSE(keyboard.keyWaiting());  // held back: a sequence may follow
+  bool settled = false;
+  for (int waits = 0; waits < 50 && !settled; ++waits) {
+    idle.wait();  // wakes for the ESC's deadline
+    settled = keyboard.keyWaiting();
+  }
+  ASSERT_TRUE(settled);
+  Key key;
+  ASSERT_TRUE(keyboard.readKey(key));
+  EXPECT_EQ(key.code, keycode::escape);
+}
+
+int hookCalls[4];
+void countCall(void* context) { ++hookCalls[*static_cast<int*>(context)]; }
+int order[4];
+int orderAt = 0;
+void noteOrder(void* context) { order[orderAt++] = *static_cast<int*>(context); }
+
+TEST(ShutdownHooks, RunNewestFirstOnceEach) {
+  int ids[4] = {0, 1, 2, 3};
+  orderAt = 0;
+  ASSERT_TRUE(shutdownhooks::add(noteOrder, &ids[0]));
+  ASSERT_TRUE(shutdownhooks::add(countCall, &ids[1]));
+  ASSERT_TRUE(shutdownhooks::add(noteOrder, &ids[2]));
+  ASSERT_TRUE(shutdownhooks::add(noteOrder, &ids[1]));  // replaces the counter
+  ASSERT_TRUE(shutdownhooks::add(noteOrder, &ids[3]));
+  shutdownhooks::remove(&ids[2]);
+  shutdownhooks::runAll();
+  EXPECT_EQ(orderAt, 3);
+  EXPECT_EQ(order[0], 3);
+  EXPECT_EQ(order[1], 1);
+  EXPECT_EQ(order[2], 0);
+  EXPECT_EQ(hookCalls[1], 0);
+  shutdownhooks::runAll();  // forgotten once run
+  EXPECT_EQ(orderAt, 3);
+
+  int many[shutdownhooks::capacity + 1];
+  for (int i = 0; i < shutdownhooks::capacity; ++i) EXPECT_TRUE(shutdownhooks::add(countCall, &many[i]));
+  EXPECT_FALSE(shutdownhooks::add(countCall, &many[shutdownhooks::capacity]));
+  for (int i = 0; i < shutdownhooks::capacity; ++i) shutdownhooks::remove(&many[i]);
+  shutdownhooks::runAll();
+  EXPECT_EQ(hookCalls[0] + hookCalls[1] + hookCalls[2] + hookCalls[3], 0);
+}
+
+std::string keptPath;
+void keepReport(void*) {
+  std::FILE* file = std::fopen(keptPath.c_str(), "w");
+  if (!file) return;
+  std::fputs("what arrived", file);
+  std::fclose(file);
+}
+
+TEST(EmergencyShutdown, HangsUpKeepsTheReportAndExitsWithTheSignal) {
+  GTEST_FLAG_SET(death_test_style, "fast");
+  TempDir dir;
+  int master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  std::string device = ptsname(master);
+  SerialSettings settings;
+  settings.devices = {device, "none", "none", "none"};
+  settings.consoleList = dir.file("console");
+  settings.lockDirs = {dir.path()};
+  keptPath = dir.file("Credit.rpt");
+  const std::string lockFile = lockNameOf(device);
+
+  auto child = [&] {
+    LinuxTerminal terminal;  // not started: nothing to restore
+    LinuxKeyboard keyboard(terminal);
+    LinuxClock clock;
+    LinuxIdle idle(terminal, keyboard, clock);
+    TermiosSerial serial(settings);
+    CapturingPrinter printer;
+    Platform platform{Screen{}, terminal, keyboard, clock, idle, serial, printer, dir.path()};
+    idle.attach(platform);
+    if (serial.openPort(1, 0, 7, 2, 2400, 1) != 0) std::_Exit(2);
+    if (!dir.has(lockFile)) std::_Exit(3);
+    shutdownhooks::add(keepReport, nullptr);
+    signals::requestTermination(SIGTERM);
+    idle.wait();
+    std::_Exit(4);  // never here: the wait ends the program
+  };
+  EXPECT_EXIT(child(), ::testing::ExitedWithCode(128 + SIGTERM), "");
+  EXPECT_EQ(dir.read("Credit.rpt"), "what arrived");
+  EXPECT_FALSE(dir.has(lockFile));  // the port was closed, its lock given back
+  close(master);
+}
+
+}  // namespace
