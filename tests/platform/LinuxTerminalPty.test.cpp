@@ -227,6 +227,51 @@ TEST_F(LinuxTerminalPty, WithoutUtf8FramesUseLineDrawingCharacters) {
   for (char c : out) EXPECT_LT(static_cast<unsigned char>(c), 0x80) << "a byte the locale cannot show";
 }
 
+// What a line in debug mode may send: a title change (OSC), a screen clear,
+// a status request (DCS), the bell, a C1 CSI and a lone ESC.
+const std::string hostileLine = std::string("\x1b]0;OWNED\x07 \x1b[2J \x1bP$q m\x1b\\ \x07\x9b" "31m \x1b") + "c";
+
+TEST_F(LinuxTerminalPty, LineBytesInTheCellsNeverActOnTheTerminal) {
+  unsetenv("NO_COLOR");
+  for (const char* locale : {"C.UTF-8", "C"}) {
+    SCOPED_TRACE(locale);
+    LocaleScope scope(locale);
+    if (!scope.ok()) continue;
+    LinuxTerminal local;
+    ASSERT_TRUE(local.start(pty.slave(), pty.slave(), "xterm-256color")) << local.error();
+    Screen screen;
+    screen.setColour(7, 0);
+    screen.clear();
+    local.present(screen);
+    pty.take();  // the first screen, which clears the terminal as it should
+
+    screen.moveCursor(20, 1);
+    screen.write(hostileLine);  // as debug echo writes what arrives
+    local.present(screen);
+    std::string out = pty.take();
+    local.restore();
+    pty.take();
+    EXPECT_EQ(out.find('\x07'), std::string::npos) << "the bell rang";
+    EXPECT_EQ(out.find("\x1b]"), std::string::npos) << "an OSC reached the terminal";
+    EXPECT_EQ(out.find("\x1bP"), std::string::npos) << "a DCS reached the terminal";
+    EXPECT_EQ(out.find("\x1b[2J"), std::string::npos) << "the screen was cleared";
+    EXPECT_EQ(out.find("\x1b" "c"), std::string::npos) << "the terminal was reset";
+    // Every ESC that went out is one of the renderer's own CSI, SS3 or
+    // character set selections.
+    for (std::size_t at = out.find('\x1b'); at != std::string::npos; at = out.find('\x1b', at + 1)) {
+      ASSERT_LT(at + 1, out.size());
+      EXPECT_NE(std::string("[(O").find(out[at + 1]), std::string::npos) << ::testing::PrintToString(out.substr(at, 8));
+    }
+    if (std::string(locale) == "C.UTF-8") {
+      // ESC and BEL drawn as their glyphs, the text between them as text.
+      EXPECT_NE(out.find("\u2190]0;OWNED\u2022"), std::string::npos) << ::testing::PrintToString(out);
+      EXPECT_NE(out.find("\u00a2" "31m"), std::string::npos);  // 0x9B is the cent sign, not a CSI
+    } else {
+      for (char c : out) EXPECT_LT(static_cast<unsigned char>(c), 0x80);
+    }
+  }
+}
+
 TEST_F(LinuxTerminalPty, RestoreLeavesTheScreenAndMovesBelowIt) {
   unsetenv("NO_COLOR");
   startTerminal("C.UTF-8");
