@@ -1,6 +1,7 @@
 #include "platform/TermiosSerial.h"
 
 #include <fcntl.h>
+#include <linux/serial.h>
 #include <poll.h>
 #include <strings.h>
 #include <sys/file.h>
@@ -180,6 +181,8 @@ int TermiosSerial::openDevice(const std::string& path, int dataBits, int parity,
   heldByFarEnd_ = false;
   xoffSent_ = false;
   ringClear(ring_);
+  overrunsSeen_ = kernelOverruns();
+  countsOverruns_ = overrunsSeen_ >= 0;
   passesSinceRefill_ = 0;
   deviceCalls_ = 0;
   nextCarrierCheckMs_ = 0;
@@ -272,6 +275,7 @@ bool TermiosSerial::pullInput() {
     ssize_t n = ::read(fd_, buffer, static_cast<size_t>(wanted));
     if (n > 0) {
       takeBytes(buffer, n);
+      countOverruns();
       if (n < wanted) break;  // the kernel had no more
       continue;
     }
@@ -295,6 +299,23 @@ void TermiosSerial::takeBytes(const unsigned char* bytes, long count) {
       ringPush(ring_, byte);
     }
   }
+}
+
+// The UART's and the kernel's overrun counts together, -1 when the device
+// keeps none (a pseudo-terminal).
+long TermiosSerial::kernelOverruns() {
+  serial_icounter_struct counts{};
+  ++deviceCalls_;
+  if (::ioctl(fd_, TIOCGICOUNT, &counts) != 0) return -1;
+  return static_cast<long>(counts.overrun) + static_cast<long>(counts.buf_overrun);
+}
+
+void TermiosSerial::countOverruns() {
+  if (!countsOverruns_) return;
+  long now = kernelOverruns();
+  if (now < 0) return;
+  if (now > overrunsSeen_) bytesLost_ += now - overrunsSeen_;
+  overrunsSeen_ = now;
 }
 
 void TermiosSerial::flushInput() {

@@ -47,6 +47,9 @@ class TermiosSerial : public SerialDriver {
   bool isOpen() const override { return open_; }
   int lastError() const override { return lastError_; }
   int waitHandle() const override { return fd_; }
+  // Bytes the UART or the kernel dropped (overruns), as the kernel counts
+  // them; the ring itself never drops, it leaves bytes in the kernel.
+  long bytesLost() const override { return bytesLost_; }
   // System calls made on the device since openPort, for tests and benchmarks.
   long deviceCalls() const { return deviceCalls_; }
 
@@ -65,6 +68,8 @@ class TermiosSerial : public SerialDriver {
   bool checkCarrierLost();
   bool carrierCheckDue();
   void deviceGone();
+  long kernelOverruns();
+  void countOverruns();
 
   SerialSettings settings_;
   bool open_ = false;      // between a successful openPort and closePort
@@ -86,5 +91,8 @@ class TermiosSerial : public SerialDriver {
   long nextCarrierCheckMs_ = 0;
   int passesSinceRefill_ = 0;
   long deviceCalls_ = 0;
+  bool countsOverruns_ = false;  // the device keeps overrun counters
+  long overrunsSeen_ = 0;        // the device's count when last asked
+  long bytesLost_ = 0;
   SerialRing ring_;
 };

@@ -480,6 +480,21 @@ TEST(TermiosSerial, BytesInTheRingAnswerWithoutAskingTheDevice) {
   EXPECT_EQ(serial.dataWaiting(), 0);
 }
 
+TEST(TermiosSerial, MoreThanTheRingHoldsWaitsInTheKernelAndNothingIsLost) {
+  Rig rig;
+  TermiosSerial serial(rig.settings);
+  ASSERT_EQ(openStandard(serial, 2400, 0), 0);
+  const std::string incoming = pattern(3000);
+  writeAll(rig.pty.master, incoming);
+  ASSERT_TRUE(waitReceived(serial, 3000));
+  EXPECT_EQ(serial.dataWaiting(), 1);
+  EXPECT_EQ(heldByKernel(serial), 3000 - 2048);  // the ring is full, the rest waits
+  std::string got;
+  while (serial.dataWaiting()) got += static_cast<char>(serial.readChar());
+  EXPECT_EQ(got, incoming);
+  EXPECT_EQ(serial.bytesLost(), 0);  // a pseudo-terminal keeps no overrun count: none known
+}
+
 TEST(TermiosSerial, XoffGoesOutWhileTheRingIsBeingEmptiedSlowly) {
   Rig rig;
   TermiosSerial serial(rig.settings);
