@@ -46,6 +46,8 @@ std::string formatTime(const std::tm& local) {
 
 double LinuxClock::secondsSinceMidnight() { return quantiseToTick(readNow().secondsOfDay); }
 
+double LinuxClock::preciseSecondsSinceMidnight() { return readNow().secondsOfDay; }
+
 std::string LinuxClock::dateText() { return formatDate(readNow().local); }
 
 std::string LinuxClock::timeText() { return formatTime(readNow().local); }

@@ -8,6 +8,7 @@
 class LinuxClock : public Clock {
  public:
   double secondsSinceMidnight() override;
+  double preciseSecondsSinceMidnight() override;
   std::string dateText() override;
   std::string timeText() override;
 

@@ -57,6 +57,17 @@ TEST(LinuxClock, LiveReadingsHaveTheirForms) {
   EXPECT_NEAR(quantiseToTick(s), s, 1e-6);  // already on a tick
   EXPECT_GT(clock.secondsToNextTick(), 0.0);
   EXPECT_LE(clock.secondsToNextTick(), 1.0 / pcTicksPerSecond + 1e-9);
+  double precise = clock.preciseSecondsSinceMidnight();
+  EXPECT_GE(precise, 0.0);
+  EXPECT_LT(precise, 86400.0);
+  EXPECT_LE(quantiseToTick(precise), precise);
+  // Between ticks the precise reading moves on; the tick reading does not.
+  bool offTick = false;
+  for (int i = 0; i < 1000 && !offTick; ++i) {
+    double p = clock.preciseSecondsSinceMidnight();
+    offTick = std::fabs(quantiseToTick(p) - p) > 1e-6;
+  }
+  EXPECT_TRUE(offTick);
   std::string date = clock.dateText();
   std::string time = clock.timeText();
   ASSERT_EQ(date.size(), 10u);
