@@ -331,9 +331,13 @@ void TermiosSerial::flushInput() {
 
 int TermiosSerial::dataWaiting() {
   if (!open_) return 0;
-  // A termination signal is acted on in the idle wait; a line that never
-  // pauses must not keep the loop from reaching it.
-  if (signals::pendingTermination()) return 0;
+  // A termination signal is acted on in the idle wait. Meanwhile nothing
+  // more is taken from the kernel: the loop keeps what the ring holds, then
+  // finds nothing and reaches that wait, however busy the line.
+  if (signals::pendingTermination()) {
+    if (carrierWatch_ == 2 && lostCarrier_ == 1) return 0;
+    return ring_.count > 0 ? 1 : 0;
+  }
   if (ring_.count == 0 || ++passesSinceRefill_ >= refillEveryPasses) {
     passesSinceRefill_ = 0;
     pullInput();

@@ -558,9 +558,15 @@ TEST(TermiosSerial, PendingTerminationStopsWaitingForTheLine) {
     writeAll(rig.pty.master, std::string(1, xoff) + "report");
     if (!waitReceived(serial, 7) || serial.dataWaiting() != 1) std::_Exit(3);
     signals::requestTermination(SIGTERM);
-    // A line that never pauses no longer keeps the loop from its idle wait,
-    // and a text held by XOFF is given up instead of waited for.
-    if (serial.dataWaiting() != 0) std::_Exit(4);
+    writeAll(rig.pty.master, "more");
+    if (!waitReceived(serial, 4)) std::_Exit(6);
+    // What the ring holds is still handed out; then a line that never pauses
+    // no longer keeps the loop from its idle wait.
+    std::string got;
+    while (serial.dataWaiting() && got.size() < 100) got += static_cast<char>(serial.readChar());
+    if (got != "report") std::_Exit(4);
+    if (heldByKernel(serial) != 4) std::_Exit(7);
+    // A text held by XOFF is given up instead of waited for.
     if (serial.sendText("ATH0\r") != 0) std::_Exit(5);
     serial.closePort();
     std::_Exit(0);
