@@ -1,0 +1,216 @@
+#pragma once
+// The real program and the real burosim together, for the reliability tests
+// that must go through the real terminal, the real termios driver and the
+// real printer: the demo set-up on disk, the ports and printer of one run,
+// an applicant typed with real keys, and a few looks at the outside world
+// (lock files, what a process has read).
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "config/ConfigFile.h"
+#include "config/ConfigRecord.h"
+#include "platform/SerialLock.h"
+#include "support/SimHarness.h"
+#include "support/TestPlatform.h"
+#include "support/Tmux.h"
+
+namespace realprogram {
+
+#ifdef BUROSIM_BINARY
+inline const char* const burosimBinary = BUROSIM_BINARY;
+#else
+inline const char* const burosimBinary = nullptr;
+#endif
+
+inline const std::string crLf = "\r\n";
+inline const std::string organisation = "Demo Loan Office";
+
+// The two header lines as the program writes them for `organisation`.
+inline std::string reportHeader() {
+  return std::string(23, ' ') + "Credit Report For DEMO LOAN OFFICE" + crLf + std::string(34, ' ') +
+         "BUROLINK 2.15" + crLf;
+}
+
+// "BUROLINK.cfg" with the set-up burosim answers, the modem on COM2; `change`
+// may alter the record before it is written.
+inline void writeDemoConfig(const TempDir& dir,
+                            const std::function<void(ConfigRecord&)>& change = nullptr) {
+  ConfigRecord config{};
+  setDefaultConfig(config);
+  fillDemoConfig(config, 2);
+  if (change) change(config);
+  dir.write(configFileName, std::string(reinterpret_cast<const char*>(&config), sizeof config));
+}
+
+// The program's environment: COM2 the given device, every other port absent.
+inline TmuxOptions programOptions(const TempDir& dir, const std::string& com2,
+                                  const std::string& printer) {
+  TmuxOptions o;
+  o.directory = dir.path();
+  o.env = {{"BUROLINK_COM1", "none"}, {"BUROLINK_COM2", com2},
+           {"BUROLINK_COM3", "none"}, {"BUROLINK_COM4", "none"},
+           {"BUROLINK_LPT1", printer}, {"BUROLINK_ORGANISATION", organisation}};
+  return o;
+}
+
+inline void sleepSeconds(double seconds) {
+  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+
+// Polls until the condition holds; false after the timeout.
+inline bool waitUntil(const std::function<bool()>& condition, double seconds) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (std::chrono::steady_clock::now() < end) {
+    if (condition()) return true;
+    sleepSeconds(0.02);
+  }
+  return condition();
+}
+
+// Polls the pane until one of the texts shows; the one found, or empty.
+inline std::string waitForAny(TmuxSession& tmux, const std::vector<std::string>& texts,
+                              double seconds) {
+  std::string found;
+  waitUntil(
+      [&] {
+        std::string screen = tmux.capture();
+        for (const std::string& text : texts) {
+          if (screen.find(text) != std::string::npos) {
+            found = text;
+            return true;
+          }
+        }
+        return false;
+      },
+      seconds);
+  return found;
+}
+
+// The invented applicant JOHN Q SAMPLE, single, typed with real keys; the
+// first name can be replaced by any text the keyboard can send.
+inline void typeApplicant(TmuxSession& tmux, const std::string& firstName = "john") {
+  const std::vector<std::string> fields = {
+      firstName, "q", "sample", "", "123456789", "012345", "m", "", "", "", "123", "main", "st",
+      "4b", "anytown", "ca", "99999", "55", "oak", "ave", "", "oldtown", "ca", "99998"};
+  for (const std::string& text : fields) {
+    if (!text.empty()) tmux.sendText(text);
+    tmux.sendKeys({"Tab"});
+  }
+}
+
+// From the main menu to the Equifax call: A, initials, the applicant, F10,
+// the report type, F1 for Equifax alone. Returns a reason when a screen did
+// not come, empty when the call has begun.
+inline std::string startEquifaxCall(TmuxSession& tmux, const std::string& firstName = "john") {
+  auto step = [&tmux](const std::string& text, double seconds) {
+    return tmux.waitFor(text, seconds) ? std::string() : "no \"" + text + "\"\n" + tmux.capture();
+  };
+  std::string why = step("Main Menu", 15);
+  if (!why.empty()) return why;
+  tmux.sendText("A");
+  if (!(why = step("Your Initials?", 15)).empty()) return why;
+  tmux.sendText("jd");
+  tmux.sendKeys({"Enter"});
+  if (!(why = step("Personal Information", 15)).empty()) return why;
+  typeApplicant(tmux, firstName);
+  if (!(why = step("OLDTOWN", 15)).empty()) return why;
+  tmux.sendKeys({"F10"});
+  if (!(why = step("TYPE OF REPORT", 15)).empty()) return why;
+  tmux.sendKeys({"F1"});
+  if (!(why = step("F10 = ALL LISTED", 15)).empty()) return why;
+  tmux.sendKeys({"F1"});
+  return step("CALLING EQUIFAX", 30);
+}
+
+// From the form back to the main menu and out; a reason, or empty when the
+// program ended with status 0.
+inline std::string leaveFromTheForm(TmuxSession& tmux) {
+  if (!tmux.waitFor("Press F10 To Pull Report", 30)) return "no form\n" + tmux.capture();
+  tmux.sendKeys({"Escape"});
+  if (!tmux.waitFor("Main Menu", 15)) return "no main menu\n" + tmux.capture();
+  tmux.sendText("X");
+  if (!tmux.waitFor("Exit BUROLINK?", 15)) return "no exit question\n" + tmux.capture();
+  tmux.sendText("y");
+  tmux.sendKeys({"Enter"});
+  if (!tmux.waitForExit(15)) return "the program did not end\n" + tmux.capture();
+  if (tmux.exitStatus() != 0) return "exit status " + std::to_string(tmux.exitStatus());
+  return "";
+}
+
+// The UUCP lock file the program takes for a device, in the first lock
+// directory that exists.
+inline std::string lockFileFor(const std::string& device) {
+  for (const char* dir : {"/run/lock", "/var/lock"}) {
+    if (access(dir, W_OK) == 0) return std::string(dir) + "/" + lockNameOf(device);
+  }
+  return "";
+}
+
+inline bool fileExists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
+inline std::string readWhole(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+// The bytes a process has read so far (rchar of /proc/PID/io), -1 when unknown.
+inline long long bytesReadBy(int pid) {
+  std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+  std::string name;
+  long long value = -1;
+  while (io >> name >> value) {
+    if (name == "rchar:") return value;
+  }
+  return -1;
+}
+
+// Opens burosim's device as a program would, raw; -1 on failure.
+inline int openRawDevice(const std::string& device) {
+  int fd = open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  termios raw{};
+  if (tcgetattr(fd, &raw) == 0) {
+    cfmakeraw(&raw);
+    tcsetattr(fd, TCSANOW, &raw);
+  }
+  return fd;
+}
+
+// Sends a command line to the modem on burosim's device and collects what
+// comes back until `answer` shows or the time runs out.
+inline std::string askModem(const std::string& device, const std::string& line,
+                            const std::string& answer, double seconds) {
+  int fd = openRawDevice(device);
+  if (fd < 0) return "(cannot open " + device + ")";
+  std::string got;
+  if (write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size())) got = "(write failed)";
+  waitUntil(
+      [&] {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 20) == 1 && (p.revents & POLLIN)) {
+          char buffer[256];
+          ssize_t n = read(fd, buffer, sizeof buffer);
+          if (n > 0) got.append(buffer, static_cast<std::size_t>(n));
+        }
+        return got.find(answer) != std::string::npos;
+      },
+      seconds);
+  close(fd);
+  return got;
+}
+
+}  // namespace realprogram
