@@ -10,12 +10,23 @@ struct Now {
   double secondsOfDay = 0;
 };
 
+// The broken-down local time changes once a second, while the polling loops
+// read the clock several times a pass: convert only when the second changes.
+const std::tm& localTimeOf(time_t seconds) {
+  static thread_local time_t cachedSecond = -1;
+  static thread_local std::tm cached{};
+  if (seconds != cachedSecond) {
+    localtime_r(&seconds, &cached);
+    cachedSecond = seconds;
+  }
+  return cached;
+}
+
 Now readNow() {
   timespec ts{};
   clock_gettime(CLOCK_REALTIME, &ts);
   Now now;
-  time_t seconds = ts.tv_sec;
-  localtime_r(&seconds, &now.local);
+  now.local = localTimeOf(ts.tv_sec);
   now.secondsOfDay = now.local.tm_hour * 3600.0 + now.local.tm_min * 60.0 + now.local.tm_sec +
                      static_cast<double>(ts.tv_nsec) / 1e9;
   if (now.secondsOfDay >= 86400.0) now.secondsOfDay = 86399.999;  // a leap second

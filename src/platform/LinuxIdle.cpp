@@ -1,6 +1,7 @@
 #include "platform/LinuxIdle.h"
 
 #include <poll.h>
+#include <sys/ioctl.h>
 
 #include <cerrno>
 #include <cmath>
@@ -26,7 +27,26 @@ int LinuxIdle::timeoutMs() {
   return static_cast<int>(timeout);
 }
 
-void LinuxIdle::wait() {
+void LinuxIdle::wait() { waitFor(timeoutMs()); }
+
+void LinuxIdle::waitAtMost(double seconds) {
+  int timeout = timeoutMs();
+  int limit = static_cast<int>(std::ceil(seconds * 1000.0));
+  waitFor(limit < 1 ? 1 : limit < timeout ? limit : timeout);
+}
+
+namespace {
+
+// Bytes the kernel holds for the serial line: a loop that waits with bytes
+// queued is not reading them (a pause), so the line cannot wake it.
+bool serialHasQueuedBytes(int serialFd) {
+  int queued = 0;
+  return ioctl(serialFd, FIONREAD, &queued) == 0 && queued > 0;
+}
+
+}  // namespace
+
+void LinuxIdle::waitFor(int timeout) {
   if (int signalNumber = signals::pendingTermination()) emergencyShutdown(signalNumber);
   if (platform_) terminal_.present(platform_->screen);
 
@@ -34,11 +54,11 @@ void LinuxIdle::wait() {
   int count = 0;
   int keyboardFd = keyboard_.waitHandle();
   int serialFd = platform_ ? platform_->serial.waitHandle() : -1;
+  if (serialFd >= 0 && serialHasQueuedBytes(serialFd)) serialFd = -1;
   if (keyboardFd >= 0) fds[count++] = pollfd{keyboardFd, POLLIN, 0};
   if (serialFd >= 0) fds[count++] = pollfd{serialFd, POLLIN, 0};
   if (signals::wakeFd() >= 0) fds[count++] = pollfd{signals::wakeFd(), POLLIN, 0};
 
-  int timeout = timeoutMs();
   int ready = poll(fds, static_cast<nfds_t>(count), timeout);
   for (int i = 0; ready > 0 && i < count; ++i) {
     // A line that hung up stays "ready" for ever; sleep out the interval

@@ -17,6 +17,7 @@ class LinuxIdle : public Idle {
   // platform is built.
   void attach(Platform& platform);
   void wait() override;
+  void waitAtMost(double seconds) override;
 
   // Hangs up the modem, runs the shutdown hooks, closes the port, restores
   // the terminal and ends the process with 128 + the signal number.
@@ -24,6 +25,7 @@ class LinuxIdle : public Idle {
 
  private:
   int timeoutMs();
+  void waitFor(int timeoutMs);
 
   LinuxTerminal& terminal_;
   LinuxKeyboard& keyboard_;

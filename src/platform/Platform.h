@@ -43,6 +43,11 @@ class Idle {
   // Called by every polling loop in a pass that found nothing to do: brings
   // the terminal up to date and waits for input or at most one clock tick.
   virtual void wait() = 0;
+  // The same, but returning after at most the given time (a short pause).
+  virtual void waitAtMost(double seconds) {
+    (void)seconds;
+    wait();
+  }
 };
 
 // Failure numbers of the serial driver, as the failure texts show them.

@@ -92,7 +92,9 @@ void pause(App& app, double seconds) {
   Clock& clock = app.io.clock;
   double start = clock.preciseSecondsSinceMidnight();
   auto elapsed = [&] { return wrapAtMidnight(clock.preciseSecondsSinceMidnight() - start); };
-  while (!app.vars.programEnded && elapsed() <= seconds) idle(app);
+  for (double done = elapsed(); !app.vars.programEnded && done <= seconds; done = elapsed()) {
+    app.io.idle.waitAtMost(seconds - done + 0.001);
+  }
 }
 
 void pauseUntilKey(App& app, double seconds) {

@@ -108,9 +108,11 @@ ScriptedKeyboard& ScriptedKeyboard::after(double seconds) {
   return *this;
 }
 
-void TestIdle::wait() {
+void TestIdle::wait() { waitAtMost(VirtualClock::tick); }
+
+void TestIdle::waitAtMost(double seconds) {
   ++waits;
-  clock_.advance(VirtualClock::tick);
+  clock_.advance(seconds < VirtualClock::tick ? seconds : VirtualClock::tick);
   for (auto& tick : onTick) tick(clock_.totalElapsed());
   if (clock_.totalElapsed() > limitSeconds) throw VirtualTimeLimit();
 }

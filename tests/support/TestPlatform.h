@@ -96,6 +96,7 @@ class TestIdle : public Idle {
  public:
   explicit TestIdle(VirtualClock& clock) : clock_(clock) {}
   void wait() override;
+  void waitAtMost(double seconds) override;
   // Called after the clock moves on every wait: the simulator runs here.
   std::vector<std::function<void(double)>> onTick;
   double limitSeconds = 4 * 3600.0;
