@@ -1,6 +1,7 @@
 #include "bureau/ReportOutputs.h"
 
 #include "config/ConfigRecord.h"
+#include "platform/ShutdownHooks.h"
 #include "shell/App.h"
 #include "ui/Primitives.h"
 
@@ -19,6 +20,15 @@ void flushFile(ReportOutputs& out) {
     if (result != 0) out.fileError = result;
   }
   out.fileBuffer.clear();
+}
+
+// A termination signal in the middle of a capture: what is gathered in
+// memory still reaches "Credit.rpt". The printer is left out, as a printer
+// that stopped taking bytes would hold the exit.
+void flushOnShutdown(void* context) {
+  auto& out = *static_cast<ReportOutputs*>(context);
+  flushFile(out);
+  out.file.close();
 }
 
 void fileBytes(ReportOutputs& out, const char* data, std::size_t length) {
@@ -147,8 +157,11 @@ void saveInquiry(App& app, const std::string& inquiry) {
   file.close();
 }
 
+ReportOutputs::~ReportOutputs() { shutdownhooks::remove(this); }
+
 void openReportOutputs(App& app, const ConfigRecord& config, Bureau bureau, ReportOutputs& out) {
   resetOutputs(out, bureau);
+  shutdownhooks::add(flushOnShutdown, &out);
   bool debug = app.vars.debugMode == YES;
   bool postScript = config.postScriptPrinter == YES;
   bool capture = app.vars.captureToFile == 1;
@@ -250,6 +263,7 @@ void closeReportOutputs(App& app, ReportOutputs& out) {
   flushAll(app, out);
   closePrinterJob(app, out);
   closeFile(out);
+  shutdownhooks::remove(&out);
 }
 
 std::string troubleMessage(OutputTrouble trouble) {

@@ -19,6 +19,11 @@ enum class OutputTrouble {
 };
 
 struct ReportOutputs {
+  ReportOutputs() = default;
+  ReportOutputs(const ReportOutputs&) = delete;
+  ReportOutputs& operator=(const ReportOutputs&) = delete;
+  ~ReportOutputs();  // forgets its shutdown flush
+
   Bureau bureau = Bureau::equifax;
   bool fileRoute = false;     // "Credit.rpt" in use
   bool printerRoute = false;  // the direct printer stream in use

@@ -116,9 +116,9 @@ TEST_P(Signals, DuringTheCaptureGiveUpTheLineRestoreTheTerminalAndKeepTheFile) {
   signalDuringCapture(GetParam(), run);
 }
 
-// Known fault: the bytes of a line not yet ended wait in the outputs' 4 KB
-// buffer, and the emergency shutdown does not write them out.
-TEST_P(Signals, DISABLED_DuringTheCaptureKeepEveryByteReadFromTheLine) {
+// The bytes of a line not yet ended wait in the outputs' buffer: the
+// emergency shutdown writes them out.
+TEST_P(Signals, DuringTheCaptureKeepEveryByteReadFromTheLine) {
   SignalRun run;
   signalDuringCapture(GetParam(), run);
   if (HasFatalFailure()) return;
