@@ -1,0 +1,276 @@
+// The real program on the real serial path: burosim's pseudo-terminal as
+// COM2 through the termios driver. The far end vanishes (burosim killed) at
+// each stage of a call, the port is held by someone else, the path is
+// missing, and a 10 MB report comes as fast as the pseudo-terminal goes.
+// Whatever happens, the user is told, the program goes back to the form and
+// ends normally.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdint>
+#include <ostream>
+#include <string>
+
+#include "Sim.h"
+#include "reliability/RealProgram.h"
+
+namespace {
+
+using namespace realprogram;
+using std::string;
+
+// The progress row, as the program showed it while we watched.
+struct ProgressWatch {
+  TmuxSession& tmux;
+  string seen;  // every distinct text of row 13, one a line
+  string last;
+
+  explicit ProgressWatch(TmuxSession& t) : tmux(t) {}
+
+  void look() {
+    string row = tmux.line(13);
+    if (row == last) return;
+    last = row;
+    seen += row + "\n";
+  }
+  // Watches until the pane shows the text; false after the timeout.
+  bool until(const string& text, double seconds) {
+    return waitUntil(
+        [&] {
+          look();
+          return tmux.capture().find(text) != string::npos;
+        },
+        seconds);
+  }
+  // Watches until the call's box is gone and the form is back.
+  bool untilTheCallEnds(double seconds) {
+    bool gone = waitUntil(
+        [&] {
+          look();
+          return tmux.capture().find("CALLING EQUIFAX") == string::npos;
+        },
+        seconds);
+    return gone && until("Press F10 To Pull Report", 30);
+  }
+  bool showed(const string& text) const { return seen.find(text) != string::npos; }
+};
+
+class RealLine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!burosimBinary) GTEST_SKIP() << "burosim is not built";
+    if (!TmuxSession::available()) GTEST_SKIP() << TmuxSession::missingMessage();
+    writeDemoConfig(dir);
+  }
+
+  bool startProgram(TmuxSession& tmux, const string& com2) {
+    return tmux.start(shellQuote(BUROLINK_BINARY) + " /FILE",
+                      programOptions(dir, com2, dir.file("printer.txt")));
+  }
+
+  TempDir dir;
+};
+
+// ---- The far end vanishing ------------------------------------------------
+
+enum class Stage { dialWait, promptWait, capture };
+
+struct VanishCase {
+  Stage stage;
+  const char* name;
+};
+
+void PrintTo(const VanishCase& c, std::ostream* os) { *os << c.name; }
+
+class FarEndVanishes : public RealLine, public ::testing::WithParamInterface<VanishCase> {};
+
+TEST_P(FarEndVanishes, ThenTheCallEndsAndTheFormComesBack) {
+  const Stage stage = GetParam().stage;
+  std::vector<string> args = {"--link", dir.file("modem"), "--log", dir.file("sent.log"), "--quick"};
+  if (stage == Stage::dialWait) args.insert(args.end(), {"--connect-delay", "600"});
+  if (stage == Stage::promptWait) args.insert(args.end(), {"--no-prompt", "equifax:1"});
+  if (stage == Stage::capture) args.insert(args.end(), {"--pace", "300", "--report-lines", "200"});
+  BurosimProcess sim;
+  ASSERT_TRUE(sim.start(burosimBinary, args)) << sim.error();
+  const string device = sim.device();
+
+  TmuxSession tmux;
+  ASSERT_TRUE(startProgram(tmux, dir.file("modem"))) << tmux.lastError();
+  string why = startEquifaxCall(tmux);
+  ASSERT_TRUE(why.empty()) << why;
+  ProgressWatch progress(tmux);
+
+  // Into the stage, by what crossed the line or reached the disk.
+  const string dialLine = "ATDT                     1-800-555-0101";
+  auto sent = [&] { return readWhole(dir.file("sent.log")); };
+  switch (stage) {
+    case Stage::dialWait:
+      ASSERT_TRUE(waitUntil([&] { return sent().find(dialLine) != string::npos; }, 30)) << sent();
+      break;
+    case Stage::promptWait:
+      // The line end after CONNECT, then a wake-up: the program waits for "-ON".
+      ASSERT_TRUE(waitUntil(
+          [&] {
+            string s = sent();
+            std::size_t at = s.find(dialLine);
+            return at != string::npos && s.find("\r\n\r\n\r\n", at) != string::npos;
+          },
+          30))
+          << ::testing::PrintToString(sent());
+      break;
+    case Stage::capture:
+      ASSERT_TRUE(waitUntil([&] { return readWhole(dir.file("Credit.rpt")).size() > 1000; }, 60))
+          << tmux.capture();
+      break;
+  }
+  const std::size_t keptBefore = readWhole(dir.file("Credit.rpt")).size();
+  ASSERT_EQ(kill(sim.pid(), SIGKILL), 0);
+  sim.waitForExit(10);
+
+  switch (stage) {
+    case Stage::dialWait:
+      // The dial loop redials until ESC: a try runs out, the next one starts.
+      ASSERT_TRUE(progress.until("Dialing, Try # 2", 90)) << progress.seen << tmux.capture();
+      EXPECT_TRUE(progress.showed("TIMEOUT")) << progress.seen;
+      tmux.sendKeys({"Escape"});
+      ASSERT_TRUE(progress.untilTheCallEnds(60)) << progress.seen << tmux.capture();
+      EXPECT_TRUE(progress.showed("USER ABORTED")) << progress.seen;
+      break;
+    case Stage::promptWait:
+      ASSERT_TRUE(progress.untilTheCallEnds(90)) << progress.seen << tmux.capture();
+      EXPECT_TRUE(progress.showed("TIMEOUT")) << progress.seen;
+      break;
+    case Stage::capture: {
+      ASSERT_TRUE(progress.untilTheCallEnds(90)) << progress.seen << tmux.capture();
+      EXPECT_TRUE(progress.showed("LOST CARRIER")) << progress.seen;
+      EXPECT_FALSE(progress.showed("GOT REPORT")) << progress.seen;
+      string kept = readWhole(dir.file("Credit.rpt"));
+      string whole = reportHeader() + crLf + generatedReportLines(200) + "END OF REPORT";
+      EXPECT_GE(kept.size(), keptBefore);
+      EXPECT_LT(kept.size(), whole.size());
+      EXPECT_EQ(kept, whole.substr(0, kept.size())) << "what arrived is kept, in order";
+      break;
+    }
+  }
+  EXPECT_FALSE(fileExists(lockFileFor(device))) << "the lock of the vanished line was left";
+  why = leaveFromTheForm(tmux);
+  EXPECT_TRUE(why.empty()) << why;
+}
+
+INSTANTIATE_TEST_SUITE_P(AtEachStage, FarEndVanishes,
+                         ::testing::Values(VanishCase{Stage::dialWait, "DialWait"},
+                                           VanishCase{Stage::promptWait, "PromptWait"},
+                                           VanishCase{Stage::capture, "Capture"}),
+                         [](const ::testing::TestParamInfo<VanishCase>& param) {
+                           return string(param.param.name);
+                         });
+
+// ---- A port the program cannot have -------------------------------------
+
+// The failure dialog with the driver's number; a key, and the form is back.
+void expectRefusedWith(TmuxSession& tmux, const string& number) {
+  string why = startEquifaxCall(tmux);
+  ASSERT_TRUE(why.empty()) << why;
+  const string message = "ERROR! MODEM NOT RESPONDING ERROR #  " + number + " ";
+  ASSERT_TRUE(tmux.waitFor(message, 30)) << tmux.capture();
+  tmux.sendKeys({"Enter"});
+  ASSERT_TRUE(tmux.waitForGone(message, 30)) << tmux.capture();
+  why = leaveFromTheForm(tmux);
+  EXPECT_TRUE(why.empty()) << why;
+}
+
+TEST_F(RealLine, PortHeldByAnotherProcessWithFlockIsRefusedWith55) {
+  BurosimProcess sim;
+  ASSERT_TRUE(sim.start(burosimBinary, {"--link", dir.file("modem"), "--quick"})) << sim.error();
+  int holder = openRawDevice(sim.device());
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
+  {
+    TmuxSession tmux;
+    ASSERT_TRUE(startProgram(tmux, dir.file("modem"))) << tmux.lastError();
+    expectRefusedWith(tmux, "55");
+  }
+  close(holder);
+  EXPECT_FALSE(fileExists(lockFileFor(sim.device()))) << "the refused program left its lock file";
+}
+
+TEST_F(RealLine, PortWithTheLockFileOfALiveProcessIsRefusedWith55AndTheLockKept) {
+  BurosimProcess sim;
+  ASSERT_TRUE(sim.start(burosimBinary, {"--link", dir.file("modem"), "--quick"})) << sim.error();
+  const string lock = lockFileFor(sim.device());
+  ASSERT_FALSE(lock.empty());
+  ASSERT_FALSE(fileExists(lock));
+  char text[16];
+  std::snprintf(text, sizeof text, "%10d\n", static_cast<int>(getpid()));  // this test is alive
+  {
+    std::FILE* f = std::fopen(lock.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs(text, f);
+    std::fclose(f);
+  }
+  {
+    TmuxSession tmux;
+    ASSERT_TRUE(startProgram(tmux, dir.file("modem"))) << tmux.lastError();
+    expectRefusedWith(tmux, "55");
+  }
+  EXPECT_EQ(readWhole(lock), text) << "another process's lock must stay as it was";
+  std::remove(lock.c_str());
+}
+
+TEST_F(RealLine, MissingDeviceIsRefusedWith53) {
+  TmuxSession tmux;
+  ASSERT_TRUE(startProgram(tmux, dir.file("no-such-device"))) << tmux.lastError();
+  expectRefusedWith(tmux, "53");
+}
+
+// ---- Load ----------------------------------------------------------------
+
+// FNV-1a, 64 bits: enough to tell two 10 MB streams apart.
+std::uint64_t checksum(const string& bytes) {
+  std::uint64_t hash = 14695981039346656037ull;
+  for (unsigned char c : bytes) {
+    hash ^= c;
+    hash *= 1099511628211ull;
+  }
+  return hash;
+}
+
+// burosim sends 10 MB as fast as the pseudo-terminal takes them and keeps
+// sending through XOFF: every byte reaches "Credit.rpt" in order, or the
+// screen says the report is incomplete.
+TEST_F(RealLine, TenMegabytesIgnoringXoffReachCreditRptWholeOrTheLossIsShown) {
+  const long size = 10L * 1024 * 1024;
+  BurosimProcess sim;
+  ASSERT_TRUE(sim.start(burosimBinary, {"--link", dir.file("modem"), "--quick", "--pace", "0",
+                                        "--ignore-xoff", "--report-bytes", std::to_string(size)}))
+      << sim.error();
+  TmuxSession tmux;
+  ASSERT_TRUE(startProgram(tmux, dir.file("modem"))) << tmux.lastError();
+  string why = startEquifaxCall(tmux);
+  ASSERT_TRUE(why.empty()) << why;
+  ProgressWatch progress(tmux);
+  auto began = std::chrono::steady_clock::now();
+  ASSERT_TRUE(progress.untilTheCallEnds(280)) << progress.seen << tmux.capture();
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+
+  const string expected = reportHeader() + crLf + generatedReportBytes(size) + "END OF REPORT";
+  string kept = readWhole(dir.file("Credit.rpt"));
+  bool whole = kept.size() == expected.size() && checksum(kept) == checksum(expected) && kept == expected;
+  bool lossShown = progress.showed("LINE OVERRUN - REPORT INCOMPLETE") ||
+                   progress.showed("LOST CARRIER") || progress.showed("TIMEOUT");
+  std::printf("[ figures  ] %ld report bytes; Credit.rpt %zu bytes, checksum %s; call %.1f s%s\n",
+              size, kept.size(), checksum(kept) == checksum(expected) ? "equal" : "different",
+              seconds, lossShown ? "; loss shown" : "");
+  EXPECT_TRUE(whole || lossShown) << "kept " << kept.size() << " of " << expected.size()
+                                  << " bytes and nothing said so:\n" << progress.seen;
+  if (whole) {
+    EXPECT_TRUE(progress.showed("GOT REPORT")) << progress.seen;
+  }
+  why = leaveFromTheForm(tmux);
+  EXPECT_TRUE(why.empty()) << why;
+}
+
+}  // namespace
