@@ -590,8 +590,11 @@ TEST(TermiosSerial, EnvironmentNamesThePorts) {
   SerialSettings settings = serialSettingsFromEnvironment();
   EXPECT_EQ(settings.devices[0], "/tmp/modem-one");
   EXPECT_EQ(settings.devices[1], "none");
-  EXPECT_EQ(settings.devices[2], "/dev/ttyS2");  // empty means the default
-  EXPECT_EQ(settings.devices[3], "/dev/ttyS3");
+  // Empty or unset means the built-in default device of the port; nothing is opened here.
+  const SerialSettings defaults;
+  EXPECT_EQ(settings.devices[2], defaults.devices[2]);
+  EXPECT_EQ(settings.devices[3], defaults.devices[3]);
+  EXPECT_NE(settings.devices[2], settings.devices[3]);
   EXPECT_EQ(settings.consoleList, "/sys/class/tty/console/active");
   for (int i = 0; i < 4; ++i) {
     if (had[i]) setenv(names[i], kept[i].c_str(), 1);
