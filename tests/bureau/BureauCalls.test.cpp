@@ -8,6 +8,7 @@
 #include "bureau/ReportOutputs.h"
 #include "config/ConfigFile.h"
 #include "request/ReportRequest.h"
+#include "support/SampleApplicant.h"
 #include "support/SimHarness.h"
 #include "ui/TextField.h"
 
@@ -25,29 +26,6 @@ string header() {
   return string(31, ' ') + "Credit Report For \r\n" + string(34, ' ') + "BUROLINK 2.15\r\n";
 }
 
-void fillApplicant(CustomerRecord& c) {
-  assignText(c.initials, "JD");
-  assignText(c.firstName, "JOHN");
-  assignText(c.middleInitial, "Q");
-  assignText(c.lastName, "SAMPLE");
-  assignText(c.suffix, "JR");
-  c.ssn = 123456789;
-  c.birthDate = 12345;
-  assignText(c.streetNumber, "123");
-  assignText(c.streetName, "MAIN");
-  assignText(c.streetType, "ST");
-  assignText(c.apartment, "4B");
-  assignText(c.city, "ANYTOWN");
-  assignText(c.state, "CA");
-  assignText(c.zipCode, "99999");
-  assignText(c.previousStreetNumber, "55");
-  assignText(c.previousStreetName, "OAK");
-  assignText(c.previousStreetType, "AVE");
-  assignText(c.previousCity, "OLDTOWN");
-  assignText(c.previousState, "CA");
-  assignText(c.previousZipCode, "99998");
-}
-
 struct CallRig {
   SimHarness h;
   ConfigRecord config{};
@@ -57,7 +35,7 @@ struct CallRig {
     h.world.modemOnPort = 2;
     setDefaultConfig(config);
     fillDemoConfig(config, 2);
-    fillApplicant(customer);
+    customer = sampleApplicant();
     for (BureauKind kind : {BureauKind::equifax, BureauKind::transUnion, BureauKind::trw}) {
       h.world.bureau(kind).report = reportBody;
     }
@@ -308,7 +286,7 @@ TEST(BureauDriver, AllListedBureausAreCalledInTurnForTheSameApplicant) {
   std::memset(config.trw.password, ' ', sizeof config.trw.password);
   ASSERT_EQ(writeConfigFile(h.app(), config), 0);
   h.app().vars.captureToFile = 1;
-  fillApplicant(h.app().vars.customer);
+  h.app().vars.customer = sampleApplicant();
   h.keys().whenScreenShows("Your Initials?").enter();
   h.keys().whenScreenShows("Press F10 To Pull Report").fn(10);
   h.keys().whenScreenShows("TYPE OF REPORT").fn(1);

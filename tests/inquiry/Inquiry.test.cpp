@@ -5,37 +5,13 @@
 #include <vector>
 
 #include "inquiry/Inquiry.h"
+#include "support/SampleApplicant.h"
 #include "ui/TextField.h"
 
 namespace {
 
 const std::string dc3 = "\x13";
 const std::string crlf = "\r\n";
-
-// The invented applicant of the worked examples, without a spouse.
-CustomerRecord sampleApplicant() {
-  CustomerRecord r{};
-  assignText(r.firstName, "JOHN");
-  assignText(r.middleInitial, "Q");
-  assignText(r.lastName, "SAMPLE");
-  assignText(r.suffix, "JR");
-  r.ssn = 123456789;
-  r.birthDate = 12345;
-  assignText(r.streetNumber, "123");
-  assignText(r.streetName, "MAIN");
-  assignText(r.streetType, "ST");
-  assignText(r.apartment, "4B");
-  assignText(r.city, "ANYTOWN");
-  assignText(r.state, "CA");
-  assignText(r.zipCode, "99999");
-  assignText(r.previousStreetNumber, "55");
-  assignText(r.previousStreetName, "OAK");
-  assignText(r.previousStreetType, "AVE");
-  assignText(r.previousCity, "OLDTOWN");
-  assignText(r.previousState, "CA");
-  assignText(r.previousZipCode, "99998");
-  return r;
-}
 
 CustomerRecord withSpouse() {
   CustomerRecord r = sampleApplicant();
