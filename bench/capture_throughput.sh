@@ -33,11 +33,10 @@ SUM=$(md5sum < "$WORK/stream.txt" | cut -d' ' -f1)
 start_sim --pace 0 --connect-delay 1 --prompt-delay 0.2 --report-delay 0.5 --report-file "$WORK/body.txt"
 start_program /FILE
 wait_for_text "Main Menu"; keys A; wait_for_text "Your Initials"; keys AB Enter
-wait_for_text "Personal Information"; keys F10; wait_for_text "TYPE OF REPORT"; keys F1
-wait_for_text "F1  = EQUIFAX"
+wait_for_text "Personal Information"; keys F10; wait_for_text "TYPE OF REPORT"
 c0=$(cpu_ticks "$PROGRAM_PID"); n0=$(cpu_ns "$PROGRAM_PID"); t0=$(now)
 s0=$(cpu_ticks "$SIM_PID")
-keys F1
+keys F1  # the standard report; Equifax, the only bureau with a code, is called at once
 wait_for_text "GETTING REPORT" 3000
 g0=$(cpu_ns "$PROGRAM_PID"); tg=$(now)
 wait_for_text "GOT REPORT" 30000
@@ -86,7 +85,8 @@ awk -v mb="$MB" -v bytes="$BYTES" -v got="$GOT_BYTES" -v sum="$SUM" -v gotsum="$
   printf "stream: %d bytes, md5 %s\n", bytes, sum;
   printf "Credit.rpt after its header and the %d-byte line end before the report: %d bytes, md5 %s: %s\n", gap, got, gotsum, (got == bytes && gotsum == sum) ? "whole" : "NOT WHOLE";
   printf "cat copy: md5 %s: %s\n", catsum, catsum == sum ? "whole" : "NOT WHOLE";
-  printf "burolink, call (F1 to GOT REPORT): wall %.2f s, CPU %.2f s (stat), %.2f s (sched)\n", t1 - t0, cpu, ns;
+  printf "burolink, call (report type to GOT REPORT): wall %.2f s, CPU %.2f s (stat), %.2f s (sched)\n", t1 - t0, cpu, ns;
+  printf "burolink, before the capture (dial, the pauses with the banner and prompts queued, sign-on): wall %.2f s, CPU %.3f s, %.2f %%\n", tg - t0, (g0 - n0) / 1e9, 100 * (g0 - n0) / 1e9 / (tg - t0);
   printf "burolink, capture only (GETTING REPORT to GOT REPORT): wall %.2f s, CPU %.2f s\n", t1 - tg, capture;
   printf "burosim CPU over the call: %.2f s\n", (s1 - s0) / hz;
   printf "cat: wall %.3f s, CPU %.3f s\n", catwall, catcpu;

@@ -230,8 +230,7 @@ for _ in range(REPEATS):
     run.key(b'A'); run.settle(quiet=0.3)
     run.key(b'AB\r'); run.settle(quiet=0.3)
     run.key(b'\x1b[21~'); run.settle(quiet=0.3)      # F10
-    run.key(b'\x1bOP'); run.settle(quiet=0.3)        # F1: standard report
-    run.key(b'\x1bOP')                               # F1: Equifax
+    run.key(b'\x1bOP')     # F1: standard report; Equifax, the only bureau with a code, is called
     answered = 0
     end = clock() + 20
     while clock() < end and b'ATD' not in run.heard_text.upper():

@@ -24,8 +24,9 @@ to_form() {
   wait_for_text "Personal Information"
 }
 to_call() {
+  # Equifax is the only bureau with a code: the report type starts its call.
   to_form; keys F10; wait_for_text "TYPE OF REPORT"; keys F1
-  wait_for_text "F1  = EQUIFAX"; keys F1
+  wait_for_text "CALLING EQUIFAX"
 }
 
 echo "what                                 wall      CPU     stat      sched   wake-ups"
