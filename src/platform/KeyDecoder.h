@@ -15,7 +15,7 @@
 class KeyDecoder {
  public:
   // A lone ESC becomes the ESC key when nothing follows within this time.
-  static constexpr long long escapeDelayMs = 15;
+  static constexpr long long escapeDelayMs = 8;
   // An escape sequence that does not complete within this time is dropped.
   static constexpr long long sequenceDelayMs = 60;
   // Right after a lone ESC, the rest of a sequence that arrived late is
