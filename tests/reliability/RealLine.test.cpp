@@ -93,9 +93,10 @@ TEST_P(FarEndVanishes, ThenTheCallEndsAndTheFormComesBack) {
   if (stage == Stage::dialWait) args.insert(args.end(), {"--connect-delay", "600"});
   if (stage == Stage::promptWait) args.insert(args.end(), {"--no-prompt", "equifax:1"});
   if (stage == Stage::capture) args.insert(args.end(), {"--pace", "300", "--report-lines", "200"});
-  BurosimProcess sim;
-  ASSERT_TRUE(sim.start(burosimBinary, args)) << sim.error();
-  const string device = sim.device();
+  string simError;
+  auto sim = startBurosim(args, simError);
+  ASSERT_TRUE(sim) << simError;
+  const string device = sim->device();
 
   TmuxSession tmux;
   ASSERT_TRUE(startProgram(tmux, dir.file("modem"))) << tmux.lastError();
@@ -127,8 +128,8 @@ TEST_P(FarEndVanishes, ThenTheCallEndsAndTheFormComesBack) {
       break;
   }
   const std::size_t keptBefore = readWhole(dir.file("Credit.rpt")).size();
-  ASSERT_EQ(kill(sim.pid(), SIGKILL), 0);
-  sim.waitForExit(10);
+  ASSERT_EQ(kill(sim->pid(), SIGKILL), 0);
+  sim->waitForExit(10);
 
   switch (stage) {
     case Stage::dialWait:
@@ -183,9 +184,10 @@ void expectRefusedWith(TmuxSession& tmux, const string& number) {
 }
 
 TEST_F(RealLine, PortHeldByAnotherProcessWithFlockIsRefusedWith55) {
-  BurosimProcess sim;
-  ASSERT_TRUE(sim.start(burosimBinary, {"--link", dir.file("modem"), "--quick"})) << sim.error();
-  int holder = openRawDevice(sim.device());
+  string simError;
+  auto sim = startBurosim({"--link", dir.file("modem"), "--quick"}, simError);
+  ASSERT_TRUE(sim) << simError;
+  int holder = openRawDevice(sim->device());
   ASSERT_GE(holder, 0);
   ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
   {
@@ -194,15 +196,15 @@ TEST_F(RealLine, PortHeldByAnotherProcessWithFlockIsRefusedWith55) {
     expectRefusedWith(tmux, "55");
   }
   close(holder);
-  EXPECT_FALSE(fileExists(lockFileFor(sim.device()))) << "the refused program left its lock file";
+  EXPECT_FALSE(fileExists(lockFileFor(sim->device()))) << "the refused program left its lock file";
 }
 
 TEST_F(RealLine, PortWithTheLockFileOfALiveProcessIsRefusedWith55AndTheLockKept) {
-  BurosimProcess sim;
-  ASSERT_TRUE(sim.start(burosimBinary, {"--link", dir.file("modem"), "--quick"})) << sim.error();
-  const string lock = lockFileFor(sim.device());
+  string simError;
+  auto sim = startBurosim({"--link", dir.file("modem"), "--quick"}, simError);
+  ASSERT_TRUE(sim) << simError;
+  const string lock = lockFileFor(sim->device());
   ASSERT_FALSE(lock.empty());
-  ASSERT_FALSE(fileExists(lock));
   char text[16];
   std::snprintf(text, sizeof text, "%10d\n", static_cast<int>(getpid()));  // this test is alive
   {
@@ -243,10 +245,10 @@ std::uint64_t checksum(const string& bytes) {
 // screen says the report is incomplete.
 TEST_F(RealLine, TenMegabytesIgnoringXoffReachCreditRptWholeOrTheLossIsShown) {
   const long size = 10L * 1024 * 1024;
-  BurosimProcess sim;
-  ASSERT_TRUE(sim.start(burosimBinary, {"--link", dir.file("modem"), "--quick", "--pace", "0",
-                                        "--ignore-xoff", "--report-bytes", std::to_string(size)}))
-      << sim.error();
+  string simError;
+  auto sim = startBurosim({"--link", dir.file("modem"), "--quick", "--pace", "0",
+                                        "--ignore-xoff", "--report-bytes", std::to_string(size)}, simError);
+  ASSERT_TRUE(sim) << simError;
   TmuxSession tmux;
   ASSERT_TRUE(startProgram(tmux, dir.file("modem"))) << tmux.lastError();
   string why = startEquifaxCall(tmux);

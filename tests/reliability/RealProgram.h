@@ -5,6 +5,7 @@
 // an applicant typed with real keys, and a few looks at the outside world
 // (lock files, what a process has read).
 #include <fcntl.h>
+#include <signal.h>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -165,6 +167,35 @@ inline std::string readWhole(const std::string& path) {
   std::ostringstream text;
   text << file.rdbuf();
   return text.str();
+}
+
+// True when a live process other than this one holds the device's lock file.
+inline bool lockedByAnother(const std::string& device) {
+  std::string path = lockFileFor(device);
+  if (path.empty() || !fileExists(path)) return false;
+  int pid = std::atoi(readWhole(path).c_str());
+  return pid > 0 && pid != getpid() && (kill(pid, 0) == 0 || errno == EPERM);
+}
+
+// burosim on a device nobody else has locked. Pseudo-terminal numbers are
+// shared by everything on the machine, and a program elsewhere may still
+// hold the lock of a number that has since been handed out again; such a
+// device is kept busy while burosim asks for the next one. Null, with a
+// reason in `error`, when it cannot be started.
+inline std::unique_ptr<BurosimProcess> startBurosim(const std::vector<std::string>& args,
+                                                    std::string& error) {
+  std::vector<std::unique_ptr<BurosimProcess>> lockedElsewhere;
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    auto sim = std::make_unique<BurosimProcess>();
+    if (!sim->start(burosimBinary, args)) {
+      error = sim->error();
+      return nullptr;
+    }
+    if (!lockedByAnother(sim->device())) return sim;
+    lockedElsewhere.push_back(std::move(sim));
+  }
+  error = "every device burosim was given is locked by another process";
+  return nullptr;
 }
 
 // The bytes a process has read so far (rchar of /proc/PID/io), -1 when unknown.

@@ -46,11 +46,11 @@ class Shell : public ::testing::Test {
 
   // One Equifax report with the bait everywhere, printed to `printer`.
   void pullWithBait(const string& printer) {
-    BurosimProcess sim;
-    ASSERT_TRUE(sim.start(burosimBinary, {"--link", dir.file("modem"), "--log", dir.file("sent.log"),
+    string simError;
+    auto sim = startBurosim({"--link", dir.file("modem"), "--log", dir.file("sent.log"),
                                           "--quick", "--noise", noise, "--equifax-number", baitNumber,
-                                          "--equifax-code", baitCode}))
-        << sim.error();
+                                          "--equifax-code", baitCode}, simError);
+    ASSERT_TRUE(sim) << simError;
     TmuxSession tmux;
     ASSERT_TRUE(tmux.start(shellQuote(BUROLINK_BINARY), programOptions(dir, dir.file("modem"), printer)))
         << tmux.lastError();
@@ -137,9 +137,9 @@ TEST(ShellProbes, TheNoiseWrittenRawSetsThePaneTitleAndRingsTheBell) {
 // no bell, and shows the bytes as glyphs.
 TEST_F(Shell, DebugEchoShowsControlBytesAsGlyphsAndTheTerminalObeysNone) {
   writeDemoConfig(dir, [](ConfigRecord& c) { c.fieldEndBeep = NO; });
-  BurosimProcess sim;
-  ASSERT_TRUE(sim.start(burosimBinary, {"--link", dir.file("modem"), "--quick", "--noise", nasty}))
-      << sim.error();
+  string simError;
+  auto sim = startBurosim({"--link", dir.file("modem"), "--quick", "--noise", nasty}, simError);
+  ASSERT_TRUE(sim) << simError;
   TmuxSession tmux;
   ASSERT_TRUE(tmux.start(shellQuote(BUROLINK_BINARY),
                          programOptions(dir, dir.file("modem"), dir.file("printer.txt"))))

@@ -42,7 +42,7 @@ struct SignalRun {
 };
 
 // Pulls the Equifax report slowly with /FILE and sends the signal in the
-// long run; checks everything but whether the run's bytes were kept.
+// long run; checks everything but how much of the run was kept.
 void signalDuringCapture(const SignalCase& signal, SignalRun& run) {
   TempDir dir;
   writeDemoConfig(dir);
@@ -51,12 +51,12 @@ void signalDuringCapture(const SignalCase& signal, SignalRun& run) {
   run.whole = reportHeader() + crLf + report + "END OF REPORT";
   const string rpt = dir.file("Credit.rpt");
 
-  BurosimProcess sim;
-  ASSERT_TRUE(sim.start(burosimBinary, {"--link", dir.file("modem"), "--log", dir.file("sent.log"),
+  string simError;
+  auto sim = startBurosim({"--link", dir.file("modem"), "--log", dir.file("sent.log"),
                                         "--quick", "--pace", "300", "--report-file",
-                                        dir.file("report.txt")}))
-      << sim.error();
-  const string lock = lockFileFor(sim.device());
+                                        dir.file("report.txt")}, simError);
+  ASSERT_TRUE(sim) << simError;
+  const string lock = lockFileFor(sim->device());
   ASSERT_FALSE(lock.empty()) << "no writable lock directory";
 
   TmuxSession tmux;
@@ -99,7 +99,7 @@ void signalDuringCapture(const SignalCase& signal, SignalRun& run) {
   EXPECT_LT(run.kept.size(), run.whole.size()) << "the report cannot have ended";
 
   // burosim took the close for a dropped DTR: its modem takes commands again.
-  string answer = askModem(sim.device(), "AT\r", "OK", 10);
+  string answer = askModem(sim->device(), "AT\r", "OK", 10);
   EXPECT_NE(answer.find("OK"), string::npos) << ::testing::PrintToString(answer);
 }
 
@@ -111,14 +111,9 @@ class Signals : public ::testing::TestWithParam<SignalCase> {
   }
 };
 
-TEST_P(Signals, DuringTheCaptureGiveUpTheLineRestoreTheTerminalAndKeepTheFile) {
-  SignalRun run;
-  signalDuringCapture(GetParam(), run);
-}
-
-// The bytes of a line not yet ended wait in the outputs' buffer: the
-// emergency shutdown writes them out.
-TEST_P(Signals, DuringTheCaptureKeepEveryByteReadFromTheLine) {
+// The run's bytes have no line end to push them out of the outputs' buffer:
+// the emergency shutdown must write them.
+TEST_P(Signals, DuringTheCaptureGiveUpTheLineRestoreTheTerminalAndKeepEveryByteRead) {
   SignalRun run;
   signalDuringCapture(GetParam(), run);
   if (HasFatalFailure()) return;
