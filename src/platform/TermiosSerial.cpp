@@ -259,6 +259,8 @@ void TermiosSerial::deviceGone() {
   // Closed at once, so that a USB modem plugged in again gets its old name.
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
+  // Nobody holds the device any more: another program may take its name.
+  releaseSerialLock(lock_);
   lostCarrier_ = 1;
   heldByFarEnd_ = false;
   xoffSent_ = false;

@@ -437,6 +437,7 @@ TEST(TermiosSerial, FarEndHangingUpIsALostCarrier) {
     EXPECT_EQ(serial.carrierLost(), 1);
     EXPECT_EQ(serial.readChar(), 0);
     EXPECT_EQ(serial.waitHandle(), -1);  // the device was closed at once
+    EXPECT_FALSE(rig.dir.has(rig.pty.lockName())) << "its name is free for others at once";
     EXPECT_TRUE(serial.isOpen());        // until the program closes the port
     EXPECT_EQ(serial.sendText("ATH0\r"), c.sendResult);
     serial.setDtr(0);
