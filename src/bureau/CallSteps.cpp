@@ -4,6 +4,7 @@
 #include "modem/ModemLink.h"
 #include "shell/App.h"
 #include "shell/ProgramState.h"
+#include "ui/Primitives.h"
 #include "ui/TextField.h"
 #include "ui/TextHelpers.h"
 
@@ -33,4 +34,17 @@ std::string readyMessage(int reportType) {
 
 std::string gotMessage(int reportType) {
   return reportType == ssnSearch ? "GOT SS# SEARCH" : "GOT REPORT";
+}
+
+void pullReport(App& app, const ConfigRecord& config, Bureau bureau, const std::string& inquiry,
+                const ReportEnd& end) {
+  ReportOutputs out;
+  openReportOutputs(app, config, bureau, out);
+  writeHeaderBeforeInquiry(app, out);
+  sendToBureau(app, inquiry);
+  double start = startTime(app);
+  writeHeaderAfterInquiry(app, out);
+  captureReport(app, config, out, end.marker, end.timeLimit, end.message, start);
+  if (end.sendEot) sendToBureau(app, std::string(1, eotChar));
+  closeReportOutputs(app, out);
 }

@@ -30,3 +30,17 @@ std::string gotMessage(int reportType);
 void captureReport(App& app, const ConfigRecord& config, ReportOutputs& out,
                    const std::string& endMarker, int timeLimit, const std::string& endMessage,
                    double start);
+
+// What a bureau's capture waits for and how the call ends after it.
+struct ReportEnd {
+  std::string marker;
+  int timeLimit;
+  std::string message;
+  bool sendEot;  // Equifax and TRW end the session with EOT
+};
+
+// Once the bureau is ready: opens the outputs, sends the inquiry with the
+// header where the bureau's rule puts it, captures the report and closes the
+// outputs. The caller hangs up.
+void pullReport(App& app, const ConfigRecord& config, Bureau bureau, const std::string& inquiry,
+                const ReportEnd& end);

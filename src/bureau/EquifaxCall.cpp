@@ -44,15 +44,7 @@ void runEquifaxCall(App& app, ConfigRecord& config, CustomerRecord& customer, in
   pause(app, 1);
   if (ready != YES) return hangUp(app);
 
-  ReportOutputs out;
-  openReportOutputs(app, config, Bureau::equifax, out);
-  writeHeaderBeforeInquiry(app, out);
-  sendToBureau(app, inquiry);
-  double start = startTime(app);
-  writeHeaderAfterInquiry(app, out);
-  captureReport(app, config, out, "END OF REPORT", 360, gotMessage(reportType), start);
-
-  sendToBureau(app, std::string(1, eotChar));
-  closeReportOutputs(app, out);
+  pullReport(app, config, Bureau::equifax, inquiry,
+             ReportEnd{"END OF REPORT", 360, gotMessage(reportType), true});
   hangUp(app);
 }

@@ -33,14 +33,7 @@ void runTransUnionCall(App& app, ConfigRecord& config, CustomerRecord& customer,
   if (!connectToBureau(app, config, config.transUnion, 45)) return;
   if (!signOnToTransUnion(app, code, reportType)) return hangUp(app);
 
-  ReportOutputs out;
-  openReportOutputs(app, config, Bureau::transUnion, out);
-  writeHeaderBeforeInquiry(app, out);
-  sendToBureau(app, inquiry);
-  double start = startTime(app);
-  writeHeaderAfterInquiry(app, out);
-  captureReport(app, config, out, std::string(1, belChar), 600, "GOT REPORT", start);
-
-  closeReportOutputs(app, out);
+  pullReport(app, config, Bureau::transUnion, inquiry,
+             ReportEnd{std::string(1, belChar), 600, "GOT REPORT", false});
   hangUp(app);
 }

@@ -59,15 +59,6 @@ void runTrwCall(App& app, ConfigRecord& config, CustomerRecord& customer, int re
   if (!connectToBureau(app, config, config.trw, 35)) return;
   if (!signOnToTrw(app, config, reportType)) return hangUp(app);
 
-  ReportOutputs out;
-  openReportOutputs(app, config, Bureau::trw, out);
-  writeHeaderBeforeInquiry(app, out);
-  sendToBureau(app, line);
-  double start = startTime(app);
-  writeHeaderAfterInquiry(app, out);
-  captureReport(app, config, out, "END -- ", 360, gotMessage(reportType), start);
-
-  sendToBureau(app, std::string(1, eotChar));
-  closeReportOutputs(app, out);
+  pullReport(app, config, Bureau::trw, line, ReportEnd{"END -- ", 360, gotMessage(reportType), true});
   hangUp(app);
 }
