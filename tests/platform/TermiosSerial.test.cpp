@@ -116,12 +116,13 @@ std::string readBytes(int fd, size_t count) {
 
 // Waits until the driver's device holds count received bytes, so that one
 // dataWaiting takes all of them.
+// The kernel moves bytes from the far end in pieces, later on a busy machine:
+// wait (up to about 4 s) until all of them are there, not just the first.
 bool waitReceived(const TermiosSerial& serial, int count) {
-  for (int waits = 0; waits < 200; ++waits) {
+  for (int waits = 0; waits < 800; ++waits) {
     int queued = 0;
     if (ioctl(serial.waitHandle(), FIONREAD, &queued) == 0 && queued >= count) return true;
-    pollfd p{serial.waitHandle(), POLLIN, 0};
-    poll(&p, 1, 20);
+    poll(nullptr, 0, 5);
   }
   return false;
 }
