@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "SampleReport.h"
 #include "print/PostScript.h"
 #include "support/TestPlatform.h"
 
@@ -38,29 +39,11 @@ class CountingPrinter : public Printer {
   bool open_ = false;
 };
 
-// A report like the bureaus send: mostly full lines, some short, some empty.
-void writeReport(const std::string& path, long lines) {
-  FILE* file = std::fopen(path.c_str(), "wb");
-  for (long i = 0; i < lines; ++i) {
-    switch (i % 10) {
-      case 0:
-        std::fputs("\r\n", file);
-        break;
-      case 5:
-        std::fprintf(file, "  BALANCE (%ld) OPEN\r\n", i);
-        break;
-      default:
-        std::fprintf(file, "SMITH, JOHN Q    SSN 123-45-6789  ACCT %08ld  OPENED 03/96  HIGH 12500\r\n", i);
-        break;
-    }
-  }
-  std::fclose(file);
-}
 
 struct ReportFile {
   TempDir dir;
   long lines;
-  explicit ReportFile(long count) : lines(count) { writeReport(dir.file("Credit.rpt"), count); }
+  explicit ReportFile(long count) : lines(count) { writeSampleReport(dir.file("Credit.rpt"), count); }
 };
 
 ReportFile& reportOf(long lines) {

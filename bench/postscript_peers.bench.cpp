@@ -21,6 +21,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "SampleReport.h"
 #include "platform/LinuxPrinter.h"
 #include "print/PostScript.h"
 #include "support/TestPlatform.h"
@@ -29,30 +30,11 @@ extern char** environ;
 
 namespace {
 
-// The same kind of report as the bureaus send: mostly full lines, some
-// short, some empty, ending in CR LF.
-void writeReport(const std::string& path, long lines) {
-  FILE* file = std::fopen(path.c_str(), "wb");
-  for (long i = 0; i < lines; ++i) {
-    switch (i % 10) {
-      case 0:
-        std::fputs("\r\n", file);
-        break;
-      case 5:
-        std::fprintf(file, "  BALANCE (%ld) OPEN\r\n", i);
-        break;
-      default:
-        std::fprintf(file, "SMITH, JOHN Q    SSN 123-45-6789  ACCT %08ld  OPENED 03/96  HIGH 12500\r\n", i);
-        break;
-    }
-  }
-  std::fclose(file);
-}
 
 struct Report {
   TempDir dir;
   std::string path;
-  explicit Report(long lines) : path(dir.file("Credit.rpt")) { writeReport(path, lines); }
+  explicit Report(long lines) : path(dir.file("Credit.rpt")) { writeSampleReport(path, lines); }
 };
 
 Report& reportOf(long lines) {
