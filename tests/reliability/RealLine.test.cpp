@@ -102,6 +102,8 @@ TEST_P(FarEndVanishes, ThenTheCallEndsAndTheFormComesBack) {
   ASSERT_TRUE(startProgram(tmux, dir.file("modem"))) << tmux.lastError();
   string why = startEquifaxCall(tmux);
   ASSERT_TRUE(why.empty()) << why;
+  const int programPid = tmux.programPid();
+  ASSERT_TRUE(lockedBy(device, programPid)) << "the program holds the line while it calls";
   ProgressWatch progress(tmux);
 
   // Into the stage, by what crossed the line or reached the disk.
@@ -156,7 +158,7 @@ TEST_P(FarEndVanishes, ThenTheCallEndsAndTheFormComesBack) {
       break;
     }
   }
-  EXPECT_FALSE(fileExists(lockFileFor(device))) << "the lock of the vanished line was left";
+  EXPECT_FALSE(lockedBy(device, programPid)) << "the lock of the vanished line was left";
   why = leaveFromTheForm(tmux);
   EXPECT_TRUE(why.empty()) << why;
 }

@@ -169,6 +169,15 @@ inline std::string readWhole(const std::string& path) {
   return text.str();
 }
 
+// True when the device's lock file names this process id. Pseudo-terminal
+// numbers are handed out again at once, so after a far end vanished the same
+// name may be locked, rightly, by another test's program.
+inline bool lockedBy(const std::string& device, int pid) {
+  std::string path = lockFileFor(device);
+  if (path.empty() || !fileExists(path)) return false;
+  return std::atoi(readWhole(path).c_str()) == pid;
+}
+
 // True when a live process other than this one holds the device's lock file.
 inline bool lockedByAnother(const std::string& device) {
   std::string path = lockFileFor(device);
