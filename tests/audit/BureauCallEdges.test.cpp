@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/ScriptedConfig.h"
 #include "bureau/BureauCalls.h"
 #include "bureau/ReportOutputs.h"
 #include "config/ConfigFile.h"
@@ -50,18 +51,7 @@ struct CallRig {
   CallRig() {
     serial.useClock(t.clock);
     t.idle.limitSeconds = 1200;
-    setDefaultConfig(config);
-    for (BureauBlock* block : {&config.equifax, &config.trw, &config.transUnion}) {
-      assignText(block->password, "CODE");
-      assignText(block->modemInitString, "ATX4");
-      block->modemSpeed = 2400;
-    }
-    assignText(config.equifax.phoneNumber, "5550101");
-    assignText(config.trw.phoneNumber, "5550103");
-    assignText(config.transUnion.phoneNumber, "5550102");
-    assignText(config.preamble, "TCA1");
-    assignText(config.hostName, "HOST01");
-    assignText(config.uicCode, "123456789");
+    fillScriptedConfig(config);
     assignText(customer.initials, "JD");
     assignText(customer.firstName, "JOHN");
     assignText(customer.lastName, "SAMPLE");

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/ScriptedConfig.h"
 #include "bureau/BureauCalls.h"
 #include "bureau/ReportOutputs.h"
 #include "config/ConfigFile.h"
@@ -45,18 +46,7 @@ struct ScriptedCall {
   std::vector<ProgressStep> shown;
 
   ScriptedCall(Kind k, int reportType) : kind(k), type(reportType) {
-    setDefaultConfig(config);
-    for (BureauBlock* block : {&config.equifax, &config.trw, &config.transUnion}) {
-      assignText(block->password, "CODE");
-      assignText(block->modemInitString, "ATX4");
-      block->modemSpeed = 2400;
-    }
-    assignText(config.equifax.phoneNumber, "5550101");
-    assignText(config.trw.phoneNumber, "5550103");
-    assignText(config.transUnion.phoneNumber, "5550102");
-    assignText(config.preamble, "TCA1");
-    assignText(config.hostName, "HOST01");
-    assignText(config.uicCode, "123456789");
+    fillScriptedConfig(config);
     assignText(customer.initials, "JD");
     customer.ssn = 123456789;
     rig.app().vars.captureToFile = 1;
