@@ -20,9 +20,6 @@
 
 namespace {
 
-constexpr int diskFull = 61;
-constexpr int pathAccess = 75;
-constexpr int pathNotFound = 76;
 constexpr int checkStallMilliseconds = 5000;
 constexpr int stalled = -1;  // our own marker: the printer took nothing in time
 
@@ -215,10 +212,10 @@ int LinuxPrinter::failureNumber(int errorValue) const {
     case ETIMEDOUT:
       return printererror::timeout;
     case ENOSPC:
-      return isDevice_ ? printererror::outOfPaper : diskFull;
+      return isDevice_ ? printererror::outOfPaper : printererror::diskFull;
     case EDQUOT:
     case EFBIG:
-      return diskFull;
+      return printererror::diskFull;
     case EACCES:
     case EPERM:
     case EROFS:
@@ -227,7 +224,7 @@ int LinuxPrinter::failureNumber(int errorValue) const {
     case ENOTDIR:
     case ELOOP:
     case ENAMETOOLONG:
-      return pathAccess;
+      return printererror::pathAccess;
     case EIO:
       if (isDevice_ && fd_ >= 0) {
         int status = deviceStatusNumber(fd_);
@@ -246,8 +243,8 @@ int LinuxPrinter::openPath(bool& isDevice) {
   struct stat info{};
   bool exists = stat(target_.c_str(), &info) == 0;
   if (!exists && (errno != ENOENT || underDev(target_))) return printererror::timeout;
-  if (exists && S_ISDIR(info.st_mode)) return pathAccess;
-  if (exists && S_ISBLK(info.st_mode)) return pathAccess;  // never print onto a disk
+  if (exists && S_ISDIR(info.st_mode)) return printererror::pathAccess;
+  if (exists && S_ISBLK(info.st_mode)) return printererror::pathAccess;  // never print onto a disk
   if (exists && S_ISCHR(info.st_mode)) {
     isDevice = true;
     fd_ = ::open(target_.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -264,7 +261,7 @@ int LinuxPrinter::openPath(bool& isDevice) {
       fchmod(fd_, 0600);
       return 0;
     }
-    if (errno == ENOENT || errno == ENOTDIR) return pathNotFound;
+    if (errno == ENOENT || errno == ENOTDIR) return printererror::pathNotFound;
     if (errno != EEXIST) return failureNumber(errno);
   }
   fd_ = ::open(target_.c_str(), flags);

@@ -89,14 +89,18 @@ class SerialDriver {
   virtual int waitHandle() const { return -1; }
 };
 
-// Printer error numbers: 24 not responding, 25 device fault, 27 out of paper.
+// Printer error numbers: 24 not responding, 25 device fault, 27 out of paper;
+// the others are shown by their number.
 namespace printererror {
 constexpr int none = 0;
 constexpr int timeout = 24;
 constexpr int deviceFault = 25;
 constexpr int outOfPaper = 27;
 constexpr int ioError = 57;
+constexpr int diskFull = 61;          // a printer file on a full disk
 constexpr int permissionDenied = 70;
+constexpr int pathAccess = 75;        // refused: a directory or a block device
+constexpr int pathNotFound = 76;      // the folder of a printer file is missing
 }  // namespace printererror
 
 class Printer {

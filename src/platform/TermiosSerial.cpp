@@ -100,10 +100,11 @@ bool validFormat(int dataBits, int parity, long speed, int handshake) {
 }  // namespace
 
 SerialSettings serialSettingsFromEnvironment() {
+  // Spelled out whole, so that a search for a setting's name finds where it is read.
+  static const char* const names[4] = {"BUROLINK_COM1", "BUROLINK_COM2", "BUROLINK_COM3", "BUROLINK_COM4"};
   SerialSettings settings;
   for (int port = 1; port <= 4; ++port) {
-    std::string name = "BUROLINK_COM" + std::to_string(port);
-    const char* value = std::getenv(name.c_str());
+    const char* value = std::getenv(names[port - 1]);
     if (value && *value) settings.devices[port - 1] = value;
   }
   return settings;
