@@ -4,10 +4,14 @@
 set -euo pipefail
 
 want_build=(cmake g++ make pkg-config libncurses-dev)
-want_test=(libgtest-dev googletest libbenchmark-dev tmux ghostscript)
+want_test=(libgtest-dev googletest libbenchmark-dev tmux ghostscript
+           dpkg-dev file binutils man-db groff-base)
+
+want_package=(dpkg-dev file binutils)
 
 needed=("${want_build[@]}")
 [ "${1:-}" = "--test" ] && needed+=("${want_test[@]}")
+[ "${1:-}" = "--package" ] && needed+=("${want_package[@]}")
 
 missing=()
 for pkg in "${needed[@]}"; do
