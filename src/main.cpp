@@ -39,7 +39,10 @@ const char* const helpText =
     "  BUROLINK_COM1 ... BUROLINK_COM4   serial device of each port, or none\n"
     "  BUROLINK_LPT1                     printer device or file, or |command\n"
     "  BUROLINK_ORGANISATION             office name in the report header\n"
-    "  NO_COLOR                          set: no colours\n";
+    "  NO_COLOR                          set: no colours\n"
+    "\n"
+    "The keys of every screen, the files, the error numbers and what to do\n"
+    "about them: man burolink\n";
 
 std::string commandTail(int argc, char** argv) {
   std::string tail;
