@@ -62,11 +62,6 @@ int informationRequested(int argc, char** argv) {
   return 0;
 }
 
-std::string printerTarget() {
-  const char* value = std::getenv("BUROLINK_LPT1");
-  return value && value[0] ? value : "/dev/lp0";
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -95,7 +90,7 @@ int main(int argc, char** argv) {
   LinuxClock clock;
   LinuxIdle idle(terminal, keyboard, clock);
   TermiosSerial serial;
-  LinuxPrinter printer(printerTarget());
+  LinuxPrinter printer(printerTargetFromEnvironment());
   Platform platform{Screen{}, terminal, keyboard, clock, idle, serial, printer, "."};
   idle.attach(platform);
 
