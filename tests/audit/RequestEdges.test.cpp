@@ -13,25 +13,13 @@
 #include "modem/ModemRig.h"
 #include "request/ReportRequest.h"
 #include "shell/FirstRun.h"
+#include "support/SampleApplicant.h"
 #include "support/SimHarness.h"
 #include "ui/TextField.h"
 
 namespace {
 
 using std::string;
-
-void fillApplicant(CustomerRecord& c) {
-  assignText(c.firstName, "JOHN");
-  assignText(c.lastName, "SAMPLE");
-  c.ssn = 123456789;
-  c.birthDate = 12345;
-  assignText(c.streetNumber, "123");
-  assignText(c.streetName, "MAIN");
-  assignText(c.streetType, "ST");
-  assignText(c.city, "ANYTOWN");
-  assignText(c.state, "CA");
-  assignText(c.zipCode, "99999");
-}
 
 // The simulator's three bureaus configured and saved; the keys of one
 // standard report from all listed bureaus, then ESC on the form.
@@ -45,7 +33,7 @@ struct AllListed {
     fillDemoConfig(config, 2);
     config.postScriptPrinter = static_cast<std::int16_t>(postScript);
     EXPECT_EQ(writeConfigFile(h.app(), config), 0);
-    fillApplicant(h.app().vars.customer);
+    h.app().vars.customer = sampleApplicant();
   }
   void pressUpToTheCalls() {
     h.keys().whenScreenShows("Your Initials?").type("jd").enter();

@@ -14,6 +14,7 @@
 #include "fuzz/FuzzLine.h"
 #include "fuzz/FuzzRig.h"
 #include "inquiry/Inquiry.h"
+#include "support/SampleApplicant.h"
 #include "support/SimHarness.h"
 #include "ui/TextField.h"
 #include "ui/TextHelpers.h"
@@ -69,23 +70,6 @@ class LineKeyboard : public Keyboard {
   int acknowledged_ = 0;
 };
 
-inline CustomerRecord lineApplicant() {
-  CustomerRecord c{};
-  assignText(c.initials, "JD");
-  assignText(c.firstName, "JOHN");
-  assignText(c.middleInitial, "Q");
-  assignText(c.lastName, "SAMPLE");
-  c.ssn = 123456789;
-  c.birthDate = 12345;
-  assignText(c.streetNumber, "123");
-  assignText(c.streetName, "MAIN");
-  assignText(c.streetType, "ST");
-  assignText(c.city, "ANYTOWN");
-  assignText(c.state, "CA");
-  assignText(c.zipCode, "99999");
-  return c;
-}
-
 // What the outputs must hold of the bytes read during the capture.
 inline std::string keptOf(const std::string& window, bool dropBel) {
   std::string kept;
@@ -122,7 +106,7 @@ inline std::string runLineScript(const LineScript& s, LineOutcome* outcome = nul
   setDefaultConfig(config);
   fillDemoConfig(config, 2);
   config.postScriptPrinter = static_cast<std::int16_t>(s.postScript ? YES : NO);
-  CustomerRecord customer = lineApplicant();
+  CustomerRecord customer = sampleApplicant();
   app.vars.captureToFile = s.captureToFile ? 1 : 0;
   app.vars.debugMode = s.debugMode ? YES : NO;
   line.pieces = s.pieces;
