@@ -14,6 +14,8 @@
 #include "print/PostScript.h"
 #include "support/TestPlatform.h"
 
+namespace burolink {
+
 namespace {
 
 // Takes the job and counts it, as a printer that is never the bottleneck.
@@ -84,3 +86,5 @@ void BM_Enscript(benchmark::State& state) {
 BENCHMARK(BM_Enscript)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
+
+}  // namespace burolink

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <string>
 
+namespace burolink {
+
 inline void writeSampleReport(const std::string& path, long lines) {
   FILE* file = std::fopen(path.c_str(), "wb");
   if (!file) return;
@@ -22,3 +24,5 @@ inline void writeSampleReport(const std::string& path, long lines) {
   }
   std::fclose(file);
 }
+
+}  // namespace burolink

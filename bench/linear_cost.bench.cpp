@@ -15,6 +15,8 @@
 #include "modem/ModemLink.h"
 #include "support/TestPlatform.h"
 
+namespace burolink {
+
 namespace {
 
 constexpr long megabyte = 1000 * 1000;
@@ -122,3 +124,5 @@ void BM_MemmemFloor(benchmark::State& state) {
 BENCHMARK(BM_MemmemFloor)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+}  // namespace burolink

@@ -28,6 +28,9 @@
 
 extern char** environ;
 
+namespace burolink {
+
+
 namespace {
 
 
@@ -170,3 +173,5 @@ BENCHMARK(BM_PeerA2ps)->Arg(100000)->Arg(1000000)->UseManualTime()->Unit(benchma
 BENCHMARK(BM_PeerPaps)->Arg(100000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+}  // namespace burolink

@@ -13,6 +13,8 @@
 #include "platform/TermiosSerial.h"
 #include "support/TestPlatform.h"
 
+namespace burolink {
+
 namespace {
 
 struct BenchPty {
@@ -88,3 +90,5 @@ void BM_SendText(benchmark::State& state) {
 BENCHMARK(BM_SendText);
 
 }  // namespace
+
+}  // namespace burolink

@@ -2,6 +2,8 @@
 
 #include <string>
 
+namespace burolink {
+
 namespace {
 
 bool startsWith(const std::string& text, const std::string& head) {
@@ -177,3 +179,5 @@ std::string reportStream(const BureauSetup& setup) {
   }
   return stream;
 }
+
+}  // namespace burolink

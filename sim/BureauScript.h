@@ -6,6 +6,8 @@
 
 #include "Sim.h"
 
+namespace burolink {
+
 // Step 0 waits for the caller's CR; steps 1.. each take one line.
 constexpr int wakeStep = 0;
 
@@ -29,3 +31,5 @@ LineVerdict judgeLine(const BureauSetup& setup, BureauLog& log, int step, const 
 // The bytes of the report as they go on the line: body with the faults of the
 // set-up worked in, then the end marker and the trailer.
 std::string reportStream(const BureauSetup& setup);
+
+}  // namespace burolink

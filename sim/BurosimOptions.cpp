@@ -6,6 +6,8 @@
 #include <map>
 #include <sstream>
 
+namespace burolink {
+
 namespace {
 
 bool toLong(const std::string& text, long& value) {
@@ -243,3 +245,5 @@ int parseBurosimOptions(const std::vector<std::string>& args, BurosimOptions& op
   }
   return 0;
 }
+
+}  // namespace burolink

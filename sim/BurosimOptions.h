@@ -6,6 +6,8 @@
 
 #include "Sim.h"
 
+namespace burolink {
+
 struct BurosimOptions {
   std::string link;     // --link PATH: the symlink to the pseudo-terminal
   bool once = false;    // --once: end after one call
@@ -17,3 +19,5 @@ struct BurosimOptions {
 int parseBurosimOptions(const std::vector<std::string>& args, BurosimOptions& options,
                         SimWorld& world, std::string& error);
 std::string burosimUsage();
+
+}  // namespace burolink

@@ -6,6 +6,8 @@
 
 #include "Sim.h"
 
+namespace burolink {
+
 namespace {
 
 const char* equifaxSample =
@@ -144,3 +146,5 @@ std::string endMarker(BureauKind kind) {
   }
   return "";
 }
+
+}  // namespace burolink

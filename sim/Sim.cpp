@@ -8,6 +8,8 @@
 
 #include "BureauScript.h"
 
+namespace burolink {
+
 namespace {
 
 constexpr double never = std::numeric_limits<double>::infinity();
@@ -632,3 +634,5 @@ int Sim::dials() const { return inner_->dials; }
 int Sim::callsMade() const { return inner_->calls; }
 const std::vector<std::string>& Sim::commandLines() const { return inner_->commandLines; }
 const BureauLog& Sim::log(BureauKind kind) const { return inner_->log(kind); }
+
+}  // namespace burolink

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+namespace burolink {
+
 enum class BureauKind { none, equifax, transUnion, trw };
 
 const char* bureauName(BureauKind kind);  // "equifax", "transunion", "trw"
@@ -156,3 +158,5 @@ class Sim {
   SimWorld& world_;
   Inner* inner_;
 };
+
+}  // namespace burolink

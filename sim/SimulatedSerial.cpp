@@ -2,6 +2,8 @@
 
 #include <limits>
 
+namespace burolink {
+
 namespace {
 constexpr char xon = 17;
 constexpr char xoff = 19;
@@ -153,3 +155,5 @@ std::string SimulatedSerial::allSent() const {
   for (const SentText& s : sent_) all += s.text;
   return all;
 }
+
+}  // namespace burolink

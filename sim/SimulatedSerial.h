@@ -10,6 +10,8 @@
 #include "Sim.h"
 #include "platform/Platform.h"
 
+namespace burolink {
+
 struct SentText {
   double time;
   int port;
@@ -92,3 +94,5 @@ class SimulatedSerial : public SerialDriver {
   long overruns_ = 0;
   long flowBytes_ = 0;
 };
+
+}  // namespace burolink

@@ -24,6 +24,8 @@
 #include "BurosimOptions.h"
 #include "Sim.h"
 
+namespace burolink {
+
 namespace {
 
 volatile sig_atomic_t stopRequested = 0;
@@ -294,7 +296,7 @@ class Server {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int runBurosim(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   BurosimOptions options;
   SimWorld world;
@@ -323,3 +325,7 @@ int main(int argc, char** argv) {
   Server server(options, world);
   return server.run();
 }
+
+}  // namespace burolink
+
+int main(int argc, char** argv) { return burolink::runBurosim(argc, argv); }

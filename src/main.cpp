@@ -19,6 +19,8 @@
 #include "shell/App.h"
 #include "shell/Program.h"
 
+namespace burolink {
+
 namespace {
 
 const char* const versionLine = "BUROLINK 2.15\n";
@@ -64,7 +66,7 @@ int informationRequested(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int runBurolink(int argc, char** argv) {
   switch (informationRequested(argc, argv)) {
     case 1:
       std::fputs(helpText, stdout);
@@ -102,3 +104,7 @@ int main(int argc, char** argv) {
   terminal.restore();
   return status;
 }
+
+}  // namespace burolink
+
+int main(int argc, char** argv) { return burolink::runBurolink(argc, argv); }

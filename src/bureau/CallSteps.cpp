@@ -8,6 +8,8 @@
 #include "ui/TextField.h"
 #include "ui/TextHelpers.h"
 
+namespace burolink {
+
 std::string signOnCodeOf(const BureauBlock& block) {
   return trimField(storedText(block.password));
 }
@@ -48,3 +50,5 @@ void pullReport(App& app, const ConfigRecord& config, Bureau bureau, const std::
   if (end.sendEot) sendToBureau(app, std::string(1, eotChar));
   closeReportOutputs(app, out);
 }
+
+}  // namespace burolink

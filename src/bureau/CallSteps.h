@@ -5,6 +5,8 @@
 
 #include "bureau/ReportOutputs.h"
 
+namespace burolink {
+
 struct App;
 struct BureauBlock;
 struct ConfigRecord;
@@ -44,3 +46,5 @@ struct ReportEnd {
 // outputs. The caller hangs up.
 void pullReport(App& app, const ConfigRecord& config, Bureau bureau, const std::string& inquiry,
                 const ReportEnd& end);
+
+}  // namespace burolink

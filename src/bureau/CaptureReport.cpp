@@ -7,6 +7,8 @@
 #include "shell/App.h"
 #include "ui/Primitives.h"
 
+namespace burolink {
+
 namespace {
 
 constexpr int formFeed = 12;
@@ -57,14 +59,14 @@ void finishCapture(App& app, const ConfigRecord& config, ReportOutputs& out,
     showProgress(app, capture.overrun ? overrunMessage : endMessage);
   }
   if (out.printerFellBack) {
-    pause(app, 2);
+    pauseFor(app, 2);
     showProgress(app, troubleMessage(OutputTrouble::printerFailed));
   }
   if (config.postScriptPrinter == YES && !fileFailed) {
     showProgress(app, "PRINTING REPORT");
     if (printReportPostScript(app) != 0) showProgress(app, "PRINTING FAILED - REPORT IN CREDIT.RPT");
   }
-  pause(app, 2);
+  pauseFor(app, 2);
 }
 
 }  // namespace
@@ -87,7 +89,7 @@ void captureReport(App& app, const ConfigRecord& config, ReportOutputs& out,
     if (key == KeyTaken::escape) {
       showProgress(app, "USER ABORTED");
       closeReportOutputs(app, out);
-      pause(app, 2);
+      pauseFor(app, 2);
       hangUp(app);
       ended = true;
     }
@@ -95,13 +97,13 @@ void captureReport(App& app, const ConfigRecord& config, ReportOutputs& out,
       showProgress(app, "LOST CARRIER");
       keepWhatIsWaiting(app, out, capture);
       closeReportOutputs(app, out);
-      pause(app, 2);
+      pauseFor(app, 2);
       ended = true;
     }
     if (targetSeen(capture.noCarrier)) {
       showProgress(app, "LOST CARRIER");
       closeReportOutputs(app, out);
-      pause(app, 2);
+      pauseFor(app, 2);
       ended = true;
     }
     if (targetSeen(capture.marker)) {
@@ -111,10 +113,12 @@ void captureReport(App& app, const ConfigRecord& config, ReportOutputs& out,
     if (elapsedSince(app, start) >= timeLimit) {
       showProgress(app, "TIMEOUT");
       closeReportOutputs(app, out);
-      pause(app, 3);
+      pauseFor(app, 3);
       hangUp(app);
       ended = true;
     }
     if (!ended && !active && key == KeyTaken::none) idle(app);
   }
 }
+
+}  // namespace burolink

@@ -8,6 +8,8 @@
 #include "ui/TextField.h"
 #include "ui/TextHelpers.h"
 
+namespace burolink {
+
 namespace {
 
 std::string equifaxTypeLetters(int reportType) {
@@ -35,16 +37,18 @@ void runEquifaxCall(App& app, ConfigRecord& config, CustomerRecord& customer, in
   if (app.vars.debugMode == YES) saveInquiry(app, inquiry);
   if (!connectToBureau(app, config, config.equifax, 35)) return;
 
-  pause(app, 2);
+  pauseFor(app, 2);
   sendToBureau(app, app.vars.crLf);
   app.vars.sendWakeUps = YES;
   if (waitForText(app, "-ON", 35, "SIGNING ON") != YES) return hangUp(app);
   sendToBureau(app, equifaxSignOnLine(app, code, customer, reportType));
   int ready = waitForText(app, "PROCEED", 30, readyMessage(reportType));
-  pause(app, 1);
+  pauseFor(app, 1);
   if (ready != YES) return hangUp(app);
 
   pullReport(app, config, Bureau::equifax, inquiry,
              ReportEnd{"END OF REPORT", 360, gotMessage(reportType), true});
   hangUp(app);
 }
+
+}  // namespace burolink

@@ -5,6 +5,8 @@
 #include "shell/App.h"
 #include "ui/Primitives.h"
 
+namespace burolink {
+
 namespace {
 
 constexpr std::size_t blockSize = 4096;
@@ -297,3 +299,5 @@ std::string organisationNameFrom(const char* environmentValue) {
   trim(name);
   return name;
 }
+
+}  // namespace burolink

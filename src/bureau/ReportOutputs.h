@@ -6,6 +6,8 @@
 
 #include "platform/Files.h"
 
+namespace burolink {
+
 struct App;
 struct ConfigRecord;
 
@@ -76,3 +78,5 @@ std::string troubleMessage(OutputTrouble trouble);
 
 // BUROLINK_ORGANISATION: upper case, trimmed, at most 28 characters.
 std::string organisationNameFrom(const char* environmentValue);
+
+}  // namespace burolink

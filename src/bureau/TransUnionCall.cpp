@@ -6,16 +6,18 @@
 #include "shell/App.h"
 #include "ui/Primitives.h"
 
+namespace burolink {
+
 namespace {
 
 bool signOnToTransUnion(App& app, const std::string& code, int reportType) {
   sendToBureau(app, app.vars.crLf);
   if (waitForText(app, "GO-", 30, "SIGNING ON") != YES) return false;
-  pause(app, 1);
+  pauseFor(app, 1);
   app.io.serial.flushInput();
   sendToBureau(app, "S " + code + "," + "T,H" + app.vars.dc3Char);
   int ready = waitForText(app, "GO", 30, readyMessage(reportType));
-  if (reportType != ssnSearch) pause(app, 1);
+  if (reportType != ssnSearch) pauseFor(app, 1);
   return ready == YES;
 }
 
@@ -28,7 +30,7 @@ void runTransUnionCall(App& app, ConfigRecord& config, CustomerRecord& customer,
   showAbortBox(app, "CALLING TRANS UNION");
   std::string inquiry = reportType == ssnSearch ? buildTransUnionSsnSearch(customer)
                                                 : buildTransUnionInquiry(customer);
-  pause(app, 1);
+  pauseFor(app, 1);
   if (app.vars.debugMode == YES) saveInquiry(app, inquiry);
   if (!connectToBureau(app, config, config.transUnion, 45)) return;
   if (!signOnToTransUnion(app, code, reportType)) return hangUp(app);
@@ -37,3 +39,5 @@ void runTransUnionCall(App& app, ConfigRecord& config, CustomerRecord& customer,
              ReportEnd{std::string(1, belChar), 600, "GOT REPORT", false});
   hangUp(app);
 }
+
+}  // namespace burolink

@@ -8,6 +8,8 @@
 #include "ui/TextField.h"
 #include "ui/TextHelpers.h"
 
+namespace burolink {
+
 namespace {
 
 std::string trwTypeLetter(int reportType) { return reportType == employmentReport ? "H" : "S"; }
@@ -41,7 +43,7 @@ bool signOnToTrw(App& app, const ConfigRecord& config, int reportType) {
   if (waitForText(app, "UIC:", 10, "SENDING UIC") != YES) return false;
   sendToBureau(app, trimField(storedText(config.uicCode)) + app.vars.crLf);
   int ready = waitForText(app, app.vars.formFeedChar, 10, readyMessage(reportType));
-  pause(app, 1);
+  pauseFor(app, 1);
   return ready == YES;
 }
 
@@ -62,3 +64,5 @@ void runTrwCall(App& app, ConfigRecord& config, CustomerRecord& customer, int re
   pullReport(app, config, Bureau::trw, line, ReportEnd{"END -- ", 360, gotMessage(reportType), true});
   hangUp(app);
 }
+
+}  // namespace burolink

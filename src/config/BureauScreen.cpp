@@ -7,6 +7,8 @@
 #include "ui/FieldEditor.h"
 #include "ui/Primitives.h"
 
+namespace burolink {
+
 namespace {
 
 constexpr int bureauFieldCount = 15;
@@ -155,3 +157,5 @@ void editBureauData(App& app, ConfigRecord& record) {
     showBureauValues(app, record);
   }
 }
+
+}  // namespace burolink

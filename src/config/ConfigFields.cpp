@@ -2,6 +2,8 @@
 
 #include "platform/Key.h"
 
+namespace burolink {
+
 int fieldAfterKey(int field, int key, int count) {
   switch (key) {
     case scancode::up:
@@ -46,3 +48,5 @@ long leadingNumber(const std::string& text) {
 bool unchangedNumber(const std::string& before, const std::string& edited, std::size_t maskLength) {
   return edited == before.substr(0, maskLength);
 }
+
+}  // namespace burolink

@@ -7,6 +7,8 @@
 #include "ui/TextField.h"
 #include "ui/TextHelpers.h"
 
+namespace burolink {
+
 // The field that follows an edit ended by `key`, on a screen of `count`
 // fields; 0 when the screen is left (ESC).
 int fieldAfterKey(int field, int key, int count);
@@ -43,3 +45,5 @@ template <std::size_t N>
 void storeEditedText(char (&field)[N], const std::string& before, const std::string& edited) {
   if (edited != trimField(before)) assignText(field, edited);
 }
+
+}  // namespace burolink

@@ -9,6 +9,8 @@
 #include "ui/Primitives.h"
 #include "ui/TextField.h"
 
+namespace burolink {
+
 namespace {
 
 constexpr std::size_t recordSize = sizeof(ConfigRecord);
@@ -109,20 +111,22 @@ int saveConfigDialog(App& app, ConfigRecord& record) {
     int key = editFieldFiltered(app, edited, "*");
     if (key == keycode::escape) {
       sayOnAnswerLine(app, " Data is not saved   ");
-      pause(app, 1);
+      pauseFor(app, 1);
       return 0;
     }
     if (key != keycode::enter) continue;  // the answer is asked again as it was
     if (edited != "Y") {
       printAt(app, 15, 26, " Data is not saved ");
-      pause(app, 1);
+      pauseFor(app, 1);
       return -2;
     }
     int error = writeConfigFile(app, record);
     if (error != 0) return reportSaveFailure(app, error);
     sayOnAnswerLine(app, "    Data Saved!");
-    pause(app, 1);
+    pauseFor(app, 1);
     return 1;
   }
   return 0;
 }
+
+}  // namespace burolink

@@ -3,6 +3,8 @@
 
 #include "config/ConfigRecord.h"
 
+namespace burolink {
+
 struct App;
 
 bool fileExists(App& app, const std::string& name);
@@ -15,3 +17,5 @@ void setDefaultConfig(ConfigRecord& record);
 int saveConfigDialog(App& app, ConfigRecord& record);
 // Writes the record over "BUROLINK.cfg" without ever leaving a torn file.
 int writeConfigFile(App& app, const ConfigRecord& record);  // 0 or errno
+
+}  // namespace burolink

@@ -4,6 +4,8 @@
 #include <bit>
 #include <cstdint>
 
+namespace burolink {
+
 static_assert(std::endian::native == std::endian::little,
               "the record is read and written as little-endian bytes");
 
@@ -39,3 +41,5 @@ static_assert(sizeof(BureauBlock) == 88);
 static_assert(sizeof(ConfigRecord) == 624);
 
 constexpr const char* configFileName = "BUROLINK.cfg";
+
+}  // namespace burolink

@@ -5,6 +5,8 @@
 #include "shell/App.h"
 #include "ui/Menus.h"
 
+namespace burolink {
+
 namespace {
 
 MenuDefinition configMenuDefinition() {
@@ -37,3 +39,5 @@ void configMenu(App& app) {
     }
   }
 }
+
+}  // namespace burolink

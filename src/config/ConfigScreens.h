@@ -1,4 +1,7 @@
 #pragma once
+
+namespace burolink {
+
 struct App;
 struct ConfigRecord;
 
@@ -9,3 +12,5 @@ void showHardwareValues(App& app, const ConfigRecord& record);
 void editBureauData(App& app, ConfigRecord& record);
 void drawBureauScreen(App& app);
 void showBureauValues(App& app, const ConfigRecord& record);
+
+}  // namespace burolink

@@ -8,6 +8,8 @@
 #include "ui/FieldEditor.h"
 #include "ui/Primitives.h"
 
+namespace burolink {
+
 namespace {
 
 constexpr int hardwareFieldCount = 6;
@@ -120,3 +122,5 @@ void editHardware(App& app, ConfigRecord& record) {
     showHardwareValues(app, record);
   }
 }
+
+}  // namespace burolink

@@ -9,6 +9,8 @@
 #include "ui/FieldEditor.h"
 #include "ui/Primitives.h"
 
+namespace burolink {
+
 namespace {
 
 enum SlotKind { textSlot, ssnSlot, spouseSsnSlot, birthDateSlot };
@@ -244,3 +246,5 @@ int runCustomerForm(App& app, CustomerRecord& record, int& exitKey) {
   }
   return aborted;
 }
+
+}  // namespace burolink

@@ -3,6 +3,8 @@
 // zero bytes.
 #include <cstdint>
 
+namespace burolink {
+
 struct CustomerRecord {
   char initials[6];
   char sex[1];
@@ -30,3 +32,5 @@ struct CustomerRecord {
   char previousState[2];
   char previousZipCode[5];
 };
+
+}  // namespace burolink

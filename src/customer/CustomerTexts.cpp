@@ -4,6 +4,8 @@
 
 #include "ui/TextHelpers.h"
 
+namespace burolink {
+
 namespace {
 
 // The leading zeros a stored number lost, back to the width the screen shows.
@@ -53,3 +55,5 @@ std::string birthDateText(const CustomerRecord& record) {
 std::string fieldTextOf(const char* field, std::size_t width) {
   return trimField(std::string(field, width));
 }
+
+}  // namespace burolink

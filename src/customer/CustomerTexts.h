@@ -6,6 +6,8 @@
 
 #include "customer/CustomerRecord.h"
 
+namespace burolink {
+
 std::string ssnForDisplay(std::int32_t number);        // 11 characters
 std::string birthDateForDisplay(std::int32_t number);  // 8 characters
 std::string numberDigits(std::int32_t number);
@@ -19,3 +21,5 @@ template <std::size_t N>
 std::string fieldText(const char (&field)[N]) {
   return fieldTextOf(field, N);
 }
+
+}  // namespace burolink

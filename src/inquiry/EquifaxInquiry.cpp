@@ -1,6 +1,8 @@
 #include "customer/CustomerTexts.h"
 #include "inquiry/Inquiry.h"
 
+namespace burolink {
+
 namespace {
 
 const char dc3 = 19;
@@ -52,3 +54,5 @@ std::string buildEquifaxSsnSearch(const CustomerRecord& record) {
   if (ssn.size() != 9) return {};
   return "DTEC-" + dashedSsn(ssn) + "." + dc3;
 }
+
+}  // namespace burolink

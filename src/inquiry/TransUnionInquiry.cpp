@@ -1,6 +1,8 @@
 #include "customer/CustomerTexts.h"
 #include "inquiry/Inquiry.h"
 
+namespace burolink {
+
 namespace {
 
 const char dc3 = 19;
@@ -53,3 +55,5 @@ std::string buildTransUnionSsnSearch(const CustomerRecord& record) {
   if (ssn.size() != 9) return {};
   return "TRCE " + dashedSsn(ssn) + dc3;
 }
+
+}  // namespace burolink

@@ -1,6 +1,8 @@
 #include "customer/CustomerTexts.h"
 #include "inquiry/Inquiry.h"
 
+namespace burolink {
+
 namespace {
 
 const std::string lineEnd = ";\r\n";
@@ -45,3 +47,5 @@ std::string buildTrwSsnSearch(const CustomerRecord& record) {
   if (ssn.size() != 9) return {};
   return "9-" + ssn + ",L-SSN";
 }
+
+}  // namespace burolink

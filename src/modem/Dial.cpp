@@ -6,6 +6,8 @@
 #include "shell/App.h"
 #include "ui/Primitives.h"
 
+namespace burolink {
+
 namespace {
 
 constexpr double reasonSeconds = 3;
@@ -34,7 +36,7 @@ void endTry(App& app, const std::string& reason, DialAnswer& answer) {
   showProgress(app, reason);
   app.io.serial.sendText(hangUpCommand(app));
   forgetAnswer(answer);
-  pause(app, reasonSeconds);
+  pauseFor(app, reasonSeconds);
 }
 
 void abandonCall(App& app, DialAnswer& answer) {
@@ -45,7 +47,7 @@ void abandonCall(App& app, DialAnswer& answer) {
   serial.setDtr(1);
   forgetAnswer(answer);
   serial.closePort();
-  pause(app, reasonSeconds);
+  pauseFor(app, reasonSeconds);
 }
 
 }  // namespace
@@ -64,14 +66,14 @@ int dialBureau(App& app, const std::string& dialPrefix, std::string& phoneNumber
     if (redial) start = startTime(app);
     showProgress(app, "Dialing, Try #" + withLeadingBlank(tries));
     serial.sendText(initString);
-    pause(app, 1);
+    pauseFor(app, 1);
     serial.sendText(dialPrefix + phoneNumber);
     if (takeKey(app) == KeyTaken::escape) {
       showProgress(app, "USER ABORTED");
       serial.sendText(hangUpCommand(app));
       hangUp(app);
       serial.closePort();
-      pause(app, reasonSeconds);
+      pauseFor(app, reasonSeconds);
       return NO;
     }
     redial = false;
@@ -113,3 +115,5 @@ int dialBureau(App& app, const std::string& dialPrefix, std::string& phoneNumber
   }
   return result;
 }
+
+}  // namespace burolink

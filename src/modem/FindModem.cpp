@@ -7,6 +7,8 @@
 #include "shell/Desktop.h"
 #include "ui/Primitives.h"
 
+namespace burolink {
+
 namespace {
 
 constexpr long probeSpeed = 1200;
@@ -80,3 +82,5 @@ int findModem(App& app) {
   pauseUntilKey(app, 4);
   return 0;
 }
+
+}  // namespace burolink

@@ -2,6 +2,8 @@
 #include "shell/App.h"
 #include "ui/Primitives.h"
 
+namespace burolink {
+
 namespace {
 constexpr double dtrSeconds = 0.1;
 }
@@ -11,12 +13,14 @@ void hangUp(App& app) {
   SerialDriver& serial = app.io.serial;
   showProgress(app, "HANGING UP");
   serial.setDtr(0);
-  pause(app, dtrSeconds);
+  pauseFor(app, dtrSeconds);
   serial.setDtr(1);
   serial.setDtr(0);
   serial.setDtr(1);
-  pause(app, dtrSeconds);
+  pauseFor(app, dtrSeconds);
   serial.closePort();
-  pause(app, dtrSeconds);
+  pauseFor(app, dtrSeconds);
   serial.closePort();
 }
+
+}  // namespace burolink

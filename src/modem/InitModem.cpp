@@ -8,6 +8,8 @@
 #include "ui/Primitives.h"
 #include "ui/TextHelpers.h"
 
+namespace burolink {
+
 namespace {
 
 constexpr double answerSeconds = 6;
@@ -47,7 +49,7 @@ Answer awaitOk(App& app) {
     if (!answered && serial.lastError() != serialerror::none) return Answer::driverFailed;
     if (elapsedSince(app, start) > answerSeconds) {
       showProgress(app, "TIMOUT! MODEM NOT RESPONDING");
-      pause(app, 3);
+      pauseFor(app, 3);
       serial.closePort();
       return Answer::gaveUp;
     }
@@ -84,3 +86,5 @@ int initModem(App& app, const ConfigRecord& config, std::string& initString, lon
   serial.flushInput();
   return askModem(app, initString);
 }
+
+}  // namespace burolink

@@ -2,6 +2,8 @@
 // The modem operations over the serial driver.
 #include <string>
 
+namespace burolink {
+
 struct App;
 struct ConfigRecord;
 
@@ -12,3 +14,5 @@ int dialBureau(App& app, const std::string& dialPrefix, std::string& phoneNumber
 int waitForText(App& app, const std::string& target, int timeLimit,
                 const std::string& successMessage);
 void hangUp(App& app);
+
+}  // namespace burolink

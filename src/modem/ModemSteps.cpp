@@ -2,6 +2,8 @@
 
 #include "shell/App.h"
 
+namespace burolink {
+
 KeyTaken takeKey(App& app) {
   Key key;
   if (!app.io.keyboard.readKey(key)) return KeyTaken::none;
@@ -19,3 +21,5 @@ std::string withLeadingBlank(long value) {
 }
 
 std::string hangUpCommand(const App& app) { return "ATH0" + app.vars.crLf; }
+
+}  // namespace burolink

@@ -3,6 +3,8 @@
 // port with, taking a key or a received byte without waiting.
 #include <string>
 
+namespace burolink {
+
 struct App;
 
 namespace lineformat {
@@ -25,3 +27,5 @@ int takeByte(App& app);
 std::string hangUpCommand(const App& app);
 // A count as the progress texts show it: one leading blank, the digits.
 std::string withLeadingBlank(long value);
+
+}  // namespace burolink

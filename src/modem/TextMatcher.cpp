@@ -1,5 +1,7 @@
 #include "modem/TextMatcher.h"
 
+namespace burolink {
+
 namespace {
 constexpr std::uint32_t byteValues = 256;
 }
@@ -47,3 +49,5 @@ void forgetText(TextMatcher& matcher) {
   matcher.state = 0;
   matcher.seen = matcher.target.empty();
 }
+
+}  // namespace burolink

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace burolink {
+
 struct TextMatcher {
   std::string target;
   std::vector<std::uint32_t> next;  // state * 256 + byte -> state
@@ -21,3 +23,5 @@ bool feedText(TextMatcher& matcher, const std::string& text);
 bool targetSeen(const TextMatcher& matcher);
 // As if the text fed so far had been thrown away.
 void forgetText(TextMatcher& matcher);
+
+}  // namespace burolink

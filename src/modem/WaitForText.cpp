@@ -6,6 +6,8 @@
 #include "shell/App.h"
 #include "ui/Primitives.h"
 
+namespace burolink {
+
 namespace {
 constexpr double firstWakeUpSeconds = 1;
 constexpr double wakeUpSeconds = 3;
@@ -59,7 +61,7 @@ int waitForText(App& app, const std::string& target, int timeLimit,
     }
     if (elapsedSince(app, start) >= timeLimit) {
       showProgress(app, "TIMEOUT");
-      pause(app, timeoutSeconds);
+      pauseFor(app, timeoutSeconds);
       hangUp(app);
       result = NO;
       finished = true;
@@ -69,3 +71,5 @@ int waitForText(App& app, const std::string& target, int timeLimit,
   app.vars.sendWakeUps = NO;
   return result;
 }
+
+}  // namespace burolink

@@ -1,5 +1,7 @@
 #include "platform/Cp437.h"
 
+namespace burolink {
+
 namespace {
 
 // 0x00-0x1F: the PC's graphic glyphs for the control codes.
@@ -108,3 +110,5 @@ Cp437Fallback cp437Fallback(unsigned char byte) {
   }
   return Cp437Fallback{acsLetter(byte), ascii};
 }
+
+}  // namespace burolink

@@ -1,4 +1,7 @@
 #pragma once
+
+namespace burolink {
+
 // Code page 437, the PC's character set: every byte is a glyph, including
 // 0x00-0x1F and 0x7F, so nothing in the cells ever acts as a terminal control.
 
@@ -19,3 +22,5 @@ struct Cp437Fallback {
   char ascii;
 };
 Cp437Fallback cp437Fallback(unsigned char byte);
+
+}  // namespace burolink

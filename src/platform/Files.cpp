@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <string>
 
+namespace burolink {
+
 namespace files {
 
 std::string pathIn(const std::string& directory, const std::string& name) {
@@ -155,3 +157,5 @@ void InputFile::close() {
 }
 
 }  // namespace files
+
+}  // namespace burolink

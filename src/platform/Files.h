@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <string>
 
+namespace burolink {
+
 namespace files {
 
 std::string pathIn(const std::string& directory, const std::string& name);
@@ -66,3 +68,5 @@ class InputFile {
 };
 
 }  // namespace files
+
+}  // namespace burolink

@@ -1,4 +1,7 @@
 #pragma once
+
+namespace burolink {
+
 // One key as the PC keyboard reports it: an ordinary key is its character
 // code; an extended key is code 0 followed by its scan code.
 struct Key {
@@ -39,3 +42,5 @@ constexpr int pageDown = 81;
 constexpr int insert = 82;
 constexpr int del = 83;
 }  // namespace scancode
+
+}  // namespace burolink

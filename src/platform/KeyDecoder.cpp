@@ -4,6 +4,8 @@
 
 #include "platform/Cp437.h"
 
+namespace burolink {
+
 namespace {
 
 constexpr unsigned char esc = 27;
@@ -318,3 +320,5 @@ bool KeyDecoder::lookUp(const std::string& bytes, Entry& entry) const {
   if (isFunctionKey(entry.key) || entry.key.code == keycode::enter) entry.drop = true;
   return true;
 }
+
+}  // namespace burolink

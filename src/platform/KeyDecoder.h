@@ -12,6 +12,8 @@
 
 #include "platform/Key.h"
 
+namespace burolink {
+
 class KeyDecoder {
  public:
   // A lone ESC becomes the ESC key when nothing follows within this time.
@@ -80,3 +82,5 @@ class KeyDecoder {
 // The code a key above 127 gets for one Unicode character: its code page 437
 // byte when it has one there, else 255.
 int keyCodeForCodePoint(char32_t codePoint);
+
+}  // namespace burolink

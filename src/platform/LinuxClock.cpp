@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+namespace burolink {
+
 namespace {
 
 struct Now {
@@ -68,3 +70,5 @@ double LinuxClock::secondsToNextTick() {
   double next = (std::floor(now * pcTicksPerSecond) + 1) / pcTicksPerSecond;
   return next - now;
 }
+
+}  // namespace burolink

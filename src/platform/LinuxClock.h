@@ -5,6 +5,8 @@
 
 #include "platform/Platform.h"
 
+namespace burolink {
+
 class LinuxClock : public Clock {
  public:
   double secondsSinceMidnight() override;
@@ -24,3 +26,5 @@ constexpr double pcTicksPerSecond = 1573040.0 / 86400.0;
 double quantiseToTick(double secondsSinceMidnight);
 std::string formatDate(const std::tm& local);  // mm-dd-yyyy
 std::string formatTime(const std::tm& local);  // hh:mm:ss
+
+}  // namespace burolink

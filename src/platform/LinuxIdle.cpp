@@ -13,6 +13,8 @@
 #include "platform/ShutdownHooks.h"
 #include "platform/Signals.h"
 
+namespace burolink {
+
 LinuxIdle::LinuxIdle(LinuxTerminal& terminal, LinuxKeyboard& keyboard, LinuxClock& clock)
     : terminal_(terminal), keyboard_(keyboard), clock_(clock) {}
 
@@ -97,3 +99,5 @@ void LinuxIdle::emergencyShutdown(int signalNumber) {
   terminal_.restore();
   std::exit(128 + signalNumber);
 }
+
+}  // namespace burolink

@@ -5,6 +5,8 @@
 // termination signal turns into the emergency shutdown.
 #include "platform/Platform.h"
 
+namespace burolink {
+
 class LinuxTerminal;
 class LinuxKeyboard;
 class LinuxClock;
@@ -32,3 +34,5 @@ class LinuxIdle : public Idle {
   LinuxClock& clock_;
   Platform* platform_ = nullptr;
 };
+
+}  // namespace burolink

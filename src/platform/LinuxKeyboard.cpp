@@ -10,6 +10,8 @@
 #include "platform/LinuxTerminal.h"
 #include "platform/Signals.h"
 
+namespace burolink {
+
 long long monotonicMs() {
   using namespace std::chrono;
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
@@ -74,3 +76,5 @@ bool LinuxKeyboard::keyWaiting() {
   pump();
   return decoder_.keyReady();
 }
+
+}  // namespace burolink

@@ -6,6 +6,8 @@
 #include "platform/KeyDecoder.h"
 #include "platform/Platform.h"
 
+namespace burolink {
+
 class LinuxTerminal;
 
 class LinuxKeyboard : public Keyboard {
@@ -49,3 +51,5 @@ class LinuxKeyboard : public Keyboard {
 
 // Milliseconds on a clock that never jumps.
 long long monotonicMs();
+
+}  // namespace burolink

@@ -18,6 +18,8 @@
 #include <string>
 #include <utility>
 
+namespace burolink {
+
 namespace {
 
 constexpr int checkStallMilliseconds = 5000;
@@ -388,3 +390,5 @@ int LinuxPrinter::closeJob() {
   }
   return jobError_ != 0 ? jobError_ : result;
 }
+
+}  // namespace burolink

@@ -17,6 +17,8 @@
 
 #include "platform/Platform.h"
 
+namespace burolink {
+
 // BUROLINK_LPT1, or /dev/lp0 when it is not set or empty.
 std::string printerTargetFromEnvironment();
 
@@ -50,3 +52,5 @@ class LinuxPrinter : public Printer {
   bool open_ = false;
   int jobError_ = 0;  // the first failure of the open job
 };
+
+}  // namespace burolink

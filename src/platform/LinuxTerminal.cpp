@@ -16,6 +16,8 @@
 #include "platform/Cp437.h"
 #include "platform/Signals.h"
 
+namespace burolink {
+
 namespace {
 
 // DOS colour number (0-7) to curses colour: the orders differ (DOS 1 is
@@ -392,3 +394,5 @@ void LinuxTerminal::configureDecoder(KeyDecoder& decoder) const {
     decoder.addSequence(backspace, Key{keycode::backspace, 0});
   }
 }
+
+}  // namespace burolink

@@ -16,6 +16,9 @@
 
 struct screen;  // ncurses' SCREEN
 
+namespace burolink {
+
+
 class LinuxTerminal : public Terminal {
  public:
   static constexpr const char* tooSmallMessage = "BUROLINK needs a terminal of at least 80 x 25";
@@ -60,7 +63,7 @@ class LinuxTerminal : public Terminal {
   int rowBelowLastScreen() const;
   void writeOut(const std::string& bytes);
 
-  screen* screen_ = nullptr;
+  ::screen* screen_ = nullptr;
   std::FILE* out_ = nullptr;
   std::FILE* in_ = nullptr;
   int inputFd_ = 0;
@@ -82,3 +85,5 @@ class LinuxTerminal : public Terminal {
   short nextPair_ = 1;
   std::string error_;
 };
+
+}  // namespace burolink

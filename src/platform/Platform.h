@@ -7,6 +7,8 @@
 #include "platform/Key.h"
 #include "platform/Screen.h"
 
+namespace burolink {
+
 class Terminal {
  public:
   virtual ~Terminal() = default;
@@ -126,3 +128,5 @@ struct Platform {
   Printer& printer;
   std::string directory = ".";  // where BUROLINK.cfg and the report files live
 };
+
+}  // namespace burolink

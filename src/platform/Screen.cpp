@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace burolink {
+
 Screen::Screen() { clear(); }
 
 void Screen::setColour(int foreground, int background) {
@@ -103,3 +105,5 @@ std::string Screen::text(int row, int column, int length) const {
   }
   return out;
 }
+
+}  // namespace burolink

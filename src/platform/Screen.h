@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+namespace burolink {
+
 struct ScreenCell {
   unsigned char ch = ' ';
   unsigned char attr = 0x07;
@@ -61,3 +63,5 @@ class Screen {
   bool pendingWrap_ = false;  // the last column was written; wrap before the next byte
   std::uint64_t generation_ = 0;
 };
+
+}  // namespace burolink

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <vector>
 
+namespace burolink {
+
 namespace {
 
 std::vector<std::string> consoleNames(const std::string& consoleListFile) {
@@ -33,3 +35,5 @@ bool isSystemConsole(const std::string& resolvedPath, dev_t rdev, const std::str
   }
   return false;
 }
+
+}  // namespace burolink

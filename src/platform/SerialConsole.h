@@ -5,7 +5,11 @@
 
 #include <string>
 
+namespace burolink {
+
 // True when the character device at resolvedPath (its real path) with device
 // number rdev is /dev/console or one of the devices named in consoleListFile
 // (normally /sys/class/tty/console/active, e.g. "tty0 ttyS0").
 bool isSystemConsole(const std::string& resolvedPath, dev_t rdev, const std::string& consoleListFile);
+
+}  // namespace burolink

@@ -13,6 +13,8 @@
 
 #include "platform/Platform.h"
 
+namespace burolink {
+
 namespace {
 
 constexpr long unknownOwner = -1;
@@ -124,3 +126,5 @@ void releaseSerialLock(SerialLock& lock) {
   if (readLockOwner(lock.path) == static_cast<long>(::getpid())) ::unlink(lock.path.c_str());
   lock.path.clear();
 }
+
+}  // namespace burolink

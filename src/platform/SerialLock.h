@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace burolink {
+
 struct SerialLock {
   std::string path;  // the lock file this process holds; empty when none
 };
@@ -20,3 +22,5 @@ int acquireSerialLock(SerialLock& lock, const std::string& devicePath,
 
 // Removes the lock file if it still names this process; safe to call twice.
 void releaseSerialLock(SerialLock& lock);
+
+}  // namespace burolink

@@ -1,4 +1,7 @@
 #pragma once
+
+namespace burolink {
+
 // The driver's receive buffer: circular, emptied in arrival order.
 
 constexpr int serialRingSize = 2048;
@@ -32,3 +35,5 @@ inline void ringClear(SerialRing& ring) {
   ring.head = 0;
   ring.count = 0;
 }
+
+}  // namespace burolink

@@ -5,6 +5,8 @@
 
 #include <cerrno>
 
+namespace burolink {
+
 int setArbitrarySpeed(int fd, long speed) {
   struct termios2 settings {};
   if (::ioctl(fd, TCGETS2, &settings) != 0) return errno;
@@ -21,3 +23,5 @@ long deviceSpeed(int fd) {
   if (::ioctl(fd, TCGETS2, &settings) != 0) return 0;
   return static_cast<long>(settings.c_ospeed);
 }
+
+}  // namespace burolink

@@ -1,5 +1,7 @@
 #include "platform/ShutdownHooks.h"
 
+namespace burolink {
+
 namespace shutdownhooks {
 namespace {
 
@@ -43,3 +45,5 @@ void runAll() {
 }
 
 }  // namespace shutdownhooks
+
+}  // namespace burolink

@@ -1,4 +1,7 @@
 #pragma once
+
+namespace burolink {
+
 // Work that must not be lost when a termination signal ends the program in
 // the middle of an operation, such as the bytes of a report still held in
 // memory: the emergency shutdown runs these after the hang-up and before
@@ -19,3 +22,5 @@ void remove(void* context);
 void runAll();
 
 }  // namespace shutdownhooks
+
+}  // namespace burolink

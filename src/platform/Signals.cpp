@@ -8,6 +8,8 @@
 #include <cstring>
 #include <initializer_list>
 
+namespace burolink {
+
 namespace signals {
 namespace {
 
@@ -116,3 +118,5 @@ void setCrashRestore(int fd, const termios& original, const char* bytes, std::si
 void clearCrashRestore() { crashRestoreSet = 0; }
 
 }  // namespace signals
+
+}  // namespace burolink

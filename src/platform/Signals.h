@@ -12,6 +12,8 @@
 
 #include <cstddef>
 
+namespace burolink {
+
 namespace signals {
 
 // Installs every handler; call before the terminal is taken over, so that
@@ -39,3 +41,5 @@ void setCrashRestore(int fd, const termios& original, const char* bytes, std::si
 void clearCrashRestore();
 
 }  // namespace signals
+
+}  // namespace burolink

@@ -20,6 +20,8 @@
 #include "platform/SerialSpeed.h"
 #include "platform/Signals.h"
 
+namespace burolink {
+
 namespace {
 
 constexpr unsigned char xonByte = 17;
@@ -471,3 +473,5 @@ void TermiosSerial::setDtr(int level) {
   int dtr = TIOCM_DTR;
   if (::ioctl(fd_, dtrLevel_ ? TIOCMBIS : TIOCMBIC, &dtr) != 0) deviceGone();
 }
+
+}  // namespace burolink

@@ -12,6 +12,8 @@
 
 struct termios;
 
+namespace burolink {
+
 // Where the driver finds its devices, the console list and the lock
 // directories; the default constructor fills it from the environment.
 struct SerialSettings {
@@ -96,3 +98,5 @@ class TermiosSerial : public SerialDriver {
   long bytesLost_ = 0;
   SerialRing ring_;
 };
+
+}  // namespace burolink

@@ -8,6 +8,8 @@
 #include "shell/App.h"
 #include "ui/TextHelpers.h"
 
+namespace burolink {
+
 namespace {
 
 constexpr std::size_t outputBlock = 64 * 1024;
@@ -280,3 +282,5 @@ int printReportPostScript(App& app) {
   if (closed != 0) return closed;
   return readFailed ? printererror::ioError : 0;
 }
+
+}  // namespace burolink

@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <string>
 
+namespace burolink {
+
 struct App;
 
 // Prints "Credit.rpt" to the printer. 0, or the printer's error number
@@ -64,3 +66,5 @@ class ReportLineSplitter {
   bool afterCr_ = false;
   bool anyLine_ = false;
 };
+
+}  // namespace burolink

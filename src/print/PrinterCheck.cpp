@@ -7,6 +7,8 @@
 #include "ui/Primitives.h"
 #include "ui/TextHelpers.h"
 
+namespace burolink {
+
 namespace {
 
 // The number-to-text form without its trailing blank: " 57".
@@ -74,3 +76,5 @@ int printerErrorDialog(App& app, int errorNumber) {
   showGoingOnWithoutPrinter(app);
   return 0;
 }
+
+}  // namespace burolink

@@ -1,4 +1,7 @@
 #pragma once
+
+namespace burolink {
+
 struct App;
 
 // The printer test before a request: 1 when the printer took the test bytes,
@@ -7,3 +10,5 @@ int checkPrinter(App& app);
 // The box for one printer fault. 1: the user wants the printer tried again;
 // 0: the user pressed ESC twice to go on without it.
 int printerErrorDialog(App& app, int errorNumber);
+
+}  // namespace burolink

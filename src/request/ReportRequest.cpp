@@ -13,6 +13,8 @@
 #include "ui/TextField.h"
 #include "ui/TextHelpers.h"
 
+namespace burolink {
+
 namespace {
 
 void runBureauCalls(App& app, ConfigRecord& config, CustomerRecord& customer, int bureauKey,
@@ -156,3 +158,5 @@ int chooseBureau(App& app, const ConfigRecord& config) {
 }
 
 void clearCustomer(CustomerRecord& customer) { std::memset(&customer, 0, sizeof customer); }
+
+}  // namespace burolink

@@ -1,4 +1,7 @@
 #pragma once
+
+namespace burolink {
+
 struct App;
 struct ConfigRecord;
 struct CustomerRecord;
@@ -8,3 +11,5 @@ int askInitials(App& app, CustomerRecord& customer);  // YES or NO
 int chooseReportType(App& app);                       // 1 to 4, or 0 for ESC
 int chooseBureau(App& app, const ConfigRecord& config);  // 59, 60, 61, 68 or 0
 void clearCustomer(CustomerRecord& customer);
+
+}  // namespace burolink

@@ -2,5 +2,9 @@
 
 #include "bureau/BureauCalls.h"
 
+namespace burolink {
+
 App::App(Platform& platform)
     : io(platform), calls{runEquifaxCall, runTransUnionCall, runTrwCall} {}
+
+}  // namespace burolink

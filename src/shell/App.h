@@ -6,6 +6,8 @@
 #include "platform/Platform.h"
 #include "shell/ProgramState.h"
 
+namespace burolink {
+
 using BureauCall = std::function<void(struct App&, ConfigRecord&, CustomerRecord&, int)>;
 
 struct BureauCalls {
@@ -21,3 +23,5 @@ struct App {
 
   explicit App(Platform& platform);
 };
+
+}  // namespace burolink

@@ -5,6 +5,8 @@
 #include "shell/App.h"
 #include "ui/Primitives.h"
 
+namespace burolink {
+
 namespace {
 
 // Writes a text that ends in the screen's last cell without letting the
@@ -97,3 +99,5 @@ void showUserAborted(App& app) {
   print(app, "User Aborted!!!!!!!");
   setColour(app, 0, 7);
 }
+
+}  // namespace burolink

@@ -6,6 +6,8 @@
 #include "ui/FieldEditor.h"
 #include "ui/Primitives.h"
 
+namespace burolink {
+
 int confirmExit(App& app) {
   setColour(app, 0, 7);
   drawBox(app, 12, 28, 14, 49);
@@ -17,3 +19,5 @@ int confirmExit(App& app) {
   if (exitKey != 13) return NO;
   return answer == "Y" ? 1 : 0;
 }
+
+}  // namespace burolink

@@ -11,6 +11,8 @@
 #include "shell/Program.h"
 #include "ui/Primitives.h"
 
+namespace burolink {
+
 namespace {
 
 constexpr double firstVersionWithoutSearch = 15;
@@ -53,3 +55,5 @@ int runFirstTimeSetup(App& app, ConfigRecord& config) {
 
 // Linux has no DOS version service; a version below 15 keeps the modem search.
 double getDosMajorVersion() { return 6; }
+
+}  // namespace burolink

@@ -1,4 +1,7 @@
 #pragma once
+
+namespace burolink {
+
 struct App;
 struct ConfigRecord;
 
@@ -6,3 +9,5 @@ struct ConfigRecord;
 // closing screen and is returned so the caller can unwind.
 int runFirstTimeSetup(App& app, ConfigRecord& config);
 double getDosMajorVersion();
+
+}  // namespace burolink

@@ -13,6 +13,8 @@
 #include "ui/Menus.h"
 #include "ui/Primitives.h"
 
+namespace burolink {
+
 namespace {
 
 std::string upperCase(std::string text) {
@@ -143,3 +145,5 @@ void showClosingScreen(App& app) {
   printLine(app, repeatChar(51, ' '));
   app.vars.programEnded = true;
 }
+
+}  // namespace burolink

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+namespace burolink {
+
 struct App;
 
 // Runs the whole program on the given platform; the command-line tail is the
@@ -15,3 +17,5 @@ int splitCommandLine(const std::string& tail, std::vector<std::string>& words);
 int detectMonochrome(App& app);
 void runMainMenu(App& app);
 void showClosingScreen(App& app);
+
+}  // namespace burolink

@@ -5,6 +5,8 @@
 #include "config/ConfigRecord.h"
 #include "customer/CustomerRecord.h"
 
+namespace burolink {
+
 constexpr int YES = 1;
 constexpr int NO = -2;
 
@@ -37,3 +39,5 @@ struct ProgramState {
   // Set by the closing screen; every loop unwinds to the entry once it is.
   bool programEnded = false;
 };
+
+}  // namespace burolink

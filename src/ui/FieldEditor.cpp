@@ -7,6 +7,8 @@
 #include "ui/Primitives.h"
 #include "ui/TextHelpers.h"
 
+namespace burolink {
+
 namespace {
 
 // Stands in for a literal while the data is shifted, so literals never move.
@@ -324,3 +326,5 @@ std::string passwordEcho(const std::string& stored, int width) {
   if (count > fieldWidth) count = fieldWidth;
   return std::string(count, '*') + std::string(fieldWidth - count, ' ');
 }
+
+}  // namespace burolink

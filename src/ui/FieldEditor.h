@@ -4,6 +4,8 @@
 // 73 PgUp, 80 Down, 81 PgDn, 63 F5, 68 F10.
 #include <string>
 
+namespace burolink {
+
 struct App;
 
 int editField(App& app, std::string& value, const std::string& mask, int caseMode, int allowUp,
@@ -21,3 +23,5 @@ std::string keepAlphanumeric(const std::string& text);
 // The asterisk echo of a password: one asterisk per character after cutting
 // at the first NUL and removing trailing blanks, blanks to the width.
 std::string passwordEcho(const std::string& stored, int width);
+
+}  // namespace burolink

@@ -6,6 +6,8 @@
 #include "shell/Desktop.h"
 #include "ui/Primitives.h"
 
+namespace burolink {
+
 namespace {
 
 // w: the frame's width, the value of entry 2 plus 2.
@@ -101,3 +103,5 @@ int menuKeyLoop(App& app, const MenuDefinition& menu, int top, int left) {
     }
   }
 }
+
+}  // namespace burolink

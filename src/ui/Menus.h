@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+namespace burolink {
+
 struct App;
 
 // Entries indexed from 1: title, interior width minus 2, colour flag, items.
@@ -18,3 +20,5 @@ int runMenu(App& app, const MenuDefinition& menu, int top, int left, int backgro
 int menuKeyLoop(App& app, const MenuDefinition& menu, int top, int left);
 void highlightMenuItem(App& app, const MenuDefinition& menu, int current, int top, int left);
 void drawMenuItems(App& app, const MenuDefinition& menu, int top, int left);
+
+}  // namespace burolink

@@ -4,6 +4,8 @@
 
 #include "shell/App.h"
 
+namespace burolink {
+
 namespace {
 
 constexpr double secondsPerDay = 86400.0;
@@ -47,7 +49,7 @@ std::string repeatChar(int count, unsigned char ch) {
 }
 
 void drawFrame(App& app, int top, int left, int bottom, int right) {
-  pause(app, 0.01);
+  pauseFor(app, 0.01);
   int w = right - left - 1;
   printAt(app, top, left, "\xDA" + repeatChar(w, 196) + "\xBF");
   for (int row = top + 1; row <= bottom - 1; ++row) {
@@ -88,7 +90,7 @@ double startTime(App& app) {
 
 // Pauses are timed on the precise clock: on the tick clock a frame's 0.01 s
 // pause would last up to a whole tick and hold back the first screen.
-void pause(App& app, double seconds) {
+void pauseFor(App& app, double seconds) {
   Clock& clock = app.io.clock;
   double start = clock.preciseSecondsSinceMidnight();
   auto elapsed = [&] { return wrapAtMidnight(clock.preciseSecondsSinceMidnight() - start); };
@@ -136,3 +138,5 @@ void showProgress(App& app, const std::string& message) {
   printAt(app, 13, 33 - static_cast<int>(message.size()) / 2, message);
   setColour(app, 0, 7);
 }
+
+}  // namespace burolink

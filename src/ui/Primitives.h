@@ -4,6 +4,8 @@
 
 #include "platform/Key.h"
 
+namespace burolink {
+
 struct App;
 
 void setColour(App& app, int foreground, int background);
@@ -22,7 +24,7 @@ void drawBox(App& app, int top, int left, int bottom, int right);
 
 // One pass of a polling loop found nothing: let the machine wait.
 void idle(App& app);
-void pause(App& app, double seconds);
+void pauseFor(App& app, double seconds);
 // Waits up to the given time; a key press cuts it short and stays waiting.
 void pauseUntilKey(App& app, double seconds);
 
@@ -39,3 +41,5 @@ void showProgress(App& app, const std::string& message);
 double startTime(App& app);
 double elapsedSince(App& app, double start);
 std::string repeatChar(int count, unsigned char ch);
+
+}  // namespace burolink

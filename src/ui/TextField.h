@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <string>
 
+namespace burolink {
+
 template <std::size_t N>
 void assignText(char (&field)[N], const std::string& value) {
   for (std::size_t i = 0; i < N; ++i) field[i] = i < value.size() ? value[i] : ' ';
@@ -14,3 +16,5 @@ template <std::size_t N>
 std::string storedText(const char (&field)[N]) {
   return std::string(field, N);
 }
+
+}  // namespace burolink

@@ -2,6 +2,8 @@
 
 #include <string>
 
+namespace burolink {
+
 namespace {
 
 std::string trimBlanks(const std::string& text) {
@@ -58,3 +60,5 @@ std::string numberText(long value) {
   if (value < 0) return std::to_string(value) + " ";
   return " " + std::to_string(value) + " ";
 }
+
+}  // namespace burolink

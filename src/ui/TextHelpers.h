@@ -2,6 +2,8 @@
 // Small text functions for values read from fixed-width record fields.
 #include <string>
 
+namespace burolink {
+
 std::string cutAtNul(const std::string& text);
 // Replaces `text` by its part before the first NUL and returns that part
 // without leading and trailing blanks.
@@ -12,3 +14,5 @@ std::string padZeros9(const std::string& text);
 // The number in the program's number-to-text form: a blank in place of the
 // sign for zero or more, the digits, one trailing blank.
 std::string numberText(long value);
+
+}  // namespace burolink

@@ -17,6 +17,8 @@
 #include "support/TestPlatform.h"
 #include "ui/TextField.h"
 
+namespace burolink {
+
 namespace {
 
 using std::string;
@@ -310,3 +312,5 @@ TEST(AuditBureauCalls, PostScriptJobIsPrintedBeforeTheHangUp) {
 }
 
 }  // namespace
+
+}  // namespace burolink

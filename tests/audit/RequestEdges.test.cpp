@@ -17,6 +17,8 @@
 #include "support/SimHarness.h"
 #include "ui/TextField.h"
 
+namespace burolink {
+
 namespace {
 
 using std::string;
@@ -154,3 +156,5 @@ TEST(AuditFirstRun, NoModemFoundIsStoredAsPortZero) {
 }
 
 }  // namespace
+
+}  // namespace burolink

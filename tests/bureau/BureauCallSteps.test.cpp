@@ -14,6 +14,8 @@
 #include "modem/ModemRig.h"
 #include "ui/TextField.h"
 
+namespace burolink {
+
 namespace {
 
 using std::string;
@@ -329,3 +331,5 @@ TEST(BureauCallSteps, EachWayTheCaptureEndsShowsItsMessagesInOrder) {
 }
 
 }  // namespace
+
+}  // namespace burolink

@@ -12,6 +12,8 @@
 #include "support/SimHarness.h"
 #include "ui/TextField.h"
 
+namespace burolink {
+
 namespace {
 
 using std::string;
@@ -309,3 +311,5 @@ TEST(BureauDriver, AllListedBureausAreCalledInTurnForTheSameApplicant) {
 }
 
 }  // namespace
+
+}  // namespace burolink

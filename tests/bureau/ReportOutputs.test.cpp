@@ -12,6 +12,8 @@
 #include "config/ConfigRecord.h"
 #include "support/TestPlatform.h"
 
+namespace burolink {
+
 namespace {
 
 const std::string report = "LINE 1\r\n\aBELL LINE\r\n  END OF REPORT\r\n";
@@ -305,3 +307,5 @@ TEST(ReportOutputs, FileThatCannotBeCreatedIsToldAtTheFirstByte) {
 }
 
 }  // namespace
+
+}  // namespace burolink

@@ -7,6 +7,8 @@
 
 #include "config/ConfigRecord.h"
 
+namespace burolink {
+
 namespace offsets {
 constexpr int trw = 0, transUnion = 88, equifax = 176;
 constexpr int phoneNumber = 0, password = 25, modemSpeed = 49, modemInitString = 53;
@@ -71,3 +73,5 @@ inline std::string patternBytes(std::size_t length = 624) {
   for (std::size_t i = 0; i < length; ++i) bytes[i] = static_cast<char>(1 + (i * 37) % 251);
   return bytes;
 }
+
+}  // namespace burolink

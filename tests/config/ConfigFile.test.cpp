@@ -10,6 +10,8 @@
 #include "config/ConfigFile.h"
 #include "support/TestPlatform.h"
 
+namespace burolink {
+
 namespace {
 
 ConfigRecord filledRecord(unsigned char byte) {
@@ -212,3 +214,5 @@ TEST(SaveConfigDialog, AFailedSaveIsShownKeepsTheOldFileAndIsNotASuccess) {
 }
 
 }  // namespace
+
+}  // namespace burolink

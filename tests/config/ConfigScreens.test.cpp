@@ -8,6 +8,8 @@
 #include "config/ConfigScreens.h"
 #include "support/TestPlatform.h"
 
+namespace burolink {
+
 namespace {
 
 constexpr int ctrlE = 5;
@@ -434,3 +436,5 @@ TEST(ConfigMenu, EscapeInTheMenuAsksTheSaveQuestion) {
 }
 
 }  // namespace
+
+}  // namespace burolink

@@ -8,6 +8,8 @@
 #include "support/TestPlatform.h"
 #include "ui/TextField.h"
 
+namespace burolink {
+
 namespace {
 
 std::string padded(const std::string& text, std::size_t width) {
@@ -300,3 +302,5 @@ TEST(CustomerForm, SecondCallStartsOnTheFirstNameWithTheSameApplicant) {
 }
 
 }  // namespace
+
+}  // namespace burolink

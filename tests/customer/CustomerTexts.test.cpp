@@ -6,6 +6,8 @@
 
 #include "customer/CustomerTexts.h"
 
+namespace burolink {
+
 namespace {
 
 CustomerRecord withNumbers(std::int32_t ssn, std::int32_t spouseSsn, std::int32_t birthDate) {
@@ -68,3 +70,5 @@ TEST(CustomerTexts, DisplayAndInquiryTexts) {
 }
 
 }  // namespace
+
+}  // namespace burolink

@@ -13,6 +13,8 @@
 #include <sys/wait.h>
 #include <vector>
 
+namespace burolink {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -193,3 +195,5 @@ TEST(ManualPages, EveryErrorNumberHasARowInItsTable) {
     for (int number : numbers) EXPECT_EQ(rows.count(number), 1u) << c.heading << " lacks error " << number;
   }
 }
+
+}  // namespace burolink

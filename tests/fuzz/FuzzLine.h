@@ -10,6 +10,8 @@
 #include "platform/Platform.h"
 #include "support/TestPlatform.h"
 
+namespace burolink {
+
 struct LinePiece {
   int afterSend = 0;    // comes due `delay` seconds after the program's send number N (0: open)
   double delay = 0;
@@ -143,3 +145,5 @@ class FuzzLine : public SerialDriver {
   std::string buffer_;
   std::size_t next_ = 0;
 };
+
+}  // namespace burolink

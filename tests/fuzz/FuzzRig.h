@@ -12,6 +12,8 @@
 #include "shell/App.h"
 #include "support/TestPlatform.h"
 
+namespace burolink {
+
 // A broken property: say which and stop, so libFuzzer keeps the input.
 [[noreturn]] inline void fuzzFailure(const std::string& what) {
   std::fprintf(stderr, "PROPERTY BROKEN: %s\n", what.c_str());
@@ -74,3 +76,5 @@ Key fuzzKey(Provider& fdp) {
     default: return Key{static_cast<int>(32 + value % 95), 0};
   }
 }
+
+}  // namespace burolink

@@ -19,6 +19,8 @@
 #include "ui/TextField.h"
 #include "ui/TextHelpers.h"
 
+namespace burolink {
+
 struct LineScript {
   int bureau = 0;  // 0 Equifax, 1 Trans Union, 2 TRW
   int reportType = 1;
@@ -185,3 +187,5 @@ inline std::string runLineScript(const LineScript& s, LineOutcome* outcome = nul
   }
   return {};
 }
+
+}  // namespace burolink

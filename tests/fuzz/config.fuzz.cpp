@@ -16,6 +16,8 @@
 #include "request/ReportRequest.h"
 #include "support/SimHarness.h"
 
+namespace burolink {
+
 namespace {
 
 constexpr double escapeEvery = 100;  // ends a call that would redial for ever
@@ -88,3 +90,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   return 0;
 }
+
+}  // namespace burolink

@@ -13,6 +13,8 @@
 #include "ui/FieldEditor.h"
 #include "ui/Primitives.h"
 
+namespace burolink {
+
 namespace {
 
 // The masks the program's screens edit with.
@@ -154,3 +156,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   return 0;
 }
+
+}  // namespace burolink

@@ -10,6 +10,8 @@
 #include "fuzz/FuzzRig.h"
 #include "inquiry/Inquiry.h"
 
+namespace burolink {
+
 namespace {
 
 struct Builder {
@@ -61,3 +63,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   return 0;
 }
+
+}  // namespace burolink

@@ -10,6 +10,8 @@
 
 #include "fuzz/LineScript.h"
 
+namespace burolink {
+
 namespace {
 
 // What modems and bureaus say, so the fuzzer reaches the later states.
@@ -72,3 +74,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   return 0;
 }
+
+}  // namespace burolink

@@ -8,6 +8,8 @@
 #include "support/SampleApplicant.h"
 #include "ui/TextField.h"
 
+namespace burolink {
+
 namespace {
 
 const std::string dc3 = "\x13";
@@ -238,3 +240,5 @@ TEST(Inquiry, LongestInquiriesStayWithinTheirLimits) {
 }
 
 }  // namespace
+
+}  // namespace burolink

@@ -6,6 +6,8 @@
 #include "modem/ModemRig.h"
 #include "shell/ProgramState.h"
 
+namespace burolink {
+
 namespace {
 
 const std::string initString = "AT X4\r\n";
@@ -122,3 +124,5 @@ TEST(DialBureau, EscAbandonsTheCallInEveryWait) {
 }
 
 }  // namespace
+
+}  // namespace burolink

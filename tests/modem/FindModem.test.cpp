@@ -5,6 +5,8 @@
 #include "modem/ModemLink.h"
 #include "modem/ModemRig.h"
 
+namespace burolink {
+
 namespace {
 
 using namespace std::string_literals;
@@ -126,3 +128,5 @@ TEST(FindModem, DriverFailureOnAPortIsShownAndTheSearchGoesOn) {
 }
 
 }  // namespace
+
+}  // namespace burolink

@@ -9,6 +9,8 @@
 #include "modem/ModemRig.h"
 #include "shell/ProgramState.h"
 
+namespace burolink {
+
 namespace {
 
 using namespace std::string_literals;
@@ -163,3 +165,5 @@ TEST(InitModem, DriverFailureShowsItsNumberAndWaitsForAKey) {
 }
 
 }  // namespace
+
+}  // namespace burolink

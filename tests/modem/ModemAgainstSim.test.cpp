@@ -7,6 +7,8 @@
 #include "support/SimHarness.h"
 #include "ui/TextHelpers.h"
 
+namespace burolink {
+
 namespace {
 
 int occurrences(const std::string& text, const std::string& part) {
@@ -70,3 +72,5 @@ TEST(ModemAgainstSim, ErrorToTheInitialisationStringIsATimeout) {
 }
 
 }  // namespace
+
+}  // namespace burolink

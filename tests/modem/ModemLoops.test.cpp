@@ -8,6 +8,8 @@
 #include "modem/ModemRig.h"
 #include "shell/ProgramState.h"
 
+namespace burolink {
+
 namespace {
 
 // A silent line: every operation would wait its full time, or for ever.
@@ -49,3 +51,5 @@ TEST(ModemLoops, EveryWaitStopsOnceTheProgramHasEnded) {
 }
 
 }  // namespace
+
+}  // namespace burolink

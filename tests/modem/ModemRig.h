@@ -7,6 +7,8 @@
 #include "support/ScriptedSerial.h"
 #include "support/TestPlatform.h"
 
+namespace burolink {
+
 struct ProgressStep {
   double time;
   std::string text;
@@ -52,3 +54,5 @@ class ModemRig {
     if (progress.empty() || progress.back().text != line) progress.push_back({time, line});
   }
 };
+
+}  // namespace burolink

@@ -5,6 +5,8 @@
 #include <random>
 #include <string>
 
+namespace burolink {
+
 namespace {
 
 using namespace std::string_literals;
@@ -70,3 +72,5 @@ TEST(TextMatcher, StaysSeenUntilTheTextIsForgotten) {
 }
 
 }  // namespace
+
+}  // namespace burolink

@@ -7,6 +7,8 @@
 #include "modem/ModemRig.h"
 #include "shell/ProgramState.h"
 
+namespace burolink {
+
 namespace {
 
 using namespace std::string_literals;
@@ -147,3 +149,5 @@ TEST(HangUp, DropsDtrForATenthOfASecondAndClosesThePortTwice) {
 }
 
 }  // namespace
+
+}  // namespace burolink

@@ -4,6 +4,8 @@
 
 #include <set>
 
+namespace burolink {
+
 namespace {
 
 TEST(Cp437, KnownGlyphs) {
@@ -57,3 +59,5 @@ TEST(Cp437, FallbackAsciiIsAlwaysPrintable) {
 }
 
 }  // namespace
+
+}  // namespace burolink

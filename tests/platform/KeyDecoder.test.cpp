@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace burolink {
+
 namespace {
 
 struct Arrival {
@@ -239,3 +241,5 @@ TEST(KeyDecoder, TerminfoSequencesWinOverBuiltIns) {
 }
 
 }  // namespace
+
+}  // namespace burolink

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+namespace burolink {
+
 namespace {
 
 TEST(LinuxClock, ReadingsStepInPcTicks) {
@@ -79,3 +81,5 @@ TEST(LinuxClock, LiveReadingsHaveTheirForms) {
 }
 
 }  // namespace
+
+}  // namespace burolink

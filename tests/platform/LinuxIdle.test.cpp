@@ -24,6 +24,8 @@
 #include "platform/TermiosSerial.h"
 #include "support/TestPlatform.h"
 
+namespace burolink {
+
 namespace {
 
 constexpr long long anHour = 3600LL * 1000;
@@ -218,3 +220,5 @@ TEST(EmergencyShutdown, HangsUpKeepsTheReportAndExitsWithTheSignal) {
 }
 
 }  // namespace
+
+}  // namespace burolink

@@ -10,6 +10,8 @@
 
 #include "support/TestPlatform.h"
 
+namespace burolink {
+
 namespace {
 
 std::string readAvailable(int fd) {
@@ -178,3 +180,5 @@ TEST(LinuxPrinter, TargetComesFromTheEnvironmentWithLp0AsDefault) {
 }
 
 }  // namespace
+
+}  // namespace burolink

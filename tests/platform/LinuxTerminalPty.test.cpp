@@ -16,6 +16,8 @@
 #include "platform/LinuxTerminal.h"
 #include "platform/Screen.h"
 
+namespace burolink {
+
 namespace {
 
 // A pseudo-terminal whose far end is read into a string all the time, so the
@@ -290,3 +292,5 @@ TEST_F(LinuxTerminalPty, RestoreLeavesTheScreenAndMovesBelowIt) {
 }
 
 }  // namespace
+
+}  // namespace burolink

@@ -23,6 +23,8 @@
 #include "platform/Signals.h"
 #include "support/TestPlatform.h"
 
+namespace burolink {
+
 namespace {
 
 constexpr int sevenBits = 7;
@@ -605,3 +607,5 @@ TEST(TermiosSerial, EnvironmentNamesThePorts) {
 }
 
 }  // namespace
+
+}  // namespace burolink

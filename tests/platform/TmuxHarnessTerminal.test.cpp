@@ -4,6 +4,8 @@
 
 #include "support/Tmux.h"
 
+namespace burolink {
+
 namespace {
 
 TEST(TmuxHarness, RunsACommandInItsDirectoryWithItsEnvironment) {
@@ -43,3 +45,5 @@ TEST(TmuxHarness, SeesATerminalLeftRaw) {
 }
 
 }  // namespace
+
+}  // namespace burolink

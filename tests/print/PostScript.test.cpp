@@ -8,6 +8,8 @@
 
 #include "support/TestPlatform.h"
 
+namespace burolink {
+
 namespace {
 
 void appendTo(void* context, const char* data, std::size_t length) {
@@ -239,3 +241,5 @@ TEST(PostScript, GhostscriptAcceptsAThreePageJob) {
 }
 
 }  // namespace
+
+}  // namespace burolink

@@ -6,6 +6,8 @@
 
 #include "support/TestPlatform.h"
 
+namespace burolink {
+
 namespace {
 
 struct Placed {
@@ -112,3 +114,5 @@ TEST(PrinterCheck, AnyKeyAfterOneEscAlsoGoesOn) {
 }
 
 }  // namespace
+
+}  // namespace burolink

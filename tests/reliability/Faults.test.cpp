@@ -18,6 +18,8 @@
 #include "ui/TextField.h"
 #include "ui/TextHelpers.h"
 
+namespace burolink {
+
 namespace {
 
 using std::string;
@@ -248,3 +250,5 @@ TEST(Faults, TenMegabytesIgnoringXoffAreKeptOrTheLossIsShown) {
 }
 
 }  // namespace
+
+}  // namespace burolink

@@ -8,6 +8,8 @@
 
 #include "fuzz/LineScript.h"
 
+namespace burolink {
+
 namespace {
 
 using std::string;
@@ -131,3 +133,5 @@ TEST(LineFaultsKept, BytesWaitingWhenTheCarrierDropsAreKept) {
 }
 
 }  // namespace
+
+}  // namespace burolink

@@ -17,6 +17,8 @@
 #include "Sim.h"
 #include "reliability/RealProgram.h"
 
+namespace burolink {
+
 namespace {
 
 using namespace realprogram;
@@ -278,3 +280,5 @@ TEST_F(RealLine, TenMegabytesIgnoringXoffReachCreditRptWholeOrTheLossIsShown) {
 }
 
 }  // namespace
+
+}  // namespace burolink

@@ -28,6 +28,8 @@
 #include "support/TestPlatform.h"
 #include "support/Tmux.h"
 
+namespace burolink {
+
 namespace realprogram {
 
 #ifdef BUROSIM_BINARY
@@ -254,3 +256,5 @@ inline std::string askModem(const std::string& device, const std::string& line,
 }
 
 }  // namespace realprogram
+
+}  // namespace burolink

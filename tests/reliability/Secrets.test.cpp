@@ -15,6 +15,8 @@
 #include "support/SimHarness.h"
 #include "ui/TextField.h"
 
+namespace burolink {
+
 namespace {
 
 using std::string;
@@ -94,3 +96,5 @@ TEST(Secrets, PasswordsAppearOnlyInTheConfigurationFileAndOnTheirOwnLine) {
 }
 
 }  // namespace
+
+}  // namespace burolink

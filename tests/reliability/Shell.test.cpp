@@ -13,6 +13,8 @@
 #include "reliability/RealProgram.h"
 #include "ui/TextField.h"
 
+namespace burolink {
+
 namespace {
 
 using namespace realprogram;
@@ -174,3 +176,5 @@ TEST_F(Shell, DebugEchoShowsControlBytesAsGlyphsAndTheTerminalObeysNone) {
 }
 
 }  // namespace
+
+}  // namespace burolink

@@ -12,6 +12,8 @@
 #include "Sim.h"
 #include "reliability/RealProgram.h"
 
+namespace burolink {
+
 namespace {
 
 using namespace realprogram;
@@ -131,3 +133,5 @@ INSTANTIATE_TEST_SUITE_P(Capture, Signals,
                          });
 
 }  // namespace
+
+}  // namespace burolink

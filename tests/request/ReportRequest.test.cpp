@@ -9,6 +9,8 @@
 #include "support/TestPlatform.h"
 #include "ui/TextField.h"
 
+namespace burolink {
+
 namespace {
 
 class CountingSerial : public AbsentSerial {
@@ -332,3 +334,5 @@ TEST(ReportRequest, BureauBoxEscapeGivesZero) {
 }
 
 }  // namespace
+
+}  // namespace burolink

@@ -7,6 +7,8 @@
 #include "support/TestPlatform.h"
 #include "ui/Primitives.h"
 
+namespace burolink {
+
 namespace {
 
 TEST(Desktop, GreetingAndTimeFollowTheClock) {
@@ -117,3 +119,5 @@ TEST(Desktop, UserAbortedNoticeReturnsAtOnce) {
 }
 
 }  // namespace
+
+}  // namespace burolink

@@ -6,6 +6,8 @@
 #include "shell/ExitQuestion.h"
 #include "support/TestPlatform.h"
 
+namespace burolink {
+
 namespace {
 
 TEST(ExitQuestion, AnswersAndExitKeys) {
@@ -55,3 +57,5 @@ TEST(ExitQuestion, BoxAndAnswerCells) {
 }
 
 }  // namespace
+
+}  // namespace burolink

@@ -10,6 +10,8 @@
 #include "modem/ModemRig.h"
 #include "shell/ProgramState.h"
 
+namespace burolink {
+
 namespace {
 
 // A first run with the modem on COM3; the user presses a key at the notice,
@@ -116,3 +118,5 @@ TEST(FirstRunSetup, SaveAnswerDecidesWhetherTheFileIsWrittenOrTheProgramEnds) {
 TEST(FirstRunSetup, TheModemSearchRunsOnThisSystem) { EXPECT_LT(getDosMajorVersion(), 15); }
 
 }  // namespace
+
+}  // namespace burolink

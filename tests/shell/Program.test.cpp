@@ -8,6 +8,8 @@
 #include "support/TestPlatform.h"
 #include "ui/Primitives.h"
 
+namespace burolink {
+
 namespace {
 
 // A configuration file, so start-up loads it instead of entering first-run set-up.
@@ -200,3 +202,5 @@ TEST(Program, DecliningToSaveAtFirstRunEndsTheProgramOnce) {
 }
 
 }  // namespace
+
+}  // namespace burolink

@@ -12,6 +12,8 @@
 #include "BurosimOptions.h"
 #include "support/SimHarness.h"
 
+namespace burolink {
+
 namespace {
 
 // One open of the link, raw, as a program's serial driver would hold it.
@@ -200,3 +202,5 @@ TEST(BurosimOptions, CommandLineSetsTheWorld) {
 }
 
 }  // namespace
+
+}  // namespace burolink

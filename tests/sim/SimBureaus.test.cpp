@@ -8,6 +8,8 @@
 #include "BureauScript.h"
 #include "support/SimHarness.h"
 
+namespace burolink {
+
 namespace {
 
 const std::string dc3 = "\x13";
@@ -211,3 +213,5 @@ TEST(SimBureaus, GeneratedReportsHaveTheirSizeAndNoMarkers) {
 }
 
 }  // namespace
+
+}  // namespace burolink

@@ -6,6 +6,8 @@
 
 #include "support/SimHarness.h"
 
+namespace burolink {
+
 namespace {
 
 // A literal with NUL bytes in it, whole.
@@ -210,3 +212,5 @@ TEST(SimModem, CarrierDropOnDemand) {
 }
 
 }  // namespace
+
+}  // namespace burolink

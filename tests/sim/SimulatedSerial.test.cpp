@@ -7,6 +7,8 @@
 #include "BureauScript.h"
 #include "support/SimHarness.h"
 
+namespace burolink {
+
 namespace {
 
 const std::string dc3 = "\x13";
@@ -182,3 +184,5 @@ TEST(SimulatedSerial, PortsOpenFailAndClose) {
 }
 
 }  // namespace
+
+}  // namespace burolink

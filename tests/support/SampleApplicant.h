@@ -5,6 +5,8 @@
 #include "customer/CustomerRecord.h"
 #include "ui/TextField.h"
 
+namespace burolink {
+
 inline CustomerRecord sampleApplicant() {
   CustomerRecord r{};
   assignText(r.initials, "JD");
@@ -29,3 +31,5 @@ inline CustomerRecord sampleApplicant() {
   assignText(r.previousZipCode, "99998");
   return r;
 }
+
+}  // namespace burolink

@@ -6,6 +6,8 @@
 #include "config/ConfigRecord.h"
 #include "ui/TextField.h"
 
+namespace burolink {
+
 inline void fillScriptedConfig(ConfigRecord& config) {
   setDefaultConfig(config);
   for (BureauBlock* block : {&config.equifax, &config.trw, &config.transUnion}) {
@@ -20,3 +22,5 @@ inline void fillScriptedConfig(ConfigRecord& config) {
   assignText(config.hostName, "HOST01");
   assignText(config.uicCode, "123456789");
 }
+
+}  // namespace burolink

@@ -5,6 +5,8 @@
 
 #include "support/TestPlatform.h"
 
+namespace burolink {
+
 double ScriptedSerial::now() const { return clock_ ? clock_->totalElapsed() : 0.0; }
 
 ScriptedSerial::Rule& ScriptedSerial::current() {
@@ -262,3 +264,5 @@ std::vector<SerialEvent> ScriptedSerial::dtrChanges() const {
   }
   return changes;
 }
+
+}  // namespace burolink

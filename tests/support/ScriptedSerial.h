@@ -28,6 +28,8 @@
 #include "modem/TextMatcher.h"
 #include "platform/Platform.h"
 
+namespace burolink {
+
 class VirtualClock;
 
 struct SerialEvent {
@@ -149,3 +151,5 @@ class ScriptedSerial : public SerialDriver {
   int dtr_ = 0;
   bool carrier_ = false;
 };
+
+}  // namespace burolink

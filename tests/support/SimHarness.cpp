@@ -11,6 +11,8 @@
 #include <cstring>
 #include <thread>
 
+namespace burolink {
+
 SimHarness::SimHarness() {
   serial.setClock([this] { return test.clock.totalElapsed(); });
   test.idle.onTick.push_back([this](double now) { serial.advance(now); });
@@ -167,3 +169,5 @@ int BurosimProcess::stop(double timeoutSeconds) {
   }
   return status;
 }
+
+}  // namespace burolink

@@ -18,6 +18,8 @@
 #include "config/ConfigRecord.h"
 #include "support/TestPlatform.h"
 
+namespace burolink {
+
 class SimHarness {
  public:
   SimHarness();
@@ -87,3 +89,5 @@ class BurosimProcess {
 void fillDemoConfig(ConfigRecord& config, int comPort);
 // Puts a text into a blank-padded field of the record.
 void setConfigText(char* field, int width, const std::string& text);
+
+}  // namespace burolink

@@ -11,6 +11,8 @@
 #include <fstream>
 #include <sstream>
 
+namespace burolink {
+
 namespace {
 
 std::string twoDigits(int value) {
@@ -195,3 +197,5 @@ std::string TestPlatform::dump() {
   for (int r = 1; r <= Screen::rows; ++r) out += row(r) + "\n";
   return out;
 }
+
+}  // namespace burolink

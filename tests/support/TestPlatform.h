@@ -11,6 +11,8 @@
 #include "platform/Platform.h"
 #include "shell/App.h"
 
+namespace burolink {
+
 // Thrown by the idle wait when a test lets the program wait longer than its
 // virtual time limit: the script ran out before the program was done.
 struct VirtualTimeLimit : std::runtime_error {
@@ -187,3 +189,5 @@ class TestPlatform {
   // The whole screen as 25 lines of text, for failure messages.
   std::string dump();
 };
+
+}  // namespace burolink

@@ -16,6 +16,8 @@
 #include <sstream>
 #include <thread>
 
+namespace burolink {
+
 namespace {
 
 std::atomic<int> sessionCounter{0};
@@ -400,3 +402,5 @@ std::pair<int, int> TmuxSession::cursorPosition() {
   std::sscanf(out.c_str(), "%d %d", &y, &x);
   return {y + 1, x + 1};
 }
+
+}  // namespace burolink

@@ -30,6 +30,8 @@
 #include <utility>
 #include <vector>
 
+namespace burolink {
+
 struct TmuxOptions {
   int width = 80;
   int height = 25;
@@ -133,3 +135,5 @@ std::string shellQuote(const std::string& word);
 // True when stty -a output shows a normal line-editing terminal: canonical
 // input, echo, and output processing on.
 bool terminalIsCooked(const std::string& sttyAll);
+
+}  // namespace burolink

@@ -7,6 +7,8 @@
 #include "support/TestPlatform.h"
 #include "support/Tmux.h"
 
+namespace burolink {
+
 namespace {
 
 // Defaults, with every reserved area holding bytes the program must carry through.
@@ -105,3 +107,5 @@ TEST_F(ConfigTerminal, EditedFieldsAreSavedByteForByte) {
 }
 
 }  // namespace
+
+}  // namespace burolink

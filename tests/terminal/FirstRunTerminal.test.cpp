@@ -24,6 +24,9 @@
 
 extern char** environ;
 
+namespace burolink {
+
+
 namespace {
 
 #ifdef BUROSIM_BINARY
@@ -171,3 +174,5 @@ TEST_F(FirstRunTerminal, SearchFindsCom2ScreensAreTypedYSavesAndTheNextStartGoes
 }
 
 }  // namespace
+
+}  // namespace burolink

@@ -10,6 +10,8 @@
 #include "support/Tmux.h"
 #include "ui/TextField.h"
 
+namespace burolink {
+
 namespace {
 
 // The cells of a pane line from a column, one character per cell: ASCII as
@@ -192,3 +194,5 @@ TEST(FormTerminal, ApplicantTypedWithRealKeysShowsWhereItBelongs) {
 }
 
 }  // namespace
+
+}  // namespace burolink

@@ -10,6 +10,8 @@
 #include "support/TestPlatform.h"
 #include "support/Tmux.h"
 
+namespace burolink {
+
 namespace {
 
 // ANSI colour numbers as tmux reports them.
@@ -229,3 +231,5 @@ TEST_F(MainMenuTerminal, VersionAndHelpDoNotTakeOverTheScreen) {
 }
 
 }  // namespace
+
+}  // namespace burolink

@@ -19,6 +19,8 @@
 #include "support/TestPlatform.h"
 #include "support/Tmux.h"
 
+namespace burolink {
+
 namespace {
 
 #ifdef BUROSIM_BINARY
@@ -359,3 +361,5 @@ TEST_F(ReportTerminal, DemoScriptPullsAReportAndStopsTheSimulator) {
 }
 
 }  // namespace
+
+}  // namespace burolink

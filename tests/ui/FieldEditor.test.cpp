@@ -8,6 +8,8 @@
 #include "ui/FieldEditor.h"
 #include "ui/Primitives.h"
 
+namespace burolink {
+
 namespace {
 
 using Keys = std::vector<Key>;
@@ -303,3 +305,5 @@ TEST(FieldEditor, MaskHelpers) {
 }
 
 }  // namespace
+
+}  // namespace burolink

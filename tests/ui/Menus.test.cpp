@@ -7,6 +7,8 @@
 #include "ui/Menus.h"
 #include "ui/Primitives.h"
 
+namespace burolink {
+
 namespace {
 
 MenuDefinition threeItems() {
@@ -158,3 +160,5 @@ TEST(Menus, CtrlDTogglesDebugModeShownAtTheNextDraw) {
 }
 
 }  // namespace
+
+}  // namespace burolink

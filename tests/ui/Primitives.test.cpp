@@ -3,6 +3,8 @@
 #include "support/TestPlatform.h"
 #include "ui/Primitives.h"
 
+namespace burolink {
+
 namespace {
 
 void fillDesktop(TestPlatform& t) {
@@ -75,7 +77,7 @@ TEST(Primitives, WaitKeyGivesTheLastCharacter) {
 TEST(Primitives, PauseEndsAfterItsTimeAcrossMidnight) {
   TestPlatform t;
   t.clock.set(1996, 5, 3, 23, 59, 59.5);
-  pause(t.app, 2.0);
+  pauseFor(t.app, 2.0);
   EXPECT_GE(t.clock.totalElapsed(), 2.0);
   EXPECT_LT(t.clock.totalElapsed(), 2.2);
   EXPECT_EQ(t.clock.dateText(), "05-04-1996");
@@ -130,3 +132,5 @@ TEST(Screen, FillingTheLastCellDoesNotScroll) {
 }
 
 }  // namespace
+
+}  // namespace burolink

@@ -5,6 +5,8 @@
 
 #include "ui/TextHelpers.h"
 
+namespace burolink {
+
 namespace {
 
 TEST(TextHelpers, CutAtNul) {
@@ -69,3 +71,5 @@ TEST(TextHelpers, NumberText) {
 }
 
 }  // namespace
+
+}  // namespace burolink
