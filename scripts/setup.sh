@@ -3,7 +3,7 @@
 # apt-get, otherwise it names the packages that are missing.
 set -euo pipefail
 
-want_build=(cmake g++ make pkg-config libncurses-dev)
+want_build=(cmake g++ make pkg-config libncurses-dev nlohmann-json3-dev)
 want_test=(libgtest-dev googletest libbenchmark-dev tmux ghostscript
            dpkg-dev file binutils man-db groff-base)
 

@@ -4,10 +4,14 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <cerrno>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "bureau/ReportOutputs.h"
+#include "config/ConfigRecord.h"
+#include "journal/CallJournal.h"
 #include "platform/LinuxClock.h"
 #include "platform/LinuxIdle.h"
 #include "platform/LinuxKeyboard.h"
@@ -15,8 +19,12 @@
 #include "platform/LinuxTerminal.h"
 #include "platform/Platform.h"
 #include "platform/Signals.h"
+#include "platform/SystemLog.h"
 #include "platform/TermiosSerial.h"
+#include "print/PostScript.h"
+#include "print/Reprint.h"
 #include "shell/App.h"
+#include "shell/EntryOptions.h"
 #include "shell/Program.h"
 
 namespace burolink {
@@ -26,54 +34,181 @@ namespace {
 const char* const versionLine = "BUROLINK 2.15\n";
 
 const char* const helpText =
-    "Usage: burolink [/FILE]\n"
+    "Usage: burolink [--dir DIR] [/FILE]\n"
+    "       burolink [--dir DIR] --journal [N] | --reprint | --postscript [FILE]\n"
     "\n"
     "BUROLINK 2.15 dials a credit bureau through a Hayes modem, sends the\n"
     "applicant typed into its form and prints the report that comes back.\n"
     "It runs in this terminal (at least 80 x 25) and keeps its settings in\n"
-    "BUROLINK.cfg in the current directory.\n"
+    "BUROLINK.cfg in its data folder (the current directory unless --dir\n"
+    "or BUROLINK_DIR names another).\n"
     "\n"
-    "  /FILE        capture every report to Credit.rpt instead of printing it\n"
-    "  --help       show this text\n"
-    "  --version    show the version\n"
+    "  /FILE              capture every report to Credit.rpt instead of printing it\n"
+    "  --dir DIR          the folder of BUROLINK.cfg, Credit.rpt, Credit.inf, BUROLINK.log\n"
+    "  --journal [N]      print the last N calls of BUROLINK.log (default 20)\n"
+    "  --reprint          print Credit.rpt again as the configuration says\n"
+    "  --postscript [FILE]  write the PostScript job for FILE (default Credit.rpt)\n"
+    "                     to standard output\n"
+    "  --help             show this text\n"
+    "  --version          show the version\n"
     "\n"
     "Environment:\n"
     "  BUROLINK_COM1 ... BUROLINK_COM4   serial device of each port, or none\n"
     "  BUROLINK_LPT1                     printer device or file, or |command\n"
+    "  BUROLINK_DIR                      the data folder, as --dir\n"
     "  BUROLINK_ORGANISATION             office name in the report header\n"
     "  NO_COLOR                          set: no colours\n"
     "\n"
     "The keys of every screen, the files, the error numbers and what to do\n"
     "about them: man burolink\n";
 
-std::string commandTail(int argc, char** argv) {
+std::string joinedWords(const std::vector<std::string>& words) {
   std::string tail;
-  for (int i = 1; i < argc; ++i) {
-    if (i > 1) tail += ' ';
-    tail += argv[i];
+  for (const std::string& word : words) {
+    if (!tail.empty()) tail += ' ';
+    tail += word;
   }
   return tail;
 }
 
-// 1 for --help, 2 for --version, 0 for neither.
-int informationRequested(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--help") == 0) return 1;
-    if (std::strcmp(argv[i], "--version") == 0) return 2;
+// --dir, else BUROLINK_DIR, else the current folder; always a whole path.
+bool dataFolder(const EntryOptions& options, std::string& folder) {
+  std::string asked = options.directory;
+  if (asked.empty()) {
+    const char* setting = std::getenv("BUROLINK_DIR");
+    if (setting && *setting) asked = setting;
   }
+  if (asked.empty()) asked = ".";
+  int error = files::resolveFolder(asked, folder);
+  if (error == 0) return true;
+  std::fprintf(stderr, "burolink: data folder %s: %s\n", asked.c_str(), std::strerror(error));
+  return false;
+}
+
+int showJournal(const std::string& folder, int count) {
+  std::string path = files::pathIn(folder, journalFileName);
+  files::InputFile input;
+  int error = input.open(folder, journalFileName);
+  if (error == ENOENT) {
+    std::printf("No calls recorded in %s\n", path.c_str());
+    return 0;
+  }
+  if (error != 0) {
+    std::fprintf(stderr, "burolink: %s: %s\n", path.c_str(), std::strerror(error));
+    return 1;
+  }
+  JournalTail tail(static_cast<std::size_t>(count));
+  std::vector<char> block(64 * 1024);
+  for (;;) {
+    long got = input.read(block.data(), block.size());
+    if (got < 0) {
+      std::fprintf(stderr, "burolink: %s: cannot be read to its end\n", path.c_str());
+      return 1;
+    }
+    if (got == 0) break;
+    tail.feed(block.data(), static_cast<std::size_t>(got));
+  }
+  std::fputs(journalTable(tail.finish()).c_str(), stdout);
   return 0;
+}
+
+struct StandardOutput {
+  int error = 0;
+};
+
+void emitToStandardOutput(void* context, const char* data, std::size_t length) {
+  auto& out = *static_cast<StandardOutput*>(context);
+  if (out.error == 0 && std::fwrite(data, 1, length, stdout) != length) out.error = errno ? errno : EIO;
+}
+
+int writePostScript(const std::string& folder, const std::string& file) {
+  // A file named on the command line is taken as the shell gave it; the
+  // default is the report of the data folder.
+  std::string directory = file.empty() ? folder : ".";
+  std::string name = file.empty() ? std::string(reportFileName) : file;
+  files::InputFile input;
+  int error = input.open(directory, name);
+  std::string path = files::pathIn(directory, name);
+  if (error != 0) {
+    std::fprintf(stderr, "burolink: %s: %s\n", path.c_str(), std::strerror(error));
+    return 1;
+  }
+  LinuxClock clock;
+  StandardOutput out;
+  int result = convertReport(input, emitToStandardOutput, &out, out.error, clock.dateText(),
+                             clock.timeText());
+  if (std::fflush(stdout) != 0 && result == 0) result = errno ? errno : EIO;
+  if (result == 0) return 0;
+  if (out.error != 0) {
+    std::fprintf(stderr, "burolink: standard output: %s\n", std::strerror(out.error));
+  } else {
+    std::fprintf(stderr, "burolink: %s: cannot be read to its end\n", path.c_str());
+  }
+  return 1;
+}
+
+std::string printerProblem(int error) {
+  switch (error) {
+    case printererror::timeout: return "the printer is not responding";
+    case printererror::deviceFault: return "the printer reports a device fault";
+    case printererror::outOfPaper: return "the printer is out of paper";
+    default: return "printer error";
+  }
+}
+
+int reprint(const std::string& folder) {
+  ConfigRecord config{};
+  std::size_t got = 0;
+  int error = files::readPrefix(folder, configFileName, reinterpret_cast<char*>(&config),
+                                sizeof config, got);
+  if (error != 0 && error != ENOENT) {
+    std::fprintf(stderr, "burolink: %s: %s\n", files::pathIn(folder, configFileName).c_str(),
+                 std::strerror(error));
+    return 1;
+  }
+  if (!files::exists(folder, reportFileName)) {
+    std::fprintf(stderr, "burolink: %s: no report to print\n",
+                 files::pathIn(folder, reportFileName).c_str());
+    return 1;
+  }
+  LinuxClock clock;
+  LinuxPrinter printer(printerTargetFromEnvironment());
+  int result = reprintReport(printer, clock, folder, config.postScriptPrinter == YES);
+  if (result == 0) return 0;
+  std::fprintf(stderr, "burolink: %s (error %d)\n", printerProblem(result).c_str(), result);
+  return 1;
 }
 
 }  // namespace
 
 int runBurolink(int argc, char** argv) {
-  switch (informationRequested(argc, argv)) {
-    case 1:
+  std::vector<std::string> arguments(argv + 1, argv + argc);
+  EntryOptions options;
+  std::string problem;
+  if (!parseEntryOptions(arguments, options, problem)) {
+    std::fprintf(stderr, "burolink: %s\nTry 'burolink --help' for more information.\n",
+                 problem.c_str());
+    return 2;
+  }
+  switch (options.action) {
+    case EntryAction::help:
       std::fputs(helpText, stdout);
       return 0;
-    case 2:
+    case EntryAction::version:
       std::fputs(versionLine, stdout);
       return 0;
+    default:
+      break;
+  }
+  std::string folder;
+  if (!dataFolder(options, folder)) return 1;
+  switch (options.action) {
+    case EntryAction::journal:
+      return showJournal(folder, options.journalCount);
+    case EntryAction::postScript:
+      return writePostScript(folder, options.postScriptFile);
+    case EntryAction::reprint:
+      return reprint(folder);
     default:
       break;
   }
@@ -93,12 +228,13 @@ int runBurolink(int argc, char** argv) {
   LinuxIdle idle(terminal, keyboard, clock);
   TermiosSerial serial;
   LinuxPrinter printer(printerTargetFromEnvironment());
-  Platform platform{Screen{}, terminal, keyboard, clock, idle, serial, printer, "."};
+  LinuxSystemLog systemLog;
+  Platform platform{Screen{}, terminal, keyboard, clock, idle, serial, printer, folder, &systemLog};
   idle.attach(platform);
 
   App app(platform);
   app.vars.organisationName = organisationNameFrom(std::getenv("BUROLINK_ORGANISATION"));
-  int status = runProgram(app, commandTail(argc, argv));
+  int status = runProgram(app, joinedWords(options.programWords));
 
   terminal.present(platform.screen);
   terminal.restore();

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <string>
 
 namespace burolink {
@@ -41,6 +42,17 @@ void removeAll(const std::string& directory, const std::string& name) {
        found = findName(directory, name)) {
     if (unlink(pathIn(directory, found).c_str()) != 0) return;
   }
+}
+
+// A new file is its owner's alone; in a folder with the set-group-ID bit (an
+// office sharing one set-up among its operators' logins) the folder's group
+// may read and write it too. Never others, whatever the umask.
+static void giveCreationMode(int fd, const std::string& directory) {
+  struct stat folder {};
+  if (stat(directory.empty() ? "." : directory.c_str(), &folder) == 0 && (folder.st_mode & S_ISGID)) {
+    if (fchown(fd, static_cast<uid_t>(-1), folder.st_gid) == 0 && fchmod(fd, 0660) == 0) return;
+  }
+  fchmod(fd, 0600);
 }
 
 static int openExisting(const std::string& directory, const std::string& name, int flags) {
@@ -88,7 +100,7 @@ int replaceAtomically(const std::string& directory, const std::string& name, con
   std::string temporary = pathIn(directory, "." + name + ".new");
   int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) return errno;
-  fchmod(fd, 0600);
+  giveCreationMode(fd, directory);
   int result = writeAll(fd, data, length);
   if (result == 0 && fsync(fd) != 0) result = errno;
   if (::close(fd) != 0 && result == 0) result = errno;
@@ -115,7 +127,7 @@ int OutputFile::create(const std::string& directory, const std::string& name) {
     firstError_ = errno;
     return firstError_;
   }
-  fchmod(fd_, 0600);
+  giveCreationMode(fd_, directory);
   return 0;
 }
 
@@ -131,6 +143,42 @@ int OutputFile::close() {
   int result = ::close(fd_) == 0 ? 0 : errno;
   fd_ = -1;
   if (result != 0 && firstError_ == 0) firstError_ = result;
+  return result;
+}
+
+int resolveFolder(const std::string& folder, std::string& absolute) {
+  char* resolved = realpath(folder.empty() ? "." : folder.c_str(), nullptr);
+  if (!resolved) return errno;
+  absolute = resolved;
+  std::free(resolved);
+  struct stat status {};
+  if (stat(absolute.c_str(), &status) != 0) return errno;
+  return S_ISDIR(status.st_mode) ? 0 : ENOTDIR;
+}
+
+int appendRecord(const std::string& directory, const std::string& name, const std::string& text) {
+  // Opened for each record, so a file that logrotate moved away is never
+  // written again after the move.
+  int fd = ::open(pathIn(directory, name).c_str(),
+                  O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+  if (fd < 0) return errno;
+  struct stat status {};
+  int result = 0;
+  if (fstat(fd, &status) != 0) {
+    result = errno;
+  } else if (!S_ISREG(status.st_mode)) {
+    result = EINVAL;
+  } else {
+    if (status.st_size == 0 && status.st_uid == geteuid()) giveCreationMode(fd, directory);
+    // One write, so that records of two programs sharing the file never mix.
+    ssize_t n = ::write(fd, text.data(), text.size());
+    if (n < 0) {
+      result = errno;
+    } else if (static_cast<std::size_t>(n) != text.size()) {
+      result = ENOSPC;
+    }
+  }
+  if (::close(fd) != 0 && result == 0) result = errno;
   return result;
 }
 

@@ -28,6 +28,14 @@ int readPrefix(const std::string& directory, const std::string& name, char* buff
 int replaceAtomically(const std::string& directory, const std::string& name, const char* data,
                       std::size_t length);
 
+// The folder as an absolute path with no links in it, so that every message
+// names a file's whole path. 0, ENOTDIR, or another errno value.
+int resolveFolder(const std::string& folder, std::string& absolute);
+
+// Appends one record with a single write to a file opened for this record
+// alone (created with the folder's creation mode). 0 or an errno value.
+int appendRecord(const std::string& directory, const std::string& name, const std::string& text);
+
 // A binary output file created anew with mode 0600; write errors are kept so
 // the caller can tell the user.
 class OutputFile {

@@ -57,6 +57,17 @@ std::string formatTime(const std::tm& local) {
   return text;
 }
 
+std::string formatIsoTimestamp(const std::tm& local) {
+  char text[96];
+  long offset = local.tm_gmtoff / 60 % (100 * 60);
+  char sign = offset < 0 ? '-' : '+';
+  if (offset < 0) offset = -offset;
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d%c%02ld:%02ld", local.tm_year + 1900,
+                local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
+                local.tm_sec > 59 ? 59 : local.tm_sec, sign, offset / 60, offset % 60);
+  return text;
+}
+
 double LinuxClock::secondsSinceMidnight() { return quantiseToTick(readNow().secondsOfDay); }
 
 double LinuxClock::preciseSecondsSinceMidnight() { return readNow().secondsOfDay; }
@@ -64,6 +75,8 @@ double LinuxClock::preciseSecondsSinceMidnight() { return readNow().secondsOfDay
 std::string LinuxClock::dateText() { return formatDate(readNow().local); }
 
 std::string LinuxClock::timeText() { return formatTime(readNow().local); }
+
+std::string LinuxClock::isoTimestamp() { return formatIsoTimestamp(readNow().local); }
 
 double LinuxClock::secondsToNextTick() {
   double now = readNow().secondsOfDay;

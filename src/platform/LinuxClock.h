@@ -13,6 +13,7 @@ class LinuxClock : public Clock {
   double preciseSecondsSinceMidnight() override;
   std::string dateText() override;
   std::string timeText() override;
+  std::string isoTimestamp() override;
 
   // Seconds from now to the clock's next tick.
   double secondsToNextTick();
@@ -26,5 +27,7 @@ constexpr double pcTicksPerSecond = 1573040.0 / 86400.0;
 double quantiseToTick(double secondsSinceMidnight);
 std::string formatDate(const std::tm& local);  // mm-dd-yyyy
 std::string formatTime(const std::tm& local);  // hh:mm:ss
+// yyyy-mm-ddThh:mm:ss+hh:mm, the offset the zone had at that time.
+std::string formatIsoTimestamp(const std::tm& local);
 
 }  // namespace burolink

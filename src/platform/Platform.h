@@ -6,6 +6,7 @@
 
 #include "platform/Key.h"
 #include "platform/Screen.h"
+#include "platform/SystemLog.h"
 
 namespace burolink {
 
@@ -37,6 +38,8 @@ class Clock {
   virtual double preciseSecondsSinceMidnight() { return secondsSinceMidnight(); }
   virtual std::string dateText() = 0;  // mm-dd-yyyy
   virtual std::string timeText() = 0;  // hh:mm:ss, 24-hour
+  // Local date and time in ISO 8601 with the UTC offset, for records.
+  virtual std::string isoTimestamp() = 0;
 };
 
 class Idle {
@@ -127,6 +130,7 @@ struct Platform {
   SerialDriver& serial;
   Printer& printer;
   std::string directory = ".";  // where BUROLINK.cfg and the report files live
+  SystemLog* systemLog = nullptr;  // none: the calls go to the journal file only
 };
 
 }  // namespace burolink

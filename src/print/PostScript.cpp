@@ -249,22 +249,15 @@ void takeLine(void* context, const char* line, std::size_t length) {
 
 }  // namespace
 
-int printReportPostScript(App& app) {
-  files::InputFile input;
-  int opened = input.open(app.io.directory, reportFileName);
-  if (opened != 0) return opened;
-  Printer& printer = app.io.printer;
-  int result = printer.openJob();
-  if (result != 0) return result;
-
-  PrinterJob job{printer};
-  PostScriptWriter writer(emitToPrinter, &job);
-  writer.prolog(app.io.clock.dateText(), app.io.clock.timeText());
+int convertReport(files::InputFile& input, PostScriptWriter::Emit emit, void* context,
+                  const int& emitError, const std::string& dateText, const std::string& timeText) {
+  PostScriptWriter writer(emit, context);
+  writer.prolog(dateText, timeText);
   writer.beginPages();
   ReportLineSplitter splitter(takeLine, &writer);
   std::vector<char> block(outputBlock);
   bool readFailed = false;
-  while (job.error == 0) {
+  while (emitError == 0) {
     long got = input.read(block.data(), block.size());
     if (got <= 0) {
       readFailed = got < 0;
@@ -272,15 +265,29 @@ int printReportPostScript(App& app) {
     }
     splitter.feed(block.data(), static_cast<std::size_t>(got));
   }
-  if (job.error == 0) {
-    // A file that could not be read to its end still gives a whole job.
-    splitter.finish();
-    writer.endPages();
-  }
-  int closed = printer.closeJob();
-  if (job.error != 0) return job.error;
-  if (closed != 0) return closed;
+  if (emitError != 0) return emitError;
+  // A file that could not be read to its end still gives a whole job.
+  splitter.finish();
+  writer.endPages();
+  if (emitError != 0) return emitError;
   return readFailed ? printererror::ioError : 0;
+}
+
+int printReportPostScript(Printer& printer, Clock& clock, const std::string& directory) {
+  files::InputFile input;
+  int opened = input.open(directory, reportFileName);
+  if (opened != 0) return opened;
+  int result = printer.openJob();
+  if (result != 0) return result;
+  PrinterJob job{printer};
+  int converted = convertReport(input, emitToPrinter, &job, job.error, clock.dateText(), clock.timeText());
+  int closed = printer.closeJob();
+  if (converted != 0) return converted;
+  return closed;
+}
+
+int printReportPostScript(App& app) {
+  return printReportPostScript(app.io.printer, app.io.clock, app.io.directory);
 }
 
 }  // namespace burolink

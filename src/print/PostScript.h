@@ -8,6 +8,9 @@
 #include <cstddef>
 #include <string>
 
+#include "platform/Files.h"
+#include "platform/Platform.h"
+
 namespace burolink {
 
 struct App;
@@ -15,6 +18,7 @@ struct App;
 // Prints "Credit.rpt" to the printer. 0, or the printer's error number
 // (or the file's errno value when "Credit.rpt" cannot be read).
 int printReportPostScript(App& app);
+int printReportPostScript(Printer& printer, Clock& clock, const std::string& directory);
 
 // The same job as a streaming writer, so it can be tested and measured
 // without a printer. `emit` receives the output in pieces of up to 64 KB.
@@ -66,5 +70,12 @@ class ReportLineSplitter {
   bool afterCr_ = false;
   bool anyLine_ = false;
 };
+
+// The whole job for a report file, handed to `emit` in pieces; `emitError`
+// is watched so that a receiver that failed stops the conversion. 0, the
+// receiver's error, or the I/O error number when the file could not be read
+// to its end (the job is still whole then).
+int convertReport(files::InputFile& input, PostScriptWriter::Emit emit, void* context,
+                  const int& emitError, const std::string& dateText, const std::string& timeText);
 
 }  // namespace burolink

@@ -13,6 +13,8 @@
 #include <sys/wait.h>
 #include <vector>
 
+#include "support/RunCommand.h"
+
 namespace burolink {
 
 namespace {
@@ -20,23 +22,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string sourceDir = BUROLINK_SOURCE_DIR;
-
-struct CommandResult {
-  int status = -1;
-  std::string output;
-};
-
-CommandResult runCommand(const std::string& command) {
-  CommandResult result;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) return result;
-  char buffer[4096];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, n);
-  int raw = ::pclose(pipe);
-  result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return result;
-}
 
 std::string quoted(const std::string& text) { return "'" + text + "'"; }
 

@@ -36,6 +36,12 @@ std::string VirtualClock::timeText() {
   return twoDigits(whole / 3600) + ":" + twoDigits(whole / 60 % 60) + ":" + twoDigits(whole % 60);
 }
 
+std::string VirtualClock::isoTimestamp() {
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", year_, month_, day_);
+  return std::string(buffer) + "T" + timeText() + "+00:00";
+}
+
 void VirtualClock::set(int year, int month, int day, int hour, int minute, double second) {
   year_ = year;
   month_ = month;
@@ -181,7 +187,7 @@ bool TempDir::has(const std::string& name) const {
 
 TestPlatform::TestPlatform(SerialDriver* serial)
     : platform{Screen{}, terminal, keys, clock, idle, serial ? *serial : absentSerial, printer,
-               dir.path()},
+               dir.path(), &systemLog},
       keys(platform.screen, clock),
       app(platform) {}
 

@@ -27,6 +27,8 @@ class VirtualClock : public Clock {
   double preciseSecondsSinceMidnight() override { return seconds_; }
   std::string dateText() override;
   std::string timeText() override;
+  // The virtual clock keeps UTC.
+  std::string isoTimestamp() override;
 
   // Sets the wall clock; seconds are taken as they are (no tick rounding).
   void set(int year, int month, int day, int hour, int minute, double second = 0);
@@ -108,6 +110,12 @@ class TestIdle : public Idle {
   VirtualClock& clock_;
 };
 
+class CapturingSystemLog : public SystemLog {
+ public:
+  void record(const std::string& text) override { lines.push_back(text); }
+  std::vector<std::string> lines;
+};
+
 class CapturingPrinter : public Printer {
  public:
   int check() override;
@@ -173,6 +181,7 @@ class TestPlatform {
   TestTerminal terminal;
   TestIdle idle{clock};
   CapturingPrinter printer;
+  CapturingSystemLog systemLog;
   AbsentSerial absentSerial;
   TempDir dir;
   Platform platform;

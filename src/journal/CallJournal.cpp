@@ -1,0 +1,184 @@
+#include "journal/CallJournal.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <nlohmann/json.hpp>
+
+namespace burolink {
+
+namespace {
+
+using nlohmann::json;
+
+// Keeps the seconds readable in the journal: tenths are all a person needs.
+double tenths(double seconds) { return static_cast<double>(static_cast<long>(seconds * 10 + 0.5)) / 10; }
+
+template <typename T>
+void take(const json& object, const char* name, T& field) {
+  auto it = object.find(name);
+  if (it != object.end() && !it->is_null()) field = it->get<T>();
+}
+
+std::string fitted(const std::string& text, std::size_t width) {
+  if (text.size() > width) return text.substr(0, width);
+  return text + std::string(width - text.size(), ' ');
+}
+
+std::string rightAligned(const std::string& text, std::size_t width) {
+  if (text.size() >= width) return text;
+  return std::string(width - text.size(), ' ') + text;
+}
+
+}  // namespace
+
+std::string journalLine(const CallRecord& record) {
+  // Field order is the order a person reads the line in.
+  json line = json::object();
+  line["time"] = record.time;
+  line["user"] = record.user;
+  line["initials"] = record.initials;
+  line["bureau"] = record.bureau;
+  line["reportType"] = record.reportType;
+  line["applicant"] = record.applicant;
+  line["ssn"] = record.ssn;
+  line["port"] = record.port;
+  line["device"] = record.device;
+  line["dialTries"] = record.dialTries;
+  line["result"] = record.result;
+  line["bytes"] = record.bytes;
+  line["seconds"] = tenths(record.seconds);
+  line["kept"] = record.kept;
+  line["incomplete"] = record.incomplete;
+  // Bytes from the form that are not UTF-8 (code page 437 letters) are
+  // replaced rather than making the line unreadable to every JSON reader.
+  return line.dump(-1, ' ', false, json::error_handler_t::replace) + "\n";
+}
+
+bool parseJournalLine(const std::string& line, CallRecord& record) {
+  json object = json::parse(line, nullptr, false);
+  if (object.is_discarded() || !object.is_object() || !object.contains("bureau")) return false;
+  try {
+    record = CallRecord{};
+    take(object, "time", record.time);
+    take(object, "user", record.user);
+    take(object, "initials", record.initials);
+    take(object, "bureau", record.bureau);
+    take(object, "reportType", record.reportType);
+    take(object, "applicant", record.applicant);
+    take(object, "ssn", record.ssn);
+    take(object, "port", record.port);
+    take(object, "device", record.device);
+    take(object, "dialTries", record.dialTries);
+    take(object, "result", record.result);
+    take(object, "bytes", record.bytes);
+    take(object, "seconds", record.seconds);
+    take(object, "kept", record.kept);
+    take(object, "incomplete", record.incomplete);
+  } catch (const json::exception&) {
+    return false;  // a field of the wrong type: not one of ours
+  }
+  return true;
+}
+
+std::string systemLogText(const CallRecord& record) {
+  char seconds[32];
+  std::snprintf(seconds, sizeof seconds, "%.1f", record.seconds);
+  return "call user=" + record.user + " bureau=\"" + record.bureau +
+         "\" type=" + std::to_string(record.reportType) + " result=\"" + record.result +
+         "\" bytes=" + std::to_string(record.bytes) + " seconds=" + seconds +
+         (record.incomplete ? " incomplete" : "");
+}
+
+std::string maskedSsn(long ssn) {
+  if (ssn <= 0) return {};
+  char digits[8];
+  std::snprintf(digits, sizeof digits, "%04ld", ssn % 10000);
+  return std::string("***-**-") + digits;
+}
+
+void JournalTail::takeLine(const std::string& line) {
+  CallRecord record;
+  if (count_ == 0 || !parseJournalLine(line, record)) return;
+  if (kept_.size() < count_) {
+    kept_.push_back(std::move(record));
+    return;
+  }
+  kept_[next_] = std::move(record);
+  next_ = (next_ + 1) % count_;
+}
+
+void JournalTail::feed(const char* data, std::size_t length) {
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < length; ++i) {
+    if (data[i] != '\n') continue;
+    partial_.append(data + start, i - start);
+    takeLine(partial_);
+    partial_.clear();
+    start = i + 1;
+  }
+  partial_.append(data + start, length - start);
+}
+
+std::vector<CallRecord> JournalTail::finish() {
+  if (!partial_.empty()) takeLine(partial_);
+  partial_.clear();
+  std::vector<CallRecord> ordered;
+  for (std::size_t i = 0; i < kept_.size(); ++i) ordered.push_back(kept_[(next_ + i) % kept_.size()]);
+  return ordered;
+}
+
+std::string journalTable(const std::vector<CallRecord>& records) {
+  struct Column {
+    const char* title;
+    bool right;
+    std::string (*cell)(const CallRecord&);
+  };
+  static const Column columns[] = {
+      {"TIME", false, [](const CallRecord& r) { return r.time; }},
+      {"USER", false, [](const CallRecord& r) { return r.user; }},
+      {"INIT", false, [](const CallRecord& r) { return r.initials; }},
+      {"BUREAU", false, [](const CallRecord& r) { return r.bureau; }},
+      {"TYPE", true, [](const CallRecord& r) { return std::to_string(r.reportType); }},
+      {"APPLICANT", false, [](const CallRecord& r) { return r.applicant; }},
+      {"SSN", false, [](const CallRecord& r) { return r.ssn; }},
+      {"PORT", false, [](const CallRecord& r) { return r.port; }},
+      {"RESULT", false, [](const CallRecord& r) { return r.result; }},
+      {"BYTES", true, [](const CallRecord& r) { return std::to_string(r.bytes); }},
+      {"SECONDS", true,
+       [](const CallRecord& r) {
+         char text[32];
+         std::snprintf(text, sizeof text, "%.1f", r.seconds);
+         return std::string(text);
+       }},
+      {"KEPT", false,
+       [](const CallRecord& r) { return r.kept + (r.incomplete ? " (incomplete)" : ""); }},
+  };
+  constexpr std::size_t columnCount = sizeof columns / sizeof columns[0];
+  std::size_t widths[columnCount];
+  for (std::size_t c = 0; c < columnCount; ++c) {
+    widths[c] = std::string(columns[c].title).size();
+    for (const CallRecord& record : records) widths[c] = std::max(widths[c], columns[c].cell(record).size());
+  }
+  auto row = [&](auto cellOf) {
+    std::string line;
+    for (std::size_t c = 0; c < columnCount; ++c) {
+      std::string text = cellOf(c);
+      bool last = c + 1 == columnCount;
+      if (columns[c].right) {
+        line += rightAligned(text, widths[c]);
+      } else {
+        line += last ? text : fitted(text, widths[c]);
+      }
+      if (!last) line += "  ";
+    }
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    return line + "\n";
+  };
+  std::string table = row([&](std::size_t c) { return std::string(columns[c].title); });
+  for (const CallRecord& record : records) {
+    table += row([&](std::size_t c) { return columns[c].cell(record); });
+  }
+  return table;
+}
+
+}  // namespace burolink

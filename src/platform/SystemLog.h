@@ -1,0 +1,27 @@
+#pragma once
+// The system's own log (syslog, which journald keeps), for what an
+// administrator must find without opening the office's files.
+#include <string>
+
+namespace burolink {
+
+class SystemLog {
+ public:
+  virtual ~SystemLog() = default;
+  virtual void record(const std::string& text) = 0;
+};
+
+// syslog(3) with the ident "burolink", facility user, level info.
+class LinuxSystemLog : public SystemLog {
+ public:
+  LinuxSystemLog();
+  ~LinuxSystemLog() override;
+  LinuxSystemLog(const LinuxSystemLog&) = delete;
+  LinuxSystemLog& operator=(const LinuxSystemLog&) = delete;
+  void record(const std::string& text) override;
+};
+
+// The login name of the process's user; the number when it has no name.
+std::string loginName();
+
+}  // namespace burolink

@@ -1,0 +1,43 @@
+#include "print/Reprint.h"
+
+#include <vector>
+
+#include "bureau/ReportOutputs.h"
+#include "platform/Files.h"
+#include "print/PostScript.h"
+
+namespace burolink {
+
+namespace {
+
+int printText(Printer& printer, const std::string& directory) {
+  files::InputFile input;
+  int opened = input.open(directory, reportFileName);
+  if (opened != 0) return opened;
+  int result = printer.openJob();
+  if (result != 0) return result;
+  std::vector<char> block(64 * 1024);
+  bool readFailed = false;
+  while (result == 0) {
+    long got = input.read(block.data(), block.size());
+    if (got <= 0) {
+      readFailed = got < 0;
+      break;
+    }
+    result = printer.write(block.data(), static_cast<std::size_t>(got));
+  }
+  if (result == 0) result = printer.write("\f", 1);
+  int closed = printer.closeJob();
+  if (result != 0) return result;
+  if (closed != 0) return closed;
+  return readFailed ? printererror::ioError : 0;
+}
+
+}  // namespace
+
+int reprintReport(Printer& printer, Clock& clock, const std::string& directory, bool postScript) {
+  if (postScript) return printReportPostScript(printer, clock, directory);
+  return printText(printer, directory);
+}
+
+}  // namespace burolink

@@ -1,0 +1,24 @@
+#pragma once
+// The command line of the program: the options an administrator types, and
+// the words that go on to the program itself ("/FILE").
+#include <string>
+#include <vector>
+
+namespace burolink {
+
+enum class EntryAction { runProgram, help, version, journal, reprint, postScript };
+
+struct EntryOptions {
+  EntryAction action = EntryAction::runProgram;
+  std::string directory;      // --dir, empty when not given
+  int journalCount = 20;      // --journal N
+  std::string postScriptFile; // --postscript FILE, empty for "Credit.rpt"
+  std::vector<std::string> programWords;
+};
+
+// False with `error` set for an option the program does not know or one
+// without the value it needs.
+bool parseEntryOptions(const std::vector<std::string>& arguments, EntryOptions& options,
+                       std::string& error);
+
+}  // namespace burolink
