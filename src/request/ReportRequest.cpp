@@ -39,13 +39,15 @@ bool isListed(const BureauBlock& bureau) {
   return !trimField(std::string(bureau.password, sizeof bureau.password)).empty();
 }
 
-// Waits for one of the accepted keys; anything else beeps. 27 gives 0.
+// Waits for one of the accepted function keys and gives its scan code; ESC
+// gives 0, anything else beeps. The whole key counts: a plain ';' or 'D'
+// shares its code with F1 or F10 and must not start a paid call.
 int waitForChoice(App& app, const int* accepted, int count) {
   while (!app.vars.programEnded) {
-    int key = waitKey(app);
-    if (key == keycode::escape) return 0;
-    for (int i = 0; i < count; ++i) {
-      if (key == accepted[i]) return key;
+    Key key = readKeyWaiting(app);
+    if (!key.extended() && key.code == keycode::escape) return 0;
+    for (int i = 0; key.extended() && i < count; ++i) {
+      if (key.scan == accepted[i]) return key.scan;
     }
     beep(app);
   }

@@ -287,6 +287,32 @@ TEST(ReportRequest, TypeBoxKeys) {
   }
 }
 
+// A plain key whose code is a function key's scan code (';' is 59 like F1,
+// 'D' is 68 like F10) is a wrong key in both boxes: it beeps and chooses
+// nothing, so one letter cannot start paid calls.
+TEST(ReportRequest, PlainKeysSharingAFunctionKeysCodeOnlyBeep) {
+  const std::string lookAlikes = ";<=>D";
+  {
+    TestPlatform t;
+    t.keys.type(lookAlikes).fn(2);
+    EXPECT_EQ(chooseReportType(t.app), 2);
+    EXPECT_EQ(t.terminal.beeps, static_cast<int>(lookAlikes.size()));
+  }
+  {
+    TestPlatform t;
+    t.keys.type(lookAlikes).escape();
+    EXPECT_EQ(chooseBureau(t.app, configWith(equifax | transUnion | trw)), 0);
+    EXPECT_EQ(t.terminal.beeps, static_cast<int>(lookAlikes.size()));
+  }
+  // Through the driver: 'D' at the bureau box calls nobody.
+  RequestFixture f(equifax | trw);
+  f.t.keys.enter().fn(10).fn(1).type("D").escape();
+  f.t.keys.whenScreenShows("Personal Information").escape();
+  f.run();
+  EXPECT_TRUE(f.calls.empty());
+  EXPECT_EQ(f.t.terminal.beeps, 1);
+}
+
 TEST(ReportRequest, BureauBoxListsTheConfiguredBureaus) {
   struct Case {
     int bureaus;
