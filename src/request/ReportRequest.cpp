@@ -61,7 +61,9 @@ void requestReport(App& app, CustomerRecord& customer) {
   ConfigRecord config{};
   loadConfig(app, config);
   app.vars.beepAtFieldEnd = config.fieldEndBeep == YES ? YES : NO;
-  if (config.postScriptPrinter == YES) app.vars.captureToFile = 1;
+  // Set afresh for each request, so that a printer changed from PostScript
+  // to a direct one prints again.
+  app.vars.captureToFile = app.vars.captureByFileWord == 1 || config.postScriptPrinter == YES ? 1 : 0;
   checkPrinter(app);
 
   if (askInitials(app, customer) == YES) {

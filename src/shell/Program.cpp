@@ -50,10 +50,11 @@ int runProgram(App& app, const std::string& commandTail) {
 bool startUp(App& app, const std::string& commandTail) {
   std::vector<std::string> words;
   splitCommandLine(commandTail, words);
-  app.vars.captureToFile = 0;
+  app.vars.captureByFileWord = 0;
   for (const std::string& word : words) {
-    if (upperCase(word) == "/FILE") app.vars.captureToFile = 1;
+    if (upperCase(word) == "/FILE") app.vars.captureByFileWord = 1;
   }
+  app.vars.captureToFile = app.vars.captureByFileWord;
   clearScreen(app);
 
   ProgramState& vars = app.vars;

@@ -26,6 +26,9 @@ struct ProgramState {
   int dimColour = 8;
   int brightColour = 15;
   int captureToFile = 0;
+  // 1 when the command line held "/FILE": every request of the run then
+  // captures, whatever the printer setting.
+  int captureByFileWord = 0;
   int beepAtFieldEnd = 0;
   std::string organisationName;
 

@@ -287,7 +287,7 @@ TEST(BureauDriver, AllListedBureausAreCalledInTurnForTheSameApplicant) {
   fillDemoConfig(config, 2);
   std::memset(config.trw.password, ' ', sizeof config.trw.password);
   ASSERT_EQ(writeConfigFile(h.app(), config), 0);
-  h.app().vars.captureToFile = 1;
+  h.app().vars.captureByFileWord = 1;  // as "/FILE" on the command line
   h.app().vars.customer = sampleApplicant();
   h.keys().whenScreenShows("Your Initials?").enter();
   h.keys().whenScreenShows("Press F10 To Pull Report").fn(10);

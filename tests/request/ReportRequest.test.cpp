@@ -24,6 +24,7 @@ struct CallRecord {
   int reportType;
   std::string password;  // of the bureau, from the record the call was given
   std::int32_t ssn;
+  int captureToFile;  // as the call found the switch
 };
 
 enum Bureaus { equifax = 1, transUnion = 2, trw = 4 };
@@ -53,9 +54,15 @@ class RequestFixture {
 
   template <typename Password>
   BureauCall double_(const std::string& name, Password password) {
-    return [this, name, password](App&, ConfigRecord& config, CustomerRecord& record, int type) {
-      calls.push_back({name, type, std::string(password(config), 7), record.ssn});
+    return [this, name, password](App& app, ConfigRecord& config, CustomerRecord& record, int type) {
+      calls.push_back({name, type, std::string(password(config), 7), record.ssn, app.vars.captureToFile});
     };
+  }
+
+  void rewriteConfig(int bureaus, int postScript) {
+    ConfigRecord config = configWith(bureaus);
+    config.postScriptPrinter = static_cast<std::int16_t>(postScript);
+    t.dir.write(configFileName, std::string(reinterpret_cast<const char*>(&config), sizeof config));
   }
 
   void run() {
@@ -207,6 +214,37 @@ TEST(ReportRequest, F10CallsEveryBureauInOrderAndAgainForTheSameApplicant) {
   EXPECT_EQ(f.t.app.vars.beepAtFieldEnd, YES);
   EXPECT_EQ(f.t.app.vars.captureToFile, 1);
   EXPECT_EQ(f.serial.closes, 1);
+}
+
+// The capture switch follows "/FILE" and each request's printer setting: a
+// printer changed from PostScript to a direct one in the same run prints
+// again, while "/FILE" keeps every request captured.
+TEST(ReportRequest, CaptureSwitchFollowsTheFileWordAndEachRequestsPrinter) {
+  struct Case {
+    int fileWord;
+    int firstPostScript, secondPostScript;
+    int firstCapture, secondCapture;  // as the bureau calls find the switch
+  };
+  const Case cases[] = {
+      {0, YES, NO, 1, 0}, {0, NO, YES, 0, 1}, {0, NO, NO, 0, 0},
+      {1, YES, NO, 1, 1}, {1, NO, NO, 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("/FILE " + std::to_string(c.fileWord) + ", PostScript " +
+                 std::to_string(c.firstPostScript) + " then " + std::to_string(c.secondPostScript));
+    RequestFixture f(equifax, NO, c.firstPostScript);
+    f.t.app.vars.captureByFileWord = c.fileWord;
+    f.t.app.vars.captureToFile = c.fileWord;
+    for (int round = 0; round < 2; ++round) {
+      f.t.keys.enter().fn(10).fn(1);
+      f.t.keys.whenScreenShows("Personal Information").escape();
+      f.run();
+      f.rewriteConfig(equifax, c.secondPostScript);
+    }
+    ASSERT_EQ(f.calls.size(), 2u);
+    EXPECT_EQ(f.calls[0].captureToFile, c.firstCapture);
+    EXPECT_EQ(f.calls[1].captureToFile, c.secondCapture);
+  }
 }
 
 TEST(ReportRequest, OneConfiguredBureauIsCalledWithoutAKey) {

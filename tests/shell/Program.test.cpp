@@ -68,6 +68,7 @@ TEST(Program, StartUpTurnsOnCaptureForTheWordFile) {
     t.app.vars.captureToFile = 1;
     EXPECT_TRUE(startUp(t.app, c.tail)) << c.tail;
     EXPECT_EQ(t.app.vars.captureToFile, c.captureToFile) << c.tail;
+    EXPECT_EQ(t.app.vars.captureByFileWord, c.captureToFile) << c.tail;
   }
 }
 
