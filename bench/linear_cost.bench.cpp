@@ -28,7 +28,7 @@ class MemorySerial : public SerialDriver {
   void rewind() { at_ = 0; }
   std::size_t taken() const { return at_; }
 
-  int openPort(int, int, int, int, long, int) override { return 0; }
+  int openPort(int, const LineFormat&) override { return 0; }
   void closePort() override {}
   void flushInput() override {}
   int dataWaiting() override { return at_ < bytes_.size() ? 1 : 0; }
@@ -36,7 +36,7 @@ class MemorySerial : public SerialDriver {
     return at_ < bytes_.size() ? static_cast<unsigned char>(bytes_[at_++]) : 0;
   }
   int sendText(const std::string&) override { return 0; }
-  void setCarrierWatch(int) override {}
+  void setCarrierWatch(CarrierWatch) override {}
   int carrierLost() override { return 0; }
   void setDtr(int) override {}
   bool isOpen() const override { return true; }

@@ -40,7 +40,7 @@ void BM_ReceiveOneBytePerPass(benchmark::State& state) {
   TempDir dir;
   BenchPty pty;
   TermiosSerial serial(benchSettings(pty, dir));
-  if (serial.openPort(1, 0, 7, 2, 2400, 1) != 0) {
+  if (serial.openPort(1, standardLineFormat(2400)) != 0) {
     state.SkipWithError("openPort failed");
     return;
   }
@@ -66,7 +66,7 @@ void BM_SendText(benchmark::State& state) {
   TempDir dir;
   BenchPty pty;
   TermiosSerial serial(benchSettings(pty, dir));
-  if (serial.openPort(1, 0, 7, 2, 2400, 1) != 0) {
+  if (serial.openPort(1, standardLineFormat(2400)) != 0) {
     state.SkipWithError("openPort failed");
     return;
   }

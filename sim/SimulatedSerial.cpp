@@ -52,22 +52,22 @@ void SimulatedSerial::pullFromModem(double now) {
   }
 }
 
-int SimulatedSerial::openPort(int port, int, int, int, long speed, int handshake) {
+int SimulatedSerial::openPort(int port, const LineFormat& format) {
   if (port < 1 || port > 4) return error_ = serialerror::badPortNumber;
   if (sim_.world().openError[port] != 0) return error_ = sim_.world().openError[port];
   if (port_ != 0) closePort();
   error_ = 0;
   port_ = port;
   lastPort_ = port;
-  speed_ = speed;
-  xonXoff_ = handshake == 1 || handshake == 3;
-  watch_ = 0;
+  format_ = format;
+  xonXoff_ = usesXonXoff(format.flowControl);
+  watch_ = format.carrierWatch;
   ring_.clear();
   held_.clear();
   weSentXoff_ = false;
   farXoff_ = false;
   ++opens_[port];
-  if (port == sim_.world().modemOnPort) sim_.setPortSpeed(speed);
+  if (port == sim_.world().modemOnPort) sim_.setPortSpeed(format.speed);
   if (dtrLevel_ != 1) setDtr(1);
   return 0;
 }
@@ -89,7 +89,7 @@ void SimulatedSerial::flushInput() {
 
 int SimulatedSerial::dataWaiting() {
   if (port_ == 0 || ring_.empty()) return 0;
-  if (watch_ == 2 && carrierLost()) return 0;
+  if (watch_ == CarrierWatch::watched && carrierLost()) return 0;
   return 1;
 }
 
@@ -123,7 +123,7 @@ void SimulatedSerial::sendNow(const std::string& text) {
   double t = now();
   std::string went;
   for (char c : text) {
-    if (watch_ == 2 && carrierLost()) break;  // the rest is dropped
+    if (watch_ == CarrierWatch::watched && carrierLost()) break;  // the rest is dropped
     went += c;
   }
   if (went.empty()) return;
@@ -131,7 +131,7 @@ void SimulatedSerial::sendNow(const std::string& text) {
   if (port_ == sim_.world().modemOnPort) sim_.receive(t, went);
 }
 
-void SimulatedSerial::setCarrierWatch(int mode) { watch_ = mode; }
+void SimulatedSerial::setCarrierWatch(CarrierWatch watch) { watch_ = watch; }
 
 int SimulatedSerial::carrierLost() { return lineUp() && sim_.carrier() ? 0 : 1; }
 

@@ -36,13 +36,13 @@ class SimulatedSerial : public SerialDriver {
   // Moves the line on to `now`: modem events, bytes into the ring, held sends.
   void advance(double now);
 
-  int openPort(int port, int irq, int dataBits, int parity, long speed, int handshake) override;
+  int openPort(int port, const LineFormat& format) override;
   void closePort() override;
   void flushInput() override;
   int dataWaiting() override;
   int readChar() override;
   int sendText(const std::string& text) override;
-  void setCarrierWatch(int mode) override;
+  void setCarrierWatch(CarrierWatch watch) override;
   int carrierLost() override;
   void setDtr(int level) override;
   bool isOpen() const override { return port_ != 0; }
@@ -57,8 +57,9 @@ class SimulatedSerial : public SerialDriver {
   int closeCount() const { return closes_; }  // every call, also with no port open
   int openedPort() const { return port_; }
   int lastOpenedPort() const { return lastPort_; }
-  long lastSpeed() const { return speed_; }
-  int carrierWatch() const { return watch_; }
+  long lastSpeed() const { return format_.speed; }
+  const LineFormat& lastFormat() const { return format_; }
+  CarrierWatch carrierWatch() const { return watch_; }
   int waitingCount() const { return static_cast<int>(ring_.size()); }
   long overruns() const { return overruns_; }  // bytes lost to a full ring
   long bytesLost() const override { return overruns_; }
@@ -78,8 +79,8 @@ class SimulatedSerial : public SerialDriver {
   double lastAdvance_ = 0;
   int port_ = 0;
   int lastPort_ = 0;
-  long speed_ = 0;
-  int watch_ = 0;
+  LineFormat format_;  // of the last open
+  CarrierWatch watch_ = CarrierWatch::ignored;
   int dtrLevel_ = 1;
   bool xonXoff_ = true;
   int error_ = 0;

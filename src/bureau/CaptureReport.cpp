@@ -42,7 +42,7 @@ void noticeOverrun(App& app, Capture& capture) {
 // What arrived before the carrier went is the bureau's too: keep it all.
 void keepWhatIsWaiting(App& app, ReportOutputs& out, Capture& capture) {
   SerialDriver& serial = app.io.serial;
-  serial.setCarrierWatch(0);
+  serial.setCarrierWatch(CarrierWatch::ignored);
   while (serial.isOpen() && serial.dataWaiting()) keepByte(app, out, capture, serial.readChar());
 }
 

@@ -106,7 +106,7 @@ int dialBureau(App& app, const std::string& dialPrefix, std::string& phoneNumber
       }
       if (targetSeen(answer.connected)) {
         showProgress(app, "CONNECTED");
-        serial.setCarrierWatch(lineformat::carrierWatched);
+        serial.setCarrierWatch(CarrierWatch::watched);
         result = YES;
         done = true;
       }

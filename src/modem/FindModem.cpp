@@ -45,10 +45,9 @@ Probe listenForOk(App& app) {
 // caller to close.
 Probe probePort(App& app, int port) {
   SerialDriver& serial = app.io.serial;
-  int failure = serial.openPort(port, lineformat::standardIrq, lineformat::dataBits,
-                                lineformat::evenParity, probeSpeed, lineformat::xonXoff);
+  int failure = serial.openPort(port, standardLineFormat(probeSpeed));
   if (failure == serialerror::none) {
-    serial.setCarrierWatch(lineformat::carrierIgnored);
+    serial.setCarrierWatch(CarrierWatch::ignored);
     failure = serial.sendText("at" + app.vars.crLf);
   }
   if (failure != serialerror::none) return Probe::driverFailed;

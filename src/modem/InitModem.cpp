@@ -75,10 +75,9 @@ int askModem(App& app, const std::string& line) {
 int initModem(App& app, const ConfigRecord& config, std::string& initString, long speed) {
   SerialDriver& serial = app.io.serial;
   showProgress(app, "Initializing Modem!");
-  int failure = serial.openPort(config.comPort, config.irq, lineformat::dataBits,
-                                lineformat::evenParity, speed, lineformat::xonXoff);
+  int failure = serial.openPort(config.comPort, standardLineFormat(speed, config.irq));
   if (failure != serialerror::none) return failWithDriverError(app, failure);
-  serial.setCarrierWatch(lineformat::carrierIgnored);
+  serial.setCarrierWatch(CarrierWatch::ignored);
   initString += app.vars.crLf;
 
   std::string resetString(config.modemResetString, sizeof config.modemResetString);

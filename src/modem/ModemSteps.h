@@ -1,21 +1,11 @@
 #pragma once
-// The small steps the modem operations share: the line format they open the
-// port with, taking a key or a received byte without waiting.
+// The small steps the modem operations share: taking a key or a received
+// byte without waiting.
 #include <string>
 
 namespace burolink {
 
 struct App;
-
-namespace lineformat {
-constexpr int dataBits = 7;
-constexpr int evenParity = 2;
-constexpr int xonXoff = 1;
-constexpr int standardIrq = 0;
-constexpr int carrierIgnored = 0;
-constexpr int carrierWatched = 2;
-}  // namespace lineformat
-
 
 enum class KeyTaken { none, other, escape };
 

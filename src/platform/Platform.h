@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/Key.h"
+#include "platform/LineFormat.h"
 #include "platform/Screen.h"
 #include "platform/SystemLog.h"
 
@@ -73,15 +74,16 @@ constexpr int notATerminal = 76;    // the path is not a serial device
 class SerialDriver {
  public:
   virtual ~SerialDriver() = default;
-  // 0 when the port is open, else a failure number of serialerror.
-  virtual int openPort(int port, int irq, int dataBits, int parity, long speed, int handshake) = 0;
+  // Port 1 to 4. 0 when the port is open, else a failure number of
+  // serialerror; the carrier watch starts as the format says.
+  virtual int openPort(int port, const LineFormat& format) = 0;
   virtual void closePort() = 0;
   virtual void flushInput() = 0;
   virtual int dataWaiting() = 0;
   virtual int readChar() = 0;
   // 0 when sent (or dropped by carrier watch), else a failure number.
   virtual int sendText(const std::string& text) = 0;
-  virtual void setCarrierWatch(int mode) = 0;
+  virtual void setCarrierWatch(CarrierWatch watch) = 0;
   virtual int carrierLost() = 0;
   virtual void setDtr(int level) = 0;
   virtual bool isOpen() const = 0;

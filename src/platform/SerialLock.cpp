@@ -10,7 +10,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
+#include "platform/FileDescriptor.h"
 #include "platform/Platform.h"
 
 namespace burolink {
@@ -22,11 +24,11 @@ constexpr long unknownOwner = -1;
 // The owner's pid: ASCII (HDB) form, or the old four-byte binary form.
 // unknownOwner when the file cannot be read or names no process.
 long readLockOwner(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return errno == ENOENT ? 0 : unknownOwner;
+  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+  if (!file.isOpen()) return errno == ENOENT ? 0 : unknownOwner;
   char text[64] = {};
-  ssize_t n = ::read(fd, text, sizeof text - 1);
-  ::close(fd);
+  ssize_t n = ::read(file.get(), text, sizeof text - 1);
+  file.reset();
   if (n == 4 && !std::isdigit(static_cast<unsigned char>(text[0])) && text[0] != ' ') {
     int binary = 0;
     std::memcpy(&binary, text, 4);
@@ -60,12 +62,12 @@ std::string lockText() {
 // A temporary file holding our pid in dir; empty when dir is not writable.
 std::string writeTemporaryLock(const std::string& dir) {
   std::string name = dir + "/LTMP.XXXXXX";
-  int fd = ::mkstemp(name.data());
-  if (fd < 0) return {};
+  FileDescriptor file(::mkstemp(name.data()));
+  if (!file.isOpen()) return {};
   std::string text = lockText();
-  bool written = ::fchmod(fd, 0644) == 0 &&
-                 ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-  if (::close(fd) != 0) written = false;
+  bool written = ::fchmod(file.get(), 0644) == 0 &&
+                 ::write(file.get(), text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  if (file.close() != 0) written = false;
   if (!written) {
     ::unlink(name.c_str());
     return {};
@@ -96,9 +98,21 @@ std::string lockNameOf(const std::string& devicePath) {
   return "LCK.." + name;
 }
 
-int acquireSerialLock(SerialLock& lock, const std::string& devicePath,
-                      const std::vector<std::string>& lockDirs) {
-  lock.path.clear();
+SerialLock::SerialLock(SerialLock&& other) noexcept : path_(std::move(other.path_)) {
+  other.path_.clear();
+}
+
+SerialLock& SerialLock::operator=(SerialLock&& other) noexcept {
+  if (this != &other) {
+    release();
+    path_ = std::move(other.path_);
+    other.path_.clear();
+  }
+  return *this;
+}
+
+int SerialLock::acquire(const std::string& devicePath, const std::vector<std::string>& lockDirs) {
+  release();
   std::string name = lockNameOf(devicePath);
   // A lock in any of the directories counts, also one we cannot write to.
   for (const std::string& dir : lockDirs)
@@ -110,7 +124,7 @@ int acquireSerialLock(SerialLock& lock, const std::string& devicePath,
       if (temporary.empty()) break;  // not writable: try the next directory
       int result = placeLock(temporary, path);
       if (result == 0) {
-        lock.path = path;
+        path_ = path;
         return 0;
       }
       if (result != EEXIST) break;
@@ -121,10 +135,10 @@ int acquireSerialLock(SerialLock& lock, const std::string& devicePath,
   return 0;
 }
 
-void releaseSerialLock(SerialLock& lock) {
-  if (lock.path.empty()) return;
-  if (readLockOwner(lock.path) == static_cast<long>(::getpid())) ::unlink(lock.path.c_str());
-  lock.path.clear();
+void SerialLock::release() {
+  if (path_.empty()) return;
+  if (readLockOwner(path_) == static_cast<long>(::getpid())) ::unlink(path_.c_str());
+  path_.clear();
 }
 
 }  // namespace burolink

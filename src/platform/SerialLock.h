@@ -7,20 +7,32 @@
 
 namespace burolink {
 
-struct SerialLock {
-  std::string path;  // the lock file this process holds; empty when none
+// The lock file this process holds on a device, given back when the lock
+// goes away or is released. Move-only: one owner for one file.
+class SerialLock {
+ public:
+  SerialLock() = default;
+  ~SerialLock() { release(); }
+  SerialLock(SerialLock&& other) noexcept;
+  SerialLock& operator=(SerialLock&& other) noexcept;
+  SerialLock(const SerialLock&) = delete;
+  SerialLock& operator=(const SerialLock&) = delete;
+
+  // Gives back what it holds, then locks devicePath. 0 when the lock is
+  // taken, or when no lock directory is writable (the caller then relies on
+  // flock alone); serialerror::portInUse when a live process holds it. A
+  // lock left by a dead process is removed first.
+  int acquire(const std::string& devicePath, const std::vector<std::string>& lockDirs);
+  // Removes the lock file if it still names this process; safe to call twice.
+  void release();
+  // The lock file held; empty when none.
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
 };
 
 // "LCK..ttyACM0" for /dev/ttyACM0, "LCK..pts_3" for /dev/pts/3.
 std::string lockNameOf(const std::string& devicePath);
-
-// 0 when the lock is taken, or when no lock directory is writable (the
-// caller then relies on flock alone); serialerror::portInUse when a live
-// process holds it. A lock left by a dead process is removed first.
-int acquireSerialLock(SerialLock& lock, const std::string& devicePath,
-                      const std::vector<std::string>& lockDirs);
-
-// Removes the lock file if it still names this process; safe to call twice.
-void releaseSerialLock(SerialLock& lock);
 
 }  // namespace burolink

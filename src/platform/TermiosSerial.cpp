@@ -13,8 +13,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
+#include <utility>
 
 #include "platform/SerialConsole.h"
 #include "platform/SerialSpeed.h"
@@ -69,13 +69,14 @@ bool standardSpeedCode(long speed, speed_t& code) {
   return false;
 }
 
-tcflag_t sizeBits(int dataBits) {
-  switch (dataBits) {
-    case 5: return CS5;
-    case 6: return CS6;
-    case 7: return CS7;
-    default: return CS8;
+tcflag_t sizeBits(DataBits bits) {
+  switch (bits) {
+    case DataBits::five: return CS5;
+    case DataBits::six: return CS6;
+    case DataBits::seven: return CS7;
+    case DataBits::eight: break;
   }
+  return CS8;
 }
 
 int openErrorNumber(int error) {
@@ -92,11 +93,6 @@ int openErrorNumber(int error) {
     case EBUSY: return serialerror::portInUse;
     default: return serialerror::ioError;
   }
-}
-
-bool validFormat(int dataBits, int parity, long speed, int handshake) {
-  return dataBits >= 5 && dataBits <= 8 && parity >= 0 && parity <= 2 && speed > 0 &&
-         speed <= INT_MAX && handshake >= 0 && handshake <= 3;
 }
 
 }  // namespace
@@ -119,20 +115,18 @@ TermiosSerial::TermiosSerial(const SerialSettings& settings)
 
 TermiosSerial::~TermiosSerial() { closePort(); }
 
-int TermiosSerial::openPort(int port, int /*irq: the kernel owns the interrupt lines*/, int dataBits,
-                            int parity, long speed, int handshake) {
+int TermiosSerial::openPort(int port, const LineFormat& format) {
   closePort();
   lastError_ = serialerror::none;
   if (port < 1 || port > 4) return lastError_ = serialerror::badPortNumber;
   const std::string& path = settings_.devices[port - 1];
   if (::strcasecmp(path.c_str(), "none") == 0) return lastError_ = serialerror::portAbsent;
-  if (!validFormat(dataBits, parity, speed, handshake)) return lastError_ = serialerror::badSetting;
-  if (int error = openDevice(path, dataBits, parity, speed, handshake)) return lastError_ = error;
+  if (!validLineFormat(format)) return lastError_ = serialerror::badSetting;
+  if (int error = openDevice(path, format)) return lastError_ = error;
   return serialerror::none;
 }
 
-int TermiosSerial::openDevice(const std::string& path, int dataBits, int parity, long speed,
-                              int handshake) {
+int TermiosSerial::openDevice(const std::string& path, const LineFormat& format) {
   // Everything that can refuse the device is decided before it is opened:
   // even opening the console's UART would disturb it.
   struct stat before {};
@@ -141,46 +135,43 @@ int TermiosSerial::openDevice(const std::string& path, int dataBits, int parity,
   char real[PATH_MAX];
   if (!::realpath(path.c_str(), real)) return openErrorNumber(errno);
   if (isSystemConsole(real, before.st_rdev, settings_.consoleList)) return serialerror::systemConsole;
-  if (int error = acquireSerialLock(lock_, real, settings_.lockDirs)) return error;
+  // Until the device is ours, every refusal below closes it and then gives
+  // the lock back, in that order, by leaving this function.
+  SerialLock lock;
+  if (int error = lock.acquire(real, settings_.lockDirs)) return error;
 
-  fd_ = ::open(real, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  int error = fd_ < 0 ? openErrorNumber(errno) : serialerror::none;
+  FileDescriptor device(::open(real, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  const int fd = device.get();
+  if (fd < 0) return openErrorNumber(errno);
   struct stat after {};
-  if (!error && (::fstat(fd_, &after) != 0 || !S_ISCHR(after.st_mode))) error = serialerror::notATerminal;
+  if (::fstat(fd, &after) != 0 || !S_ISCHR(after.st_mode)) return serialerror::notATerminal;
   // The path may have been pointed elsewhere between the check and the open.
-  if (!error && after.st_rdev != before.st_rdev && isSystemConsole(real, after.st_rdev, settings_.consoleList))
-    error = serialerror::systemConsole;
-  if (!error && ::flock(fd_, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) error = serialerror::portInUse;
-  if (!error && ::tcgetattr(fd_, saved_.get()) != 0)
-    error = (errno == ENOTTY || errno == EINVAL) ? serialerror::notATerminal : serialerror::ioError;
-  if (error) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-    releaseSerialLock(lock_);
-    return error;
-  }
-  savedSpeed_ = deviceSpeed(fd_);
-  ::ioctl(fd_, TIOCEXCL);
-  if (int setError = applyLineSettings(dataBits, parity, speed, handshake)) {
-    ::tcsetattr(fd_, TCSANOW, saved_.get());
-    ::ioctl(fd_, TIOCNXCL);
-    ::close(fd_);
-    fd_ = -1;
-    releaseSerialLock(lock_);
+  if (after.st_rdev != before.st_rdev && isSystemConsole(real, after.st_rdev, settings_.consoleList))
+    return serialerror::systemConsole;
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) return serialerror::portInUse;
+  if (::tcgetattr(fd, saved_.get()) != 0)
+    return (errno == ENOTTY || errno == EINVAL) ? serialerror::notATerminal : serialerror::ioError;
+  savedSpeed_ = deviceSpeed(fd);
+  ::ioctl(fd, TIOCEXCL);
+  if (int setError = applyLineSettings(fd, format)) {
+    ::tcsetattr(fd, TCSANOW, saved_.get());
+    ::ioctl(fd, TIOCNXCL);
     return setError;
   }
+  lock_ = std::move(lock);
+  fd_ = std::move(device);
 
   int lines = 0;
-  hasModemLines_ = ::ioctl(fd_, TIOCMGET, &lines) == 0;
+  hasModemLines_ = ::ioctl(fd, TIOCMGET, &lines) == 0;
   savedLines_ = lines;
   if (hasModemLines_) {
     int raise = TIOCM_DTR | TIOCM_RTS;
-    ::ioctl(fd_, TIOCMBIS, &raise);
+    ::ioctl(fd, TIOCMBIS, &raise);
   }
   open_ = true;
   dtrLevel_ = 1;
-  carrierWatch_ = 0;
-  xonXoff_ = (handshake & 1) != 0;
+  carrierWatch_ = format.carrierWatch;
+  xonXoff_ = usesXonXoff(format.flowControl);
   heldByFarEnd_ = false;
   xoffSent_ = false;
   ringClear(ring_);
@@ -193,7 +184,7 @@ int TermiosSerial::openDevice(const std::string& path, int dataBits, int parity,
   return serialerror::none;
 }
 
-int TermiosSerial::applyLineSettings(int dataBits, int parity, long speed, int handshake) {
+int TermiosSerial::applyLineSettings(int fd, const LineFormat& format) {
   termios line = *saved_;
   ::cfmakeraw(&line);
   // Flow control is the driver's own, so the kernel must pass 17 and 19 through.
@@ -201,27 +192,28 @@ int TermiosSerial::applyLineSettings(int dataBits, int parity, long speed, int h
   line.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CSTOPB | HUPCL | CRTSCTS);
   // CLOCAL: no waiting for a carrier, no hang-up when it drops; the driver
   // watches DCD itself.
-  line.c_cflag |= CLOCAL | CREAD | sizeBits(dataBits);
-  if (parity != 0) line.c_cflag |= PARENB;
-  if (parity == 1) line.c_cflag |= PARODD;
-  if (handshake & 2) line.c_cflag |= CRTSCTS;
+  line.c_cflag |= CLOCAL | CREAD | sizeBits(format.dataBits);
+  if (format.parity != Parity::none) line.c_cflag |= PARENB;
+  if (format.parity == Parity::odd) line.c_cflag |= PARODD;
+  if (format.stopBits == StopBits::two) line.c_cflag |= CSTOPB;
+  if (usesRtsCts(format.flowControl)) line.c_cflag |= CRTSCTS;
   line.c_cc[VMIN] = 1;
   line.c_cc[VTIME] = 0;
   speed_t code = B0;
-  bool standard = standardSpeedCode(speed, code);
+  bool standard = standardSpeedCode(format.speed, code);
   if (standard) {
     ::cfsetispeed(&line, code);
     ::cfsetospeed(&line, code);
   }
-  if (::tcsetattr(fd_, TCSANOW, &line) != 0) {
+  if (::tcsetattr(fd, TCSANOW, &line) != 0) {
     if (errno != EINVAL) return serialerror::ioError;
     // The device refuses the format (a pseudo-terminal may): keep its own.
-    const tcflag_t format = CSIZE | PARENB | PARODD | CSTOPB;
-    line.c_cflag = (line.c_cflag & ~format) | (saved_->c_cflag & format);
-    if (::tcsetattr(fd_, TCSANOW, &line) != 0 && errno != EINVAL) return serialerror::ioError;
+    const tcflag_t formatBits = CSIZE | PARENB | PARODD | CSTOPB;
+    line.c_cflag = (line.c_cflag & ~formatBits) | (saved_->c_cflag & formatBits);
+    if (::tcsetattr(fd, TCSANOW, &line) != 0 && errno != EINVAL) return serialerror::ioError;
   }
   // A device that cannot take the rate keeps its own, like the format.
-  if (!standard) setArbitrarySpeed(fd_, speed);
+  if (!standard) setArbitrarySpeed(fd, format.speed);
   return serialerror::none;
 }
 
@@ -229,7 +221,7 @@ void TermiosSerial::closePort() {
   if (!open_) return;
   checkCarrierLost();
   restoreAndClose();
-  releaseSerialLock(lock_);
+  lock_.release();
   open_ = false;
   heldByFarEnd_ = false;
   xoffSent_ = false;
@@ -237,33 +229,32 @@ void TermiosSerial::closePort() {
 }
 
 void TermiosSerial::restoreAndClose() {
-  if (fd_ < 0) return;
+  if (!fd_.isOpen()) return;
+  const int fd = fd_.get();
   // Let what was sent reach the line, but never wait on a stopped line for
   // long: the kernel would otherwise hold the close itself.
   long deadline = nowMs() + drainLimitMs;
   int queued = 0;
-  while (::ioctl(fd_, TIOCOUTQ, &queued) == 0 && queued > 0 && nowMs() < deadline) ::poll(nullptr, 0, 10);
-  ::tcflush(fd_, TCOFLUSH);
+  while (::ioctl(fd, TIOCOUTQ, &queued) == 0 && queued > 0 && nowMs() < deadline) ::poll(nullptr, 0, 10);
+  ::tcflush(fd, TCOFLUSH);
   termios restore = *saved_;
   // HUPCL would drop DTR at the last close; it keeps the level setDtr gave it.
   if (dtrLevel_ == 1) restore.c_cflag &= ~static_cast<tcflag_t>(HUPCL);
-  ::tcsetattr(fd_, TCSANOW, &restore);
-  if (savedSpeed_ > 0 && deviceSpeed(fd_) != savedSpeed_) setArbitrarySpeed(fd_, savedSpeed_);
+  ::tcsetattr(fd, TCSANOW, &restore);
+  if (savedSpeed_ > 0 && deviceSpeed(fd) != savedSpeed_) setArbitrarySpeed(fd, savedSpeed_);
   if (hasModemLines_) {
     int rts = TIOCM_RTS;
-    ::ioctl(fd_, (savedLines_ & TIOCM_RTS) ? TIOCMBIS : TIOCMBIC, &rts);
+    ::ioctl(fd, (savedLines_ & TIOCM_RTS) ? TIOCMBIS : TIOCMBIC, &rts);
   }
-  ::ioctl(fd_, TIOCNXCL);
-  ::close(fd_);
-  fd_ = -1;
+  ::ioctl(fd, TIOCNXCL);
+  fd_.reset();
 }
 
 void TermiosSerial::deviceGone() {
   // Closed at once, so that a USB modem plugged in again gets its old name.
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
+  fd_.reset();
   // Nobody holds the device any more: another program may take its name.
-  releaseSerialLock(lock_);
+  lock_.release();
   lostCarrier_ = 1;
   heldByFarEnd_ = false;
   xoffSent_ = false;
@@ -272,12 +263,12 @@ void TermiosSerial::deviceGone() {
 }
 
 bool TermiosSerial::pullInput() {
-  if (fd_ < 0) return false;
+  if (!fd_.isOpen()) return false;
   unsigned char buffer[serialRingSize];
   while (ringRoom(ring_) > 0) {
     const int wanted = ringRoom(ring_);
     ++deviceCalls_;
-    ssize_t n = ::read(fd_, buffer, static_cast<size_t>(wanted));
+    ssize_t n = ::read(fd_.get(), buffer, static_cast<size_t>(wanted));
     if (n > 0) {
       takeBytes(buffer, n);
       countOverruns();
@@ -290,7 +281,7 @@ bool TermiosSerial::pullInput() {
     return false;
   }
   if (xonXoff_ && !xoffSent_ && ring_.count > xoffAbove && sendFlowByte(xoffByte)) xoffSent_ = true;
-  return fd_ >= 0;
+  return fd_.isOpen();
 }
 
 void TermiosSerial::takeBytes(const unsigned char* bytes, long count) {
@@ -311,7 +302,7 @@ void TermiosSerial::takeBytes(const unsigned char* bytes, long count) {
 long TermiosSerial::kernelOverruns() {
   serial_icounter_struct counts{};
   ++deviceCalls_;
-  if (::ioctl(fd_, TIOCGICOUNT, &counts) != 0) return -1;
+  if (::ioctl(fd_.get(), TIOCGICOUNT, &counts) != 0) return -1;
   return static_cast<long>(counts.overrun) + static_cast<long>(counts.buf_overrun);
 }
 
@@ -340,14 +331,14 @@ int TermiosSerial::dataWaiting() {
   // more is taken from the kernel: the loop keeps what the ring holds, then
   // finds nothing and reaches that wait, however busy the line.
   if (signals::pendingTermination()) {
-    if (carrierWatch_ == 2 && lostCarrier_ == 1) return 0;
+    if (carrierWatch_ == CarrierWatch::watched && lostCarrier_ == 1) return 0;
     return ring_.count > 0 ? 1 : 0;
   }
   if (ring_.count == 0 || ++passesSinceRefill_ >= refillEveryPasses) {
     passesSinceRefill_ = 0;
     pullInput();
   }
-  if (carrierWatch_ == 2 && (carrierCheckDue() ? checkCarrierLost() : lostCarrier_ == 1)) return 0;
+  if (carrierWatch_ == CarrierWatch::watched && (carrierCheckDue() ? checkCarrierLost() : lostCarrier_ == 1)) return 0;
   return ring_.count > 0 ? 1 : 0;
 }
 
@@ -378,11 +369,11 @@ int TermiosSerial::sendByte(unsigned char byte) {
   long deadline = nowMs() + settings_.sendLimitMs;
   for (;;) {
     pullInput();  // an XOFF or XON may have come in
-    if (fd_ < 0) return carrierWatch_ == 2 ? dropped : serialerror::ioError;
+    if (!fd_.isOpen()) return carrierWatch_ == CarrierWatch::watched ? dropped : serialerror::ioError;
     if (!heldByFarEnd_ && transmitterHasRoom() && writeNow(byte))
-      return carrierWatch_ == 2 && checkCarrierLost() ? dropped : serialerror::none;
-    if (fd_ < 0) continue;
-    if (carrierWatch_ == 2 && checkCarrierLost()) return dropped;
+      return carrierWatch_ == CarrierWatch::watched && checkCarrierLost() ? dropped : serialerror::none;
+    if (!fd_.isOpen()) continue;
+    if (carrierWatch_ == CarrierWatch::watched && checkCarrierLost()) return dropped;
     // The program is being ended: the rest of the text no longer matters,
     // and the shutdown must not wait out the send bound.
     if (signals::pendingTermination()) return dropped;
@@ -394,13 +385,13 @@ int TermiosSerial::sendByte(unsigned char byte) {
 
 bool TermiosSerial::transmitterHasRoom() {
   int queued = 0;
-  if (::ioctl(fd_, TIOCOUTQ, &queued) != 0) return true;  // unknown: the write will tell
+  if (::ioctl(fd_.get(), TIOCOUTQ, &queued) != 0) return true;  // unknown: the write will tell
   return queued < transmitQueueLimit;
 }
 
 bool TermiosSerial::writeNow(unsigned char byte) {
   for (;;) {
-    ssize_t n = ::write(fd_, &byte, 1);
+    ssize_t n = ::write(fd_.get(), &byte, 1);
     if (n == 1) return true;
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno == EAGAIN) return false;
@@ -412,10 +403,10 @@ bool TermiosSerial::writeNow(unsigned char byte) {
 bool TermiosSerial::sendFlowByte(unsigned char byte) {
   // Goes out even while the far end holds us, as a UART's flow bytes do.
   long deadline = nowMs() + settings_.sendLimitMs;
-  while (fd_ >= 0) {
+  while (fd_.isOpen()) {
     if (writeNow(byte)) return true;
-    if (fd_ < 0 || nowMs() >= deadline) return false;
-    pollfd device{fd_, POLLOUT, 0};
+    if (!fd_.isOpen() || nowMs() >= deadline) return false;
+    pollfd device{fd_.get(), POLLOUT, 0};
     ::poll(&device, 1, waitSliceMs);
   }
   return false;
@@ -424,16 +415,16 @@ bool TermiosSerial::sendFlowByte(unsigned char byte) {
 void TermiosSerial::waitForDevice(int milliseconds) {
   // Wakes for received bytes (an XON, a hang-up) or after the slice; a full
   // ring leaves the bytes in the kernel and simply sleeps.
-  pollfd device{fd_, static_cast<short>(ringRoom(ring_) > 0 ? POLLIN : 0), 0};
+  pollfd device{fd_.get(), static_cast<short>(ringRoom(ring_) > 0 ? POLLIN : 0), 0};
   ::poll(&device, 1, milliseconds);
 }
 
 bool TermiosSerial::checkCarrierLost() {
-  if (fd_ < 0) return lostCarrier_ == 1;
+  if (!fd_.isOpen()) return lostCarrier_ == 1;
   ++deviceCalls_;
   if (hasModemLines_) {
     int lines = 0;
-    if (::ioctl(fd_, TIOCMGET, &lines) == 0) {
+    if (::ioctl(fd_.get(), TIOCMGET, &lines) == 0) {
       lostCarrier_ = (lines & TIOCM_CAR) ? 0 : 1;
       return lostCarrier_ == 1;
     }
@@ -441,7 +432,7 @@ bool TermiosSerial::checkCarrierLost() {
     return true;
   }
   // Without modem lines the carrier is the far end holding the line open.
-  pollfd device{fd_, 0, 0};
+  pollfd device{fd_.get(), 0, 0};
   if (::poll(&device, 1, 0) > 0 && (device.revents & (POLLHUP | POLLERR | POLLNVAL))) {
     deviceGone();
     return true;
@@ -450,7 +441,7 @@ bool TermiosSerial::checkCarrierLost() {
   return false;
 }
 
-void TermiosSerial::setCarrierWatch(int mode) { carrierWatch_ = mode; }
+void TermiosSerial::setCarrierWatch(CarrierWatch watch) { carrierWatch_ = watch; }
 
 bool TermiosSerial::carrierCheckDue() {
   long now = nowMs();
@@ -469,9 +460,9 @@ void TermiosSerial::setDtr(int level) {
   if (!open_) return;
   dtrLevel_ = level ? 1 : 0;
   // Without modem lines (a pseudo-terminal) the far end sees the close instead.
-  if (fd_ < 0 || !hasModemLines_) return;
+  if (!fd_.isOpen() || !hasModemLines_) return;
   int dtr = TIOCM_DTR;
-  if (::ioctl(fd_, dtrLevel_ ? TIOCMBIS : TIOCMBIC, &dtr) != 0) deviceGone();
+  if (::ioctl(fd_.get(), dtrLevel_ ? TIOCMBIS : TIOCMBIC, &dtr) != 0) deviceGone();
 }
 
 }  // namespace burolink

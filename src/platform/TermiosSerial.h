@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/FileDescriptor.h"
+#include "platform/LineFormat.h"
 #include "platform/Platform.h"
 #include "platform/SerialLock.h"
 #include "platform/SerialRing.h"
@@ -37,18 +39,18 @@ class TermiosSerial : public SerialDriver {
   TermiosSerial(const TermiosSerial&) = delete;
   TermiosSerial& operator=(const TermiosSerial&) = delete;
 
-  int openPort(int port, int irq, int dataBits, int parity, long speed, int handshake) override;
+  int openPort(int port, const LineFormat& format) override;
   void closePort() override;
   void flushInput() override;
   int dataWaiting() override;
   int readChar() override;
   int sendText(const std::string& text) override;
-  void setCarrierWatch(int mode) override;
+  void setCarrierWatch(CarrierWatch watch) override;
   int carrierLost() override;
   void setDtr(int level) override;
   bool isOpen() const override { return open_; }
   int lastError() const override { return lastError_; }
-  int waitHandle() const override { return fd_; }
+  int waitHandle() const override { return fd_.get(); }
   // Bytes the UART or the kernel dropped (overruns), as the kernel counts
   // them; the ring itself never drops, it leaves bytes in the kernel.
   long bytesLost() const override { return bytesLost_; }
@@ -56,8 +58,8 @@ class TermiosSerial : public SerialDriver {
   long deviceCalls() const { return deviceCalls_; }
 
  private:
-  int openDevice(const std::string& path, int dataBits, int parity, long speed, int handshake);
-  int applyLineSettings(int dataBits, int parity, long speed, int handshake);
+  int openDevice(const std::string& path, const LineFormat& format);
+  int applyLineSettings(int fd, const LineFormat& format);
   void restoreAndClose();
   bool pullInput();
   void takeBytes(const unsigned char* bytes, long count);
@@ -74,10 +76,12 @@ class TermiosSerial : public SerialDriver {
   void countOverruns();
 
   SerialSettings settings_;
-  bool open_ = false;      // between a successful openPort and closePort
-  int fd_ = -1;            // -1 also while open when the device has gone
-  int lastError_ = 0;
+  bool open_ = false;  // between a successful openPort and closePort
+  // Held together while the device is open, the lock given back after the
+  // device is closed; both go when the device does.
   SerialLock lock_;
+  FileDescriptor fd_;  // closed also while open when the device has gone
+  int lastError_ = 0;
   std::unique_ptr<termios> saved_;  // the device's settings before openPort
   long savedSpeed_ = 0;
   int savedLines_ = 0;
@@ -85,7 +89,7 @@ class TermiosSerial : public SerialDriver {
   bool xonXoff_ = false;
   bool heldByFarEnd_ = false;  // an XOFF arrived and no XON yet
   bool xoffSent_ = false;
-  int carrierWatch_ = 0;
+  CarrierWatch carrierWatch_ = CarrierWatch::ignored;
   int dtrLevel_ = 1;
   int lostCarrier_ = 1;  // last known state, readable after closePort
   // A polling loop asks for the carrier and for data on every pass; the

@@ -87,7 +87,7 @@ struct CallRig {
   }
   double connectedAt() const {
     for (const SerialEvent& e : serial.log) {
-      if (e.kind == SerialEvent::watch && e.value == 2) return e.time;
+      if (e.kind == SerialEvent::watch && e.value == static_cast<long>(CarrierWatch::watched)) return e.time;
     }
     return -1;
   }

@@ -126,7 +126,7 @@ struct ScriptedCall {
   }
   double connectedAt() const {
     for (const SerialEvent& e : rig.serial.log) {
-      if (e.kind == SerialEvent::watch && e.value == 2) return e.time;
+      if (e.kind == SerialEvent::watch && e.value == static_cast<long>(CarrierWatch::watched)) return e.time;
     }
     return -1;
   }

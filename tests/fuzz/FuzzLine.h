@@ -41,7 +41,7 @@ class FuzzLine : public SerialDriver {
   int dtrDrops = 0;
   int driverFailures = 0;  // opens and sends that failed: each may wait for a key
 
-  int openPort(int, int, int, int, long, int) override {
+  int openPort(int, const LineFormat&) override {
     if (openFailure) {
       ++driverFailures;
       return error_ = openFailure;
@@ -90,7 +90,7 @@ class FuzzLine : public SerialDriver {
     }
     return 0;
   }
-  void setCarrierWatch(int mode) override { watch_ = mode; }
+  void setCarrierWatch(CarrierWatch watch) override { watch_ = watch; }
   int carrierLost() override {
     release();
     return carrier_ ? 0 : 1;
@@ -137,7 +137,7 @@ class FuzzLine : public SerialDriver {
   VirtualClock& clock_;
   bool open_ = false;
   bool carrier_ = true;
-  int watch_ = 0;
+  CarrierWatch watch_ = CarrierWatch::ignored;
   int error_ = 0;
   double openedAt_ = 0;
   double lastDue_ = 0;

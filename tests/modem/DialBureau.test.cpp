@@ -20,8 +20,8 @@ struct DialRun {
 
 // The port as initModem leaves it: open, carrier ignored.
 DialRun runDial(ModemRig& rig, int timeLimit = 35) {
-  rig.serial.openPort(2, 0, 7, 2, 2400, 1);
-  rig.serial.setCarrierWatch(0);
+  rig.serial.openPort(2, standardLineFormat(2400));
+  rig.serial.setCarrierWatch(CarrierWatch::ignored);
   DialRun run{0, "5551234"};
   run.result = dialBureau(rig.app(), "ATDT", run.phoneNumber, timeLimit, initString);
   return run;
@@ -34,7 +34,7 @@ TEST(DialBureau, ConnectEndsTheDialingWithCarrierWatchOn) {
   EXPECT_EQ(run.result, YES);
   EXPECT_EQ(run.phoneNumber, "5551234\r\n");
   EXPECT_EQ(rig.serial.sent(), initString + dialCommand);
-  EXPECT_EQ(rig.serial.watchMode(), 2);
+  EXPECT_EQ(rig.serial.watchMode(), CarrierWatch::watched);
   EXPECT_TRUE(rig.serial.isOpen());
   EXPECT_GE(rig.shownAt("Dialing, Try # 1"), 0);
   EXPECT_EQ(rig.t.text(13, 29, 9), "CONNECTED");

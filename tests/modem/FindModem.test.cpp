@@ -35,6 +35,8 @@ TEST(FindModem, ModemOnCom2OnlyIsFoundAfterCom1WasProbedForFourSeconds) {
   EXPECT_NEAR(openTime(rig.serial, 1) - rig.shownAt("CHECKING COM1 FOR MODEM"), 1.0, 0.1);
   EXPECT_EQ(rig.serial.sent(1), "at\r\n");
   EXPECT_EQ(rig.serial.log.front().value, 1200);  // the probe speed
+  EXPECT_EQ(describe(rig.serial.lastFormat()), "1200 7E1 XON/XOFF");
+  EXPECT_EQ(rig.serial.lastFormat().irq, 0);  // the standard line, whatever the setting says
   EXPECT_NEAR(rig.shownAt("FOUND A MODEM ON COM2"), openTime(rig.serial, 2) + 0.2, 0.2);
   EXPECT_NEAR(closeTime(rig.serial, 2) - rig.shownAt("FOUND A MODEM ON COM2"), 5.0, 0.2);
   EXPECT_TRUE(rig.portClosedEverywhere());

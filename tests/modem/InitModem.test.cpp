@@ -45,12 +45,23 @@ TEST(InitModem, ResetThenInitialisationBothAnsweredLeavesThePortOpen) {
   EXPECT_EQ(run.initString, "AT X4\r\n");
   EXPECT_EQ(rig.serial.sent(), "ATZ\r\nAT X4\r\n");
   EXPECT_TRUE(rig.serial.isOpen());
-  EXPECT_EQ(rig.serial.watchMode(), 0);
+  EXPECT_EQ(rig.serial.watchMode(), CarrierWatch::ignored);
   ASSERT_FALSE(rig.serial.log.empty());
   EXPECT_EQ(rig.serial.log.front().port, 2);
   EXPECT_EQ(rig.serial.log.front().value, 2400);
   EXPECT_EQ(rig.serial.count(SerialEvent::flush), 1);  // before the initialisation string
   EXPECT_TRUE(rig.t.shows("Initializing Modem!"));
+}
+
+TEST(InitModem, OpensWithTheProgramsLineFormatAndTheConfiguredInterruptLine) {
+  ModemRig rig;
+  ConfigRecord config = modemOnCom2();
+  config.irq = 5;
+  std::string initString = "AT X4";
+  initModem(rig.app(), config, initString, 1200);
+  EXPECT_EQ(describe(rig.serial.lastFormat()), "1200 7E1 XON/XOFF");
+  EXPECT_EQ(rig.serial.lastFormat().irq, 5);
+  EXPECT_EQ(rig.serial.lastFormat().carrierWatch, CarrierWatch::ignored);
 }
 
 TEST(InitModem, OnlyPrintableBytesEnterTheAnswer) {

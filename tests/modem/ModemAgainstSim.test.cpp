@@ -44,7 +44,7 @@ TEST(ModemAgainstSim, BusyNumberIsRedialledThenTheCallSignsOnAndHangsUp) {
   EXPECT_EQ(h.sim.dials(), 3);
   EXPECT_EQ(occurrences(h.transcript(), init), 1 + 3);  // initialisation, then every try
   EXPECT_EQ(occurrences(h.transcript(), "ATH0\r\n"), 2);
-  EXPECT_EQ(h.serial.carrierWatch(), 2);
+  EXPECT_EQ(h.serial.carrierWatch(), CarrierWatch::watched);
   EXPECT_EQ(h.modemState(), ModemState::connected);
 
   h.app().vars.sendWakeUps = YES;

@@ -29,13 +29,13 @@ TEST(ModemLoops, EveryWaitStopsOnceTheProgramHasEnded) {
        }},
       {"dialBureau",
        [](App& app) {
-         app.io.serial.openPort(2, 0, 7, 2, 2400, 1);
+         app.io.serial.openPort(2, standardLineFormat(2400));
          std::string number = "5551234";
          dialBureau(app, "ATDT", number, 35, "ATX4\r\n");
        }},
       {"waitForText",
        [](App& app) {
-         app.io.serial.openPort(2, 0, 7, 2, 2400, 1);
+         app.io.serial.openPort(2, standardLineFormat(2400));
          waitForText(app, "-ON", 35, "SIGNING ON");
        }},
   };

@@ -22,8 +22,8 @@ struct Arrival {
 void connect(ModemRig& rig, const std::vector<Arrival>& arrivals) {
   for (const Arrival& a : arrivals) rig.serial.at(a.at).reply(a.bytes);
   rig.serial.whenOpened().carrier(true);
-  rig.serial.openPort(2, 0, 7, 2, 2400, 1);
-  rig.serial.setCarrierWatch(2);
+  rig.serial.openPort(2, standardLineFormat(2400));
+  rig.serial.setCarrierWatch(CarrierWatch::watched);
 }
 
 TEST(WaitForText, FindsTheTargetAsSoonAsItsLastByteIsIn) {

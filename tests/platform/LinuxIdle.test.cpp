@@ -206,7 +206,7 @@ TEST(EmergencyShutdown, HangsUpKeepsTheReportAndExitsWithTheSignal) {
     CapturingPrinter printer;
     Platform platform{Screen{}, terminal, keyboard, clock, idle, serial, printer, dir.path()};
     idle.attach(platform);
-    if (serial.openPort(1, 0, 7, 2, 2400, 1) != 0) std::_Exit(2);
+    if (serial.openPort(1, standardLineFormat(2400)) != 0) std::_Exit(2);
     if (!dir.has(lockFile)) std::_Exit(3);
     shutdownhooks::add(keepReport, nullptr);
     signals::requestTermination(SIGTERM);

@@ -27,9 +27,6 @@ namespace burolink {
 
 namespace {
 
-constexpr int sevenBits = 7;
-constexpr int evenParity = 2;
-constexpr int xonXoff = 1;
 constexpr char xon = 17;
 constexpr char xoff = 19;
 
@@ -82,8 +79,10 @@ struct Rig {
   }
 };
 
-int openStandard(TermiosSerial& serial, long speed = 2400, int handshake = xonXoff) {
-  return serial.openPort(1, 0, sevenBits, evenParity, speed, handshake);
+int openStandard(TermiosSerial& serial, long speed = 2400, FlowControl flow = FlowControl::xonXoff) {
+  LineFormat format = standardLineFormat(speed);
+  format.flowControl = flow;
+  return serial.openPort(1, format);
 }
 
 void writeAll(int fd, const std::string& bytes) {
@@ -189,7 +188,7 @@ TEST(TermiosSerial, RefusesWhatItMustNotOpen) {
     std::string lockBefore = rig.dir.read(rig.pty.lockName());
     termios before = rig.pty.settings();
     TermiosSerial serial(rig.settings);
-    EXPECT_EQ(serial.openPort(c.port, 0, sevenBits, evenParity, 2400, xonXoff), c.expected);
+    EXPECT_EQ(serial.openPort(c.port, standardLineFormat(2400)), c.expected);
     EXPECT_EQ(serial.lastError(), c.expected);
     EXPECT_FALSE(serial.isOpen());
     EXPECT_EQ(serial.waitHandle(), -1);
@@ -325,14 +324,14 @@ TEST(TermiosSerial, BytesBothWaysInOrder) {
   for (char c : everyByte)
     if (c != xon && c != xoff) withoutFlowBytes += c;
   struct Case {
-    int handshake;
+    FlowControl flow;
     std::string received;  // what readChar yields for everyByte from the far end
   };
-  for (const Case& c : {Case{xonXoff, withoutFlowBytes}, Case{0, everyByte}}) {
-    SCOPED_TRACE(c.handshake);
+  for (const Case& c : {Case{FlowControl::xonXoff, withoutFlowBytes}, Case{FlowControl::none, everyByte}}) {
+    SCOPED_TRACE(nameOf(c.flow));
     Rig rig;
     TermiosSerial serial(rig.settings);
-    ASSERT_EQ(openStandard(serial, 2400, c.handshake), 0);
+    ASSERT_EQ(openStandard(serial, 2400, c.flow), 0);
     EXPECT_EQ(serial.carrierLost(), 0);
 
     // Sent by the program, 17 and 19 go out like any other byte.
@@ -422,11 +421,11 @@ TEST(TermiosSerial, SendsXoffAbove1536WaitingBytesAndXonBelow512) {
 
 TEST(TermiosSerial, FarEndHangingUpIsALostCarrier) {
   struct Case {
-    int carrierWatch;
+    CarrierWatch carrierWatch;
     int sendResult;  // a text sent after the hang-up
   };
-  for (Case c : {Case{0, serialerror::ioError}, Case{2, 0}}) {
-    SCOPED_TRACE(c.carrierWatch);
+  for (Case c : {Case{CarrierWatch::ignored, serialerror::ioError}, Case{CarrierWatch::watched, 0}}) {
+    SCOPED_TRACE(nameOf(c.carrierWatch));
     Rig rig;
     TermiosSerial serial(rig.settings);
     ASSERT_EQ(openStandard(serial), 0);
@@ -487,7 +486,7 @@ TEST(TermiosSerial, BytesInTheRingAnswerWithoutAskingTheDevice) {
 TEST(TermiosSerial, MoreThanTheRingHoldsWaitsInTheKernelAndNothingIsLost) {
   Rig rig;
   TermiosSerial serial(rig.settings);
-  ASSERT_EQ(openStandard(serial, 2400, 0), 0);
+  ASSERT_EQ(openStandard(serial, 2400, FlowControl::none), 0);
   const std::string incoming = pattern(3000);
   writeAll(rig.pty.master, incoming);
   ASSERT_TRUE(waitReceived(serial, 3000));

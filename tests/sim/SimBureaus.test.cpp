@@ -32,11 +32,11 @@ std::string waitFor(SimHarness& h, const std::string& text, double seconds) {
 }
 
 void connect(SimHarness& h, const char* number) {
-  ASSERT_EQ(h.serial.openPort(h.world.modemOnPort, 0, 7, 2, 2400, 1), 0);
+  ASSERT_EQ(h.serial.openPort(h.world.modemOnPort, standardLineFormat(2400)), 0);
   h.serial.sendText("ATE0\r\n");
   h.serial.sendText(std::string("ATDT") + number + "\r\n");
   ASSERT_NE(waitFor(h, "CONNECT 2400", 10).find("CONNECT 2400"), std::string::npos);
-  h.serial.setCarrierWatch(2);
+  h.serial.setCarrierWatch(CarrierWatch::watched);
 }
 
 struct Exchange {

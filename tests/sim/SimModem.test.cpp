@@ -30,7 +30,7 @@ std::string command(SimHarness& h, const std::string& line, double seconds = 1.0
 }
 
 void openModem(SimHarness& h, long speed = 2400) {
-  ASSERT_EQ(h.serial.openPort(h.world.modemOnPort, 0, 7, 2, speed, 1), 0);
+  ASSERT_EQ(h.serial.openPort(h.world.modemOnPort, standardLineFormat(speed)), 0);
 }
 
 TEST(SimModem, AnswersCommandLinesWithEchoAndResultCodes) {
@@ -85,7 +85,7 @@ TEST(SimModem, ModemFaults) {
   for (const Case& c : cases) {
     SimHarness h;
     c.setUp(h.world);
-    ASSERT_EQ(h.serial.openPort(1, 0, 7, 2, 2400, 1), 0) << c.name;
+    ASSERT_EQ(h.serial.openPort(1, standardLineFormat(2400)), 0) << c.name;
     EXPECT_EQ(command(h, "ATZ\r\n", 7), c.reset) << c.name;
     EXPECT_EQ(command(h, "ATV1X4M1F5%C0\\N0\r\n", 7), c.init) << c.name;
   }
@@ -174,7 +174,7 @@ TEST(SimModem, DtrDropHangsUpAndTheModemTakesCommandsAgain) {
   openModem(h);
   command(h, "ATE0\r");
   ASSERT_EQ(command(h, "ATDT18005550101\r", 10), "\r\nCONNECT 2400\r\n");
-  h.serial.setCarrierWatch(2);
+  h.serial.setCarrierWatch(CarrierWatch::watched);
   h.serial.setDtr(0);
   h.run(0.1);
   h.serial.setDtr(1);

@@ -21,10 +21,10 @@ std::string readAll(SimulatedSerial& serial) {
 
 // Connects to Trans Union and sends everything up to the inquiry.
 void toTransUnionReport(SimHarness& h) {
-  ASSERT_EQ(h.serial.openPort(h.world.modemOnPort, 0, 7, 2, 2400, 1), 0);
+  ASSERT_EQ(h.serial.openPort(h.world.modemOnPort, standardLineFormat(2400)), 0);
   h.serial.sendText("ATE0\r\nATDT18005550102\r\n");
   h.run(7);
-  h.serial.setCarrierWatch(2);
+  h.serial.setCarrierWatch(CarrierWatch::watched);
   h.serial.sendText("\r\n");
   h.run(2);
   h.serial.sendText("S Q8047,612,T,H" + dc3);
@@ -50,7 +50,7 @@ TEST(SimulatedSerial, BytesArriveAtTheLineSpeed) {
     tu.report = generatedReportBytes(100000);
     tu.bytesPerSecond = c.bureauPace;
     tu.reportDelay = 0;
-    ASSERT_EQ(h.serial.openPort(1, 0, 7, 2, c.speed, 1), 0);
+    ASSERT_EQ(h.serial.openPort(1, standardLineFormat(c.speed)), 0);
     h.serial.sendText("ATE0\r\nATDT18005550102\r\n");
     h.run(7);
     h.serial.sendText("\r\n");
@@ -107,7 +107,7 @@ TEST(SimulatedSerial, AFarEndIgnoringXoffOverrunsTheRing) {
 
 TEST(SimulatedSerial, XoffFromTheFarEndHoldsSendTextUntilXon) {
   SimHarness h;
-  ASSERT_EQ(h.serial.openPort(1, 0, 7, 2, 2400, 1), 0);
+  ASSERT_EQ(h.serial.openPort(1, standardLineFormat(2400)), 0);
   h.sim.inject(h.now(), "A\x13" "B");
   h.run(1);
   EXPECT_TRUE(h.serial.heldByXoff());
@@ -126,10 +126,10 @@ TEST(SimulatedSerial, XoffFromTheFarEndHoldsSendTextUntilXon) {
 TEST(SimulatedSerial, CarrierWatchHidesDataAndDropsSends) {
   SimHarness h;
   h.world.bureau(BureauKind::equifax).dropAfterSeconds = 8;
-  ASSERT_EQ(h.serial.openPort(1, 0, 7, 2, 2400, 1), 0);
+  ASSERT_EQ(h.serial.openPort(1, standardLineFormat(2400)), 0);
   h.serial.sendText("ATE0\r\nATDT18005550101\r\n");
   h.run(7);
-  h.serial.setCarrierWatch(2);
+  h.serial.setCarrierWatch(CarrierWatch::watched);
   EXPECT_EQ(readAll(h.serial), "ATE0\r\r\nOK\r\n\r\nCONNECT 2400\r\n");
   h.serial.sendText("\r\n");
   h.run(0.2);  // the banner starts
@@ -140,7 +140,7 @@ TEST(SimulatedSerial, CarrierWatchHidesDataAndDropsSends) {
   std::size_t before = h.transcript().size();
   h.serial.sendText("482KM35-70,JD,F." + dc3);
   EXPECT_EQ(h.transcript().size(), before);
-  h.serial.setCarrierWatch(0);
+  h.serial.setCarrierWatch(CarrierWatch::ignored);
   EXPECT_EQ(h.serial.dataWaiting(), 1);
 }
 
@@ -158,18 +158,18 @@ TEST(SimulatedSerial, PortsOpenFailAndClose) {
   for (const Case& c : cases) {
     SimHarness h;
     if (c.port >= 1 && c.port <= 4) h.world.openError[c.port] = c.error;
-    EXPECT_EQ(h.serial.openPort(c.port, 0, 7, 2, 2400, 1), c.expected) << c.port;
+    EXPECT_EQ(h.serial.openPort(c.port, standardLineFormat(2400)), c.expected) << c.port;
     EXPECT_EQ(h.serial.lastError(), c.expected);
     EXPECT_EQ(h.serial.isOpen(), c.expected == 0);
     EXPECT_EQ(h.serial.openCount(c.port), c.expected == 0 ? 1 : 0);
   }
   SimHarness h;
   h.world.modemOnPort = 2;
-  ASSERT_EQ(h.serial.openPort(1, 0, 7, 2, 2400, 1), 0);
+  ASSERT_EQ(h.serial.openPort(1, standardLineFormat(2400)), 0);
   h.serial.sendText("at\r\n");
   h.run(1);
   EXPECT_EQ(h.serial.dataWaiting(), 0);  // a silent port
-  ASSERT_EQ(h.serial.openPort(2, 0, 7, 2, 2400, 1), 0);
+  ASSERT_EQ(h.serial.openPort(2, standardLineFormat(2400)), 0);
   EXPECT_EQ(h.serial.closeCount(), 1);  // the open port was closed first
   h.serial.sendText("at\r\n");
   h.run(1);

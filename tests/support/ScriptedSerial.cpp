@@ -140,7 +140,7 @@ void ScriptedSerial::watchSent(unsigned char byte) {
   }
 }
 
-int ScriptedSerial::openPort(int port, int, int, int, long speed, int) {
+int ScriptedSerial::openPort(int port, const LineFormat& format) {
   int failure = port < 1 || port > 4 ? serialerror::badPortNumber : failureFor(openFailures_, port);
   if (failure != serialerror::none) {
     lastPort_ = port;
@@ -152,9 +152,10 @@ int ScriptedSerial::openPort(int port, int, int, int, long speed, int) {
   openPort_ = lastPort_ = port;
   dropReceived();
   pending_.clear();
-  watch_ = 0;
+  watch_ = format.carrierWatch;
+  format_ = format;
   carrier_ = false;
-  record(SerialEvent::open, {}, speed);
+  record(SerialEvent::open, {}, format.speed);
   dtr_ = 1;
   record(SerialEvent::dtr, {}, 1);
   for (Rule& rule : rules_) {
@@ -183,7 +184,7 @@ void ScriptedSerial::flushInput() {
 
 int ScriptedSerial::dataWaiting() {
   release();
-  if (!isOpen() || (watch_ == 2 && !carrier_)) return 0;
+  if (!isOpen() || (watch_ == CarrierWatch::watched && !carrier_)) return 0;
   return readAt_ < received_.size() ? 1 : 0;
 }
 
@@ -203,16 +204,16 @@ int ScriptedSerial::sendText(const std::string& text) {
     record(SerialEvent::sendFailed, text, failure);
     return lastError_ = failure;
   }
-  if (watch_ == 2 && !carrier_) return serialerror::none;  // dropped: no carrier
+  if (watch_ == CarrierWatch::watched && !carrier_) return serialerror::none;  // dropped: no carrier
   record(SerialEvent::send, text);
   for (char c : text) watchSent(static_cast<unsigned char>(c));
   return serialerror::none;
 }
 
-void ScriptedSerial::setCarrierWatch(int mode) {
+void ScriptedSerial::setCarrierWatch(CarrierWatch watch) {
   if (!isOpen()) return;
-  record(SerialEvent::watch, {}, mode);
-  watch_ = mode;
+  record(SerialEvent::watch, {}, static_cast<long>(watch));
+  watch_ = watch;
 }
 
 int ScriptedSerial::carrierLost() {

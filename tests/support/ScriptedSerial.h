@@ -38,7 +38,7 @@ struct SerialEvent {
   double time;
   int port;
   std::string text;  // the bytes of a send
-  long value = 0;    // DTR level, watch mode, the speed of an open, a failure number
+  long value = 0;    // DTR level, watch mode (its number), the speed of an open, a failure number
 };
 
 class ScriptedSerial : public SerialDriver {
@@ -73,13 +73,13 @@ class ScriptedSerial : public SerialDriver {
   std::function<void(const SerialEvent&)> onEvent;
 
   // SerialDriver
-  int openPort(int port, int irq, int dataBits, int parity, long speed, int handshake) override;
+  int openPort(int port, const LineFormat& format) override;
   void closePort() override;
   void flushInput() override;
   int dataWaiting() override;
   int readChar() override;
   int sendText(const std::string& text) override;
-  void setCarrierWatch(int mode) override;
+  void setCarrierWatch(CarrierWatch watch) override;
   int carrierLost() override;
   void setDtr(int level) override;
   bool isOpen() const override { return openPort_ != 0; }
@@ -97,7 +97,9 @@ class ScriptedSerial : public SerialDriver {
   std::vector<SerialEvent> dtrChanges() const;
   bool carrier() const { return carrier_; }
   int dtr() const { return dtr_; }
-  int watchMode() const { return watch_; }
+  CarrierWatch watchMode() const { return watch_; }
+  // The format of the last open that succeeded.
+  const LineFormat& lastFormat() const { return format_; }
   std::size_t waitingBytes() { release(); return received_.size() - readAt_; }
 
  private:
@@ -147,7 +149,8 @@ class ScriptedSerial : public SerialDriver {
   int openPort_ = 0;
   int lastPort_ = 0;
   int lastError_ = 0;
-  int watch_ = 0;
+  CarrierWatch watch_ = CarrierWatch::ignored;
+  LineFormat format_;
   int dtr_ = 0;
   bool carrier_ = false;
 };

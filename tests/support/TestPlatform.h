@@ -140,13 +140,13 @@ class CapturingPrinter : public Printer {
 // A machine with no serial ports at all.
 class AbsentSerial : public SerialDriver {
  public:
-  int openPort(int, int, int, int, long, int) override { return error_ = serialerror::portAbsent; }
+  int openPort(int, const LineFormat&) override { return error_ = serialerror::portAbsent; }
   void closePort() override {}
   void flushInput() override {}
   int dataWaiting() override { return 0; }
   int readChar() override { return 0; }
   int sendText(const std::string&) override { return 0; }
-  void setCarrierWatch(int) override {}
+  void setCarrierWatch(CarrierWatch) override {}
   int carrierLost() override { return 1; }
   void setDtr(int) override {}
   bool isOpen() const override { return false; }
