@@ -209,6 +209,35 @@ TEST(TermiosSerial, PermissionDeniedIsItsOwnFailure) {
   EXPECT_EQ(openStandard(serial), serialerror::permissionDenied);
 }
 
+TEST(TermiosSerial, RefusesAFormatOutsideItsSetsAndLeavesTheDeviceAlone) {
+  struct Case {
+    const char* name;
+    std::function<void(LineFormat&)> spoil;
+  };
+  const Case cases[] = {
+      {"no speed", [](LineFormat& f) { f.speed = 0; }},
+      {"negative speed", [](LineFormat& f) { f.speed = -2400; }},
+      {"speed beyond 32 bits", [](LineFormat& f) { f.speed = 1L << 40; }},
+      {"9 data bits", [](LineFormat& f) { f.dataBits = static_cast<DataBits>(9); }},
+      {"parity 3", [](LineFormat& f) { f.parity = static_cast<Parity>(3); }},
+      {"stop bits 0", [](LineFormat& f) { f.stopBits = static_cast<StopBits>(0); }},
+      {"handshake 4", [](LineFormat& f) { f.flowControl = static_cast<FlowControl>(4); }},
+      {"carrier watch 1", [](LineFormat& f) { f.carrierWatch = static_cast<CarrierWatch>(1); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig;
+    termios before = rig.pty.settings();
+    LineFormat format = standardLineFormat(2400);
+    c.spoil(format);
+    TermiosSerial serial(rig.settings);
+    EXPECT_EQ(serial.openPort(1, format), serialerror::badSetting);
+    EXPECT_FALSE(serial.isOpen());
+    EXPECT_FALSE(rig.dir.has(rig.pty.lockName()));
+    EXPECT_EQ(rig.pty.settings().c_cflag, before.c_cflag);
+  }
+}
+
 TEST(TermiosSerial, LockFileTakenReplacingAStaleOneAndRemovedAtClose) {
   struct Case {
     const char* name;
@@ -315,6 +344,53 @@ TEST(TermiosSerial, LineSettingsAppliedAndRestored) {
     serial.closePort();  // closing again does nothing
     EXPECT_FALSE(serial.isOpen());
   }
+}
+
+// Whether this kernel's pseudo-terminals keep a control setting at all
+// (some force 8 bits and no parity): mask holds the bits, value what is set.
+bool ptyKeeps(tcflag_t mask, tcflag_t value) {
+  Pty pty;
+  termios t = pty.settings();
+  t.c_cflag = (t.c_cflag & ~mask) | value;
+  tcsetattr(pty.slave, TCSANOW, &t);
+  return (pty.settings().c_cflag & mask) == value;
+}
+
+TEST(TermiosSerial, EachNamedFormatReachesTheDevice) {
+  struct Case {
+    DataBits dataBits;
+    Parity parity;
+    StopBits stopBits;
+    FlowControl flow;
+    tcflag_t expected;  // the size, parity, stop and handshake bits the device then holds
+  };
+  const Case cases[] = {
+      {DataBits::eight, Parity::none, StopBits::one, FlowControl::none, CS8},
+      {DataBits::seven, Parity::odd, StopBits::two, FlowControl::xonXoff, CS7 | PARENB | PARODD | CSTOPB},
+      {DataBits::six, Parity::even, StopBits::one, FlowControl::rtsCts, CS6 | PARENB | CRTSCTS},
+      {DataBits::five, Parity::none, StopBits::two, FlowControl::both, CS5 | CSTOPB | CRTSCTS},
+  };
+  int checked = 0;
+  for (const Case& c : cases) {
+    LineFormat format = standardLineFormat(9600);
+    format.dataBits = c.dataBits;
+    format.parity = c.parity;
+    format.stopBits = c.stopBits;
+    format.flowControl = c.flow;
+    SCOPED_TRACE(describe(format));
+    Rig rig;
+    TermiosSerial serial(rig.settings);
+    ASSERT_EQ(serial.openPort(1, format), 0);
+    const tcflag_t held = rig.pty.settings().c_cflag;
+    for (tcflag_t mask : {static_cast<tcflag_t>(CSIZE), static_cast<tcflag_t>(PARENB),
+                          static_cast<tcflag_t>(PARODD), static_cast<tcflag_t>(CSTOPB),
+                          static_cast<tcflag_t>(CRTSCTS)}) {
+      if (!ptyKeeps(mask, c.expected & mask)) continue;
+      EXPECT_EQ(held & mask, c.expected & mask) << "bits " << mask;
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 0);  // at least stop bits and handshake reach any pseudo-terminal
 }
 
 TEST(TermiosSerial, BytesBothWaysInOrder) {
