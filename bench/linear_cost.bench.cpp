@@ -98,8 +98,8 @@ void BM_CaptureReport(benchmark::State& state) {
   long long fileBytes = 0;
   for (auto _ : state) {
     serial.rewind();
-    ReportOutputs out;
-    openReportOutputs(t.app, config, Bureau::equifax, out);
+    ReportOutputs out(t.app);
+    out.open(config, Bureau::equifax);
     captureReport(t.app, config, out, marker, 360, "GOT REPORT", t.clock.secondsSinceMidnight());
     state.PauseTiming();
     fileBytes = static_cast<long long>(t.dir.read(reportFileName).size());

@@ -40,15 +40,15 @@ std::string gotMessage(int reportType) {
 
 void pullReport(App& app, const ConfigRecord& config, Bureau bureau, const std::string& inquiry,
                 const ReportEnd& end) {
-  ReportOutputs out;
-  openReportOutputs(app, config, bureau, out);
-  writeHeaderBeforeInquiry(app, out);
+  ReportOutputs out(app);
+  out.open(config, bureau);
+  out.writeHeaderBeforeInquiry();
   sendToBureau(app, inquiry);
   double start = startTime(app);
-  writeHeaderAfterInquiry(app, out);
+  out.writeHeaderAfterInquiry();
   captureReport(app, config, out, end.marker, end.timeLimit, end.message, start);
   if (end.sendEot) sendToBureau(app, std::string(1, eotChar));
-  closeReportOutputs(app, out);
+  out.close();
 }
 
 }  // namespace burolink

@@ -28,7 +28,7 @@ void keepByte(App& app, ReportOutputs& out, Capture& capture, int byte) {
   auto kept = static_cast<unsigned char>(byte);
   feedByte(capture.marker, kept);
   feedByte(capture.noCarrier, kept);
-  OutputTrouble trouble = writeKeptByte(app, out, kept);
+  OutputTrouble trouble = out.write(kept);
   if (trouble != OutputTrouble::none) showProgress(app, troubleMessage(trouble));
 }
 
@@ -50,15 +50,15 @@ void keepWhatIsWaiting(App& app, ReportOutputs& out, Capture& capture) {
 // when the printer speaks PostScript.
 void finishCapture(App& app, const ConfigRecord& config, ReportOutputs& out,
                    const std::string& endMessage, const Capture& capture) {
-  OutputTrouble trouble = finishReportOutputs(app, out);
-  bool fileFailed = trouble == OutputTrouble::fileFailed || out.fileError != 0;
+  OutputTrouble trouble = out.finish();
+  bool fileFailed = trouble == OutputTrouble::fileFailed || out.fileFailed();
   // A report that did not reach the disk whole must not look complete.
   if (fileFailed) {
     showProgress(app, troubleMessage(OutputTrouble::fileFailed));
   } else {
     showProgress(app, capture.overrun ? overrunMessage : endMessage);
   }
-  if (out.printerFellBack) {
+  if (out.printerFellBack()) {
     pauseFor(app, 2);
     showProgress(app, troubleMessage(OutputTrouble::printerFailed));
   }
@@ -88,7 +88,7 @@ void captureReport(App& app, const ConfigRecord& config, ReportOutputs& out,
     KeyTaken key = takeKey(app);
     if (key == KeyTaken::escape) {
       showProgress(app, "USER ABORTED");
-      closeReportOutputs(app, out);
+      out.close();
       pauseFor(app, 2);
       hangUp(app);
       ended = true;
@@ -96,13 +96,13 @@ void captureReport(App& app, const ConfigRecord& config, ReportOutputs& out,
     if (app.io.serial.carrierLost() == 1) {
       showProgress(app, "LOST CARRIER");
       keepWhatIsWaiting(app, out, capture);
-      closeReportOutputs(app, out);
+      out.close();
       pauseFor(app, 2);
       ended = true;
     }
     if (targetSeen(capture.noCarrier)) {
       showProgress(app, "LOST CARRIER");
-      closeReportOutputs(app, out);
+      out.close();
       pauseFor(app, 2);
       ended = true;
     }
@@ -112,7 +112,7 @@ void captureReport(App& app, const ConfigRecord& config, ReportOutputs& out,
     }
     if (elapsedSince(app, start) >= timeLimit) {
       showProgress(app, "TIMEOUT");
-      closeReportOutputs(app, out);
+      out.close();
       pauseFor(app, 3);
       hangUp(app);
       ended = true;

@@ -15,126 +15,6 @@ constexpr int fileTroubleBit = 2;
 constexpr unsigned char bel = 7;
 constexpr unsigned char lineFeed = 10;
 
-void flushFile(ReportOutputs& out) {
-  if (out.fileBuffer.empty()) return;
-  if (out.fileError == 0 && out.file.isOpen()) {
-    int result = out.file.write(out.fileBuffer);
-    if (result != 0) out.fileError = result;
-  }
-  out.fileBuffer.clear();
-}
-
-// A termination signal in the middle of a capture: what is gathered in
-// memory still reaches "Credit.rpt". The printer is left out, as a printer
-// that stopped taking bytes would hold the exit.
-void flushOnShutdown(void* context) {
-  auto& out = *static_cast<ReportOutputs*>(context);
-  flushFile(out);
-  out.file.close();
-}
-
-void fileBytes(ReportOutputs& out, const char* data, std::size_t length) {
-  if (out.fileError != 0 || !out.file.isOpen()) return;
-  out.fileBuffer.append(data, length);
-  if (out.fileBuffer.size() >= blockSize) flushFile(out);
-}
-
-int createReportFile(App& app, ReportOutputs& out) {
-  files::removeAll(app.io.directory, reportFileName);
-  int result = out.file.create(app.io.directory, reportFileName);
-  if (result != 0) out.fileError = result;
-  return result;
-}
-
-// The printer gave up: what it should have printed goes into "Credit.rpt",
-// and from here on the file takes the printer's part.
-void printerFailed(App& app, ReportOutputs& out, int errorNumber) {
-  out.printerError = errorNumber;
-  if (out.printerJobOpen) app.io.printer.closeJob();
-  out.printerJobOpen = false;
-  if (!out.fileRoute && createReportFile(app, out) == 0) {
-    out.fileRoute = true;
-    out.fileRouteByCaptureOnly = false;
-    out.printerFellBack = true;
-    int result = out.file.write(out.printerCopy);
-    if (result != 0) out.fileError = result;
-  }
-  std::string().swap(out.printerCopy);
-  out.printerSent = 0;
-}
-
-void flushPrinter(App& app, ReportOutputs& out) {
-  if (out.printerError != 0 || out.printerSent >= out.printerCopy.size()) return;
-  int result = app.io.printer.write(out.printerCopy.data() + out.printerSent,
-                                    out.printerCopy.size() - out.printerSent);
-  if (result != 0) {
-    printerFailed(app, out, result);
-    return;
-  }
-  out.printerSent = out.printerCopy.size();
-}
-
-void printerBytes(App& app, ReportOutputs& out, const char* data, std::size_t length) {
-  if (!out.printerRoute) return;
-  if (out.printerError != 0) {
-    if (out.printerFellBack) fileBytes(out, data, length);
-    return;
-  }
-  out.printerCopy.append(data, length);
-  if (out.printerCopy.size() - out.printerSent >= blockSize) flushPrinter(app, out);
-}
-
-void flushAll(App& app, ReportOutputs& out) {
-  flushFile(out);
-  flushPrinter(app, out);
-}
-
-void closePrinterJob(App& app, ReportOutputs& out) {
-  if (!out.printerJobOpen) return;
-  out.printerJobOpen = false;
-  int result = app.io.printer.closeJob();
-  if (result != 0) printerFailed(app, out, result);
-}
-
-void closeFile(ReportOutputs& out) {
-  flushFile(out);
-  int result = out.file.close();
-  if (result != 0 && out.fileError == 0) out.fileError = result;
-}
-
-// A trouble the caller has not been told about yet.
-OutputTrouble newTrouble(ReportOutputs& out) {
-  if (out.fileError != 0 && !(out.troublesTold & fileTroubleBit)) {
-    // "kept in Credit.rpt" would no longer be true
-    out.troublesTold |= fileTroubleBit | printerTroubleBit;
-    return OutputTrouble::fileFailed;
-  }
-  if (out.printerError != 0 && !(out.troublesTold & printerTroubleBit)) {
-    out.troublesTold |= printerTroubleBit;
-    return OutputTrouble::printerFailed;
-  }
-  return OutputTrouble::none;
-}
-
-OutputTrouble worstTrouble(const ReportOutputs& out) {
-  if (out.fileError != 0) return OutputTrouble::fileFailed;
-  if (out.printerError != 0) return OutputTrouble::printerFailed;
-  return OutputTrouble::none;
-}
-
-void resetOutputs(ReportOutputs& out, Bureau bureau) {
-  out.file.close();
-  out.bureau = bureau;
-  out.fileRoute = out.printerRoute = out.fileRouteByCaptureOnly = false;
-  out.fileError = out.printerError = 0;
-  out.printerCopy.clear();
-  out.printerFellBack = false;
-  out.fileBuffer.clear();
-  out.printerSent = 0;
-  out.printerJobOpen = false;
-  out.troublesTold = 0;
-}
-
 // Rounds halves to the even neighbour, as the header centring asks.
 int roundHalfEven(int twice) {
   int half = twice / 2;
@@ -159,113 +39,247 @@ void saveInquiry(App& app, const std::string& inquiry) {
   file.close();
 }
 
-ReportOutputs::~ReportOutputs() { shutdownhooks::remove(this); }
-
-void openReportOutputs(App& app, const ConfigRecord& config, Bureau bureau, ReportOutputs& out) {
-  resetOutputs(out, bureau);
-  shutdownhooks::add(flushOnShutdown, &out);
-  bool debug = app.vars.debugMode == YES;
-  bool postScript = config.postScriptPrinter == YES;
-  bool capture = app.vars.captureToFile == 1;
-  out.fileRoute = debug || postScript || capture;
-  out.printerRoute = !postScript && !capture;
-  out.fileRouteByCaptureOnly = out.fileRoute && !debug && !postScript;
-  if (out.fileRoute) {
-    out.fileBuffer.reserve(2 * blockSize);
-    createReportFile(app, out);
-  }
-  if (out.printerRoute) {
-    int result = app.io.printer.openJob();
-    if (result == 0) {
-      out.printerJobOpen = true;
-    } else {
-      printerFailed(app, out, result);
-    }
-  }
-}
-
-void writeHeaderBeforeInquiry(App& app, ReportOutputs& out) {
-  switch (out.bureau) {
-    case Bureau::equifax:
-      writeReportHeaderToFile(app, out);
-      break;
-    case Bureau::transUnion:
-      if (out.printerRoute) {
-        writeReportHeaderToPrinter(app, out);
-      } else {
-        writeReportHeaderToFile(app, out);
-      }
-      break;
-    case Bureau::trw:
-      break;
-  }
-}
-
-void writeHeaderAfterInquiry(App& app, ReportOutputs& out) {
-  switch (out.bureau) {
-    case Bureau::equifax:
-      writeReportHeaderToPrinter(app, out);
-      break;
-    case Bureau::trw:
-      if (out.printerRoute) {
-        writeReportHeaderToPrinter(app, out);
-      } else {
-        writeReportHeaderToFile(app, out);
-      }
-      break;
-    case Bureau::transUnion:
-      break;
-  }
-}
-
-void writeReportHeaderToFile(App& app, ReportOutputs& out) {
-  // A file that took over from a printer gets the printer's header instead.
-  if (!out.fileRoute || out.printerFellBack) return;
-  std::string header = reportHeader(app);
-  fileBytes(out, header.data(), header.size());
-  flushFile(out);
-}
-
-void writeReportHeaderToPrinter(App& app, ReportOutputs& out) {
-  std::string header = reportHeader(app);
-  printerBytes(app, out, header.data(), header.size());
-  flushAll(app, out);
-}
-
 std::string reportHeader(App& app) {
   return centredLine("Credit Report For " + app.vars.organisationName) +
          centredLine("BUROLINK" + app.vars.versionText);
 }
 
-OutputTrouble writeKeptByte(App& app, ReportOutputs& out, unsigned char byte) {
-  char ch = static_cast<char>(byte);
-  if (out.fileRoute &&
-      !(byte == bel && out.bureau == Bureau::transUnion && out.fileRouteByCaptureOnly)) {
-    fileBytes(out, &ch, 1);
+// An unwind (a termination request, an exception) that passes an open
+// capture: what came is kept as the termination signal keeps it, and the
+// printer job is ended without more bytes.
+ReportOutputs::~ReportOutputs() {
+  if (!open_) return;
+  shutdownhooks::remove(this);
+  keepFile();
+  if (printerJobOpen_) app_.io.printer.closeJob();
+  printerJobOpen_ = false;
+  open_ = false;
+}
+
+// A termination signal in the middle of a capture: what is gathered in
+// memory still reaches "Credit.rpt". The printer is left out, as a printer
+// that stopped taking bytes would hold the exit.
+void ReportOutputs::keepOnShutdown(void* context) { static_cast<ReportOutputs*>(context)->keepFile(); }
+
+void ReportOutputs::keepFile() {
+  flushFile();
+  file_.close();
+}
+
+void ReportOutputs::reset(Bureau bureau) {
+  file_.close();
+  bureau_ = bureau;
+  fileRoute_ = printerRoute_ = fileRouteByCaptureOnly_ = false;
+  fileError_ = printerError_ = 0;
+  printerCopy_.clear();
+  printerFellBack_ = false;
+  fileBuffer_.clear();
+  printerSent_ = 0;
+  printerJobOpen_ = false;
+  troublesTold_ = 0;
+}
+
+void ReportOutputs::open(const ConfigRecord& config, Bureau bureau) {
+  if (open_) close();
+  reset(bureau);
+  open_ = true;
+  shutdownhooks::add(keepOnShutdown, this);
+  bool debug = app_.vars.debugMode == YES;
+  bool postScript = config.postScriptPrinter == YES;
+  bool capture = app_.vars.captureToFile == 1;
+  fileRoute_ = debug || postScript || capture;
+  printerRoute_ = !postScript && !capture;
+  fileRouteByCaptureOnly_ = fileRoute_ && !debug && !postScript;
+  if (fileRoute_) {
+    fileBuffer_.reserve(2 * blockSize);
+    createFile();
   }
-  if (out.printerRoute && out.printerError == 0) printerBytes(app, out, &ch, 1);
+  if (printerRoute_) {
+    int result = app_.io.printer.openJob();
+    if (result == 0) {
+      printerJobOpen_ = true;
+    } else {
+      printerFailed(result);
+    }
+  }
+}
+
+int ReportOutputs::createFile() {
+  files::removeAll(app_.io.directory, reportFileName);
+  int result = file_.create(app_.io.directory, reportFileName);
+  if (result != 0) fileError_ = result;
+  return result;
+}
+
+void ReportOutputs::flushFile() {
+  if (fileBuffer_.empty()) return;
+  if (fileError_ == 0 && file_.isOpen()) {
+    int result = file_.write(fileBuffer_);
+    if (result != 0) fileError_ = result;
+  }
+  fileBuffer_.clear();
+}
+
+void ReportOutputs::fileBytes(const char* data, std::size_t length) {
+  if (fileError_ != 0 || !file_.isOpen()) return;
+  fileBuffer_.append(data, length);
+  if (fileBuffer_.size() >= blockSize) flushFile();
+}
+
+void ReportOutputs::closeFile() {
+  flushFile();
+  int result = file_.close();
+  if (result != 0 && fileError_ == 0) fileError_ = result;
+}
+
+// The printer gave up: what it should have printed goes into "Credit.rpt",
+// and from here on the file takes the printer's part.
+void ReportOutputs::printerFailed(int errorNumber) {
+  printerError_ = errorNumber;
+  if (printerJobOpen_) app_.io.printer.closeJob();
+  printerJobOpen_ = false;
+  if (!fileRoute_ && createFile() == 0) {
+    fileRoute_ = true;
+    fileRouteByCaptureOnly_ = false;
+    printerFellBack_ = true;
+    int result = file_.write(printerCopy_);
+    if (result != 0) fileError_ = result;
+  }
+  std::string().swap(printerCopy_);
+  printerSent_ = 0;
+}
+
+void ReportOutputs::flushPrinter() {
+  if (printerError_ != 0 || printerSent_ >= printerCopy_.size()) return;
+  int result = app_.io.printer.write(printerCopy_.data() + printerSent_,
+                                     printerCopy_.size() - printerSent_);
+  if (result != 0) {
+    printerFailed(result);
+    return;
+  }
+  printerSent_ = printerCopy_.size();
+}
+
+void ReportOutputs::printerBytes(const char* data, std::size_t length) {
+  if (!printerRoute_) return;
+  if (printerError_ != 0) {
+    if (printerFellBack_) fileBytes(data, length);
+    return;
+  }
+  printerCopy_.append(data, length);
+  if (printerCopy_.size() - printerSent_ >= blockSize) flushPrinter();
+}
+
+void ReportOutputs::flushAll() {
+  flushFile();
+  flushPrinter();
+}
+
+void ReportOutputs::closePrinterJob() {
+  if (!printerJobOpen_) return;
+  printerJobOpen_ = false;
+  int result = app_.io.printer.closeJob();
+  if (result != 0) printerFailed(result);
+}
+
+// A trouble the caller has not been told about yet.
+OutputTrouble ReportOutputs::newTrouble() {
+  if (fileError_ != 0 && !(troublesTold_ & fileTroubleBit)) {
+    // "kept in Credit.rpt" would no longer be true
+    troublesTold_ |= fileTroubleBit | printerTroubleBit;
+    return OutputTrouble::fileFailed;
+  }
+  if (printerError_ != 0 && !(troublesTold_ & printerTroubleBit)) {
+    troublesTold_ |= printerTroubleBit;
+    return OutputTrouble::printerFailed;
+  }
+  return OutputTrouble::none;
+}
+
+OutputTrouble ReportOutputs::worstTrouble() const {
+  if (fileError_ != 0) return OutputTrouble::fileFailed;
+  if (printerError_ != 0) return OutputTrouble::printerFailed;
+  return OutputTrouble::none;
+}
+
+void ReportOutputs::writeHeaderBeforeInquiry() {
+  switch (bureau_) {
+    case Bureau::equifax:
+      headerToFile();
+      break;
+    case Bureau::transUnion:
+      if (printerRoute_) {
+        headerToPrinter();
+      } else {
+        headerToFile();
+      }
+      break;
+    case Bureau::trw:
+      break;
+  }
+}
+
+void ReportOutputs::writeHeaderAfterInquiry() {
+  switch (bureau_) {
+    case Bureau::equifax:
+      headerToPrinter();
+      break;
+    case Bureau::trw:
+      if (printerRoute_) {
+        headerToPrinter();
+      } else {
+        headerToFile();
+      }
+      break;
+    case Bureau::transUnion:
+      break;
+  }
+}
+
+void ReportOutputs::headerToFile() {
+  // A file that took over from a printer gets the printer's header instead.
+  if (!fileRoute_ || printerFellBack_) return;
+  std::string header = reportHeader(app_);
+  fileBytes(header.data(), header.size());
+  flushFile();
+}
+
+void ReportOutputs::headerToPrinter() {
+  std::string header = reportHeader(app_);
+  printerBytes(header.data(), header.size());
+  flushAll();
+}
+
+OutputTrouble ReportOutputs::write(unsigned char byte) {
+  char ch = static_cast<char>(byte);
+  if (fileRoute_ && !(byte == bel && bureau_ == Bureau::transUnion && fileRouteByCaptureOnly_)) {
+    fileBytes(&ch, 1);
+  }
+  if (printerRoute_ && printerError_ == 0) printerBytes(&ch, 1);
   // A line is on disk and on paper once the bureau pauses after it; while
   // bytes keep coming they go out in blocks.
-  if (byte == lineFeed && !app.io.serial.dataWaiting()) flushAll(app, out);
-  return newTrouble(out);
+  if (byte == lineFeed && !app_.io.serial.dataWaiting()) flushAll();
+  return newTrouble();
 }
 
-OutputTrouble finishReportOutputs(App& app, ReportOutputs& out) {
-  flushAll(app, out);
-  if (out.printerRoute && out.printerError == 0 && out.printerJobOpen) {
-    int result = app.io.printer.write("\f", 1);
-    if (result != 0) printerFailed(app, out, result);
+OutputTrouble ReportOutputs::finish() {
+  flushAll();
+  if (printerRoute_ && printerError_ == 0 && printerJobOpen_) {
+    int result = app_.io.printer.write("\f", 1);
+    if (result != 0) printerFailed(result);
   }
-  closeReportOutputs(app, out);
-  out.troublesTold |= fileTroubleBit | printerTroubleBit;
-  return worstTrouble(out);
+  close();
+  troublesTold_ |= fileTroubleBit | printerTroubleBit;
+  return worstTrouble();
 }
 
-void closeReportOutputs(App& app, ReportOutputs& out) {
-  flushAll(app, out);
-  closePrinterJob(app, out);
-  closeFile(out);
-  shutdownhooks::remove(&out);
+void ReportOutputs::close() {
+  if (!open_) return;
+  flushAll();
+  closePrinterJob();
+  closeFile();
+  shutdownhooks::remove(this);
+  open_ = false;
 }
 
 std::string troubleMessage(OutputTrouble trouble) {

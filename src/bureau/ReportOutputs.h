@@ -20,59 +20,91 @@ enum class OutputTrouble {
   fileFailed,     // a write to Credit.rpt failed (a full disk)
 };
 
-struct ReportOutputs {
-  ReportOutputs() = default;
-  ReportOutputs(const ReportOutputs&) = delete;
-  ReportOutputs& operator=(const ReportOutputs&) = delete;
-  ~ReportOutputs();  // forgets its shutdown flush
-
-  Bureau bureau = Bureau::equifax;
-  bool fileRoute = false;     // "Credit.rpt" in use
-  bool printerRoute = false;  // the direct printer stream in use
-  bool fileRouteByCaptureOnly = false;  // file route only because of captureToFile
-  files::OutputFile file;
-  int fileError = 0;     // first failure on "Credit.rpt", 0 when none
-  int printerError = 0;  // first failure on the printer, 0 when none
-  // Everything sent to the printer so far, so that a printer that fails in
-  // the middle of a report costs nothing: it all goes into "Credit.rpt".
-  std::string printerCopy;
-  bool printerFellBack = false;  // Credit.rpt took over from a failed printer
-
-  // Small writes are gathered; see writeKeptByte for when they go out.
-  std::string fileBuffer;
-  std::size_t printerSent = 0;  // how much of printerCopy the printer has taken
-  bool printerJobOpen = false;
-  int troublesTold = 0;  // the troubles writeKeptByte has already reported
-};
-
 constexpr const char* reportFileName = "Credit.rpt";
 constexpr const char* inquiryFileName = "Credit.inf";
 
+// The outputs of one capture: open, the header, write byte by byte, then
+// finish (the end marker came) or close (any other end). Destroying it closes
+// what is still open, keeping in "Credit.rpt" what came so far; so does a
+// termination signal in the middle of the capture.
+class ReportOutputs {
+ public:
+  explicit ReportOutputs(App& app) : app_(app) {}
+  ReportOutputs(const ReportOutputs&) = delete;
+  ReportOutputs& operator=(const ReportOutputs&) = delete;
+  ~ReportOutputs();
+
+  // Decides the routes, creates "Credit.rpt" anew and opens the printer job.
+  // A printer that cannot be opened hands its part to "Credit.rpt" at once.
+  void open(const ConfigRecord& config, Bureau bureau);
+  // The header where the bureau's rule puts it: call the first just before
+  // the inquiry is sent and the second just after.
+  void writeHeaderBeforeInquiry();
+  void writeHeaderAfterInquiry();
+  // One kept byte to every route in use (the Trans Union BEL rule applied).
+  // Bytes go out in blocks of up to 4 KB, and at a line end when no more
+  // received bytes are waiting. Each trouble is answered once, when it happens.
+  OutputTrouble write(unsigned char byte);
+  // The end marker arrived: the closing form feed to the printer, then close.
+  // Answers the trouble the report had, if any (fileFailed before
+  // printerFailed, told already or not), so that the end is not announced as
+  // clean.
+  OutputTrouble finish();
+  // Any other end: close without the form feed. Everything kept is on disk
+  // when it returns.
+  void close();
+
+  bool isOpen() const { return open_; }
+  bool fileFailed() const { return fileError_ != 0; }
+  // "Credit.rpt" took over from a printer that failed.
+  bool printerFellBack() const { return printerFellBack_; }
+
+ private:
+  static void keepOnShutdown(void* context);
+  void keepFile();
+  void reset(Bureau bureau);
+  int createFile();
+  void fileBytes(const char* data, std::size_t length);
+  void flushFile();
+  void closeFile();
+  void printerBytes(const char* data, std::size_t length);
+  void flushPrinter();
+  void printerFailed(int errorNumber);
+  void closePrinterJob();
+  void flushAll();
+  void headerToFile();
+  void headerToPrinter();
+  OutputTrouble newTrouble();
+  OutputTrouble worstTrouble() const;
+
+  // Invariant: bytes are held in memory only while open_; a route that has
+  // failed (its error set) takes no more bytes, except that "Credit.rpt"
+  // takes the printer's part when the printer fails (printerFellBack_), and
+  // then holds everything the printer was sent. After close nothing is open
+  // and nothing is held.
+  App& app_;
+  bool open_ = false;
+  Bureau bureau_ = Bureau::equifax;
+  bool fileRoute_ = false;     // "Credit.rpt" in use
+  bool printerRoute_ = false;  // the direct printer stream in use
+  bool fileRouteByCaptureOnly_ = false;  // file route only because of captureToFile
+  files::OutputFile file_;
+  int fileError_ = 0;     // first failure on "Credit.rpt", 0 when none
+  int printerError_ = 0;  // first failure on the printer, 0 when none
+  // Everything sent to the printer so far, so that a printer that fails in
+  // the middle of a report costs nothing: it all goes into "Credit.rpt".
+  std::string printerCopy_;
+  bool printerFellBack_ = false;
+  // Small writes are gathered; see write() for when they go out.
+  std::string fileBuffer_;
+  std::size_t printerSent_ = 0;  // how much of printerCopy_ the printer has taken
+  bool printerJobOpen_ = false;
+  int troublesTold_ = 0;  // the troubles write() has already reported
+};
+
 // Debug mode only: replaces "Credit.inf" with the inquiry's bytes.
 void saveInquiry(App& app, const std::string& inquiry);
-// Decides the routes, creates "Credit.rpt" anew and opens the printer job.
-// A printer that cannot be opened hands its part to "Credit.rpt" at once.
-void openReportOutputs(App& app, const ConfigRecord& config, Bureau bureau, ReportOutputs& out);
-// The header where the bureau's rule puts it: call the first just before the
-// inquiry is sent and the second just after.
-void writeHeaderBeforeInquiry(App& app, ReportOutputs& out);
-void writeHeaderAfterInquiry(App& app, ReportOutputs& out);
-// The two centred header lines to the file or to the printer.
-void writeReportHeaderToFile(App& app, ReportOutputs& out);
-void writeReportHeaderToPrinter(App& app, ReportOutputs& out);
-std::string reportHeader(App& app);  // the two lines, each ending in CR LF
-// One kept byte to every route in use (the Trans Union BEL rule applied).
-// Bytes go out in blocks of up to 4 KB, and at a line end when no more
-// received bytes are waiting. Each trouble is answered once, when it happens.
-OutputTrouble writeKeptByte(App& app, ReportOutputs& out, unsigned char byte);
-// The end marker arrived: the closing form feed to the printer, then close.
-// Answers the trouble the report had, if any (fileFailed before
-// printerFailed, told already or not), so that the end is not announced as
-// clean.
-OutputTrouble finishReportOutputs(App& app, ReportOutputs& out);
-// Any other end: close without the form feed. Everything kept is on disk
-// when it returns.
-void closeReportOutputs(App& app, ReportOutputs& out);
+std::string reportHeader(App& app);  // the two centred lines, each ending in CR LF
 // The progress line text for a trouble, at most 44 characters.
 std::string troubleMessage(OutputTrouble trouble);
 

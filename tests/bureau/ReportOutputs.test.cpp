@@ -27,7 +27,7 @@ struct Settings {
 };
 
 struct Capture {
-  std::vector<OutputTrouble> troubles;  // every answer of writeKeptByte that was not none
+  std::vector<OutputTrouble> troubles;  // every answer of write() that was not none
   OutputTrouble atEnd = OutputTrouble::none;
 };
 
@@ -38,19 +38,19 @@ Capture capture(TestPlatform& t, const Settings& s, Bureau bureau, const std::st
   t.app.vars.captureToFile = s.captureToFile;
   ConfigRecord config{};
   config.postScriptPrinter = static_cast<std::int16_t>(s.postScriptPrinter);
-  ReportOutputs out;
+  ReportOutputs out(t.app);
   Capture result;
-  openReportOutputs(t.app, config, bureau, out);
-  writeHeaderBeforeInquiry(t.app, out);
-  writeHeaderAfterInquiry(t.app, out);
+  out.open(config, bureau);
+  out.writeHeaderBeforeInquiry();
+  out.writeHeaderAfterInquiry();
   for (char ch : bytes) {
-    OutputTrouble trouble = writeKeptByte(t.app, out, static_cast<unsigned char>(ch));
+    OutputTrouble trouble = out.write(static_cast<unsigned char>(ch));
     if (trouble != OutputTrouble::none) result.troubles.push_back(trouble);
   }
   if (endMarker) {
-    result.atEnd = finishReportOutputs(t.app, out);
+    result.atEnd = out.finish();
   } else {
-    closeReportOutputs(t.app, out);
+    out.close();
   }
   return result;
 }
@@ -114,6 +114,27 @@ TEST(ReportOutputs, AnAbortLeavesWhatWasWrittenWithoutTheFormFeed) {
   capture(t, {YES, NO, 0}, Bureau::equifax, "PART OF A REP", false);
   EXPECT_EQ(t.printer.output, header + "PART OF A REP");
   EXPECT_EQ(t.dir.read("Credit.rpt"), header + "PART OF A REP");
+  EXPECT_FALSE(t.printer.jobOpen());
+}
+
+// A path that leaves without closing (an unwind through the capture) must
+// still leave the report on disk and the printer free.
+TEST(ReportOutputs, OutputsLeftOpenAreClosedWhenTheyGoKeepingWhatCame) {
+  TestPlatform t;
+  t.app.vars.debugMode = YES;
+  ConfigRecord config{};
+  config.postScriptPrinter = NO;
+  {
+    ReportOutputs out(t.app);
+    out.open(config, Bureau::equifax);
+    out.writeHeaderBeforeInquiry();
+    out.writeHeaderAfterInquiry();
+    for (char ch : std::string("PART OF A REP")) out.write(static_cast<unsigned char>(ch));
+    EXPECT_TRUE(out.isOpen());
+    EXPECT_TRUE(t.printer.jobOpen());
+  }
+  EXPECT_EQ(t.dir.read("Credit.rpt"), header + "PART OF A REP");
+  EXPECT_EQ(t.printer.output.find('\f'), std::string::npos);
   EXPECT_FALSE(t.printer.jobOpen());
 }
 
@@ -182,13 +203,13 @@ TEST(ReportOutputs, EachLineIsOnDiskOnceTheLineFallsQuiet) {
   t.app.vars.captureToFile = 1;
   ConfigRecord config{};
   config.postScriptPrinter = NO;
-  ReportOutputs out;
-  openReportOutputs(t.app, config, Bureau::transUnion, out);
-  writeHeaderBeforeInquiry(t.app, out);
+  ReportOutputs out(t.app);
+  out.open(config, Bureau::transUnion);
+  out.writeHeaderBeforeInquiry();
   EXPECT_EQ(t.dir.read("Credit.rpt"), header);
-  for (char ch : std::string("FIRST LINE\r\nSECO")) writeKeptByte(t.app, out, static_cast<unsigned char>(ch));
+  for (char ch : std::string("FIRST LINE\r\nSECO")) out.write(static_cast<unsigned char>(ch));
   EXPECT_EQ(t.dir.read("Credit.rpt"), header + "FIRST LINE\r\n");
-  closeReportOutputs(t.app, out);
+  out.close();
   EXPECT_EQ(t.dir.read("Credit.rpt"), header + "FIRST LINE\r\nSECO");
 }
 
@@ -238,14 +259,14 @@ TEST(ReportOutputs, PrinterRefusingTheJobLeavesOneHeaderInTheFile) {
     Platform platform{Screen{}, t.terminal, t.keys, t.clock, t.idle, t.absentSerial, refusing,
                       t.dir.path()};
     App app(platform);
-    ReportOutputs out;
+    ReportOutputs out(app);
     ConfigRecord config{};
     config.postScriptPrinter = NO;
-    openReportOutputs(app, config, bureau, out);
-    writeHeaderBeforeInquiry(app, out);
-    writeHeaderAfterInquiry(app, out);
-    for (char ch : report) writeKeptByte(app, out, static_cast<unsigned char>(ch));
-    EXPECT_EQ(finishReportOutputs(app, out), OutputTrouble::printerFailed) << bureauName(bureau);
+    out.open(config, bureau);
+    out.writeHeaderBeforeInquiry();
+    out.writeHeaderAfterInquiry();
+    for (char ch : report) out.write(static_cast<unsigned char>(ch));
+    EXPECT_EQ(out.finish(), OutputTrouble::printerFailed) << bureauName(bureau);
     EXPECT_EQ(t.dir.read("Credit.rpt"), header + report) << bureauName(bureau);
     EXPECT_EQ(refusing.output, "") << bureauName(bureau);
   }
