@@ -38,15 +38,30 @@ std::string gotMessage(int reportType) {
   return reportType == ssnSearch ? "GOT SS# SEARCH" : "GOT REPORT";
 }
 
+namespace {
+
+// Where the report stands for the journal; a printer that gave up has
+// handed it to the file.
+const char* keptIn(const ReportOutputs& out) {
+  return out.printingDirectly() ? "printer" : reportFileName;
+}
+
+}  // namespace
+
 void pullReport(App& app, const ConfigRecord& config, Bureau bureau, const std::string& inquiry,
                 const ReportEnd& end) {
   ReportOutputs out(app);
   out.open(config, bureau);
+  CallTrace& trace = app.vars.callTrace;
+  trace.reportStarted = true;
+  trace.settled = false;
+  trace.kept = keptIn(out);
   out.writeHeaderBeforeInquiry();
   sendToBureau(app, inquiry);
   double start = startTime(app);
   out.writeHeaderAfterInquiry();
   captureReport(app, config, out, end.marker, end.timeLimit, end.message, start);
+  if (trace.kept != postScriptKept) trace.kept = keptIn(out);
   if (end.sendEot) sendToBureau(app, std::string(1, eotChar));
   out.close();
 }

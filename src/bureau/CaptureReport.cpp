@@ -24,6 +24,7 @@ struct Capture {
 // Form feeds and zero bytes are never kept; every other byte goes to the
 // outputs and to the matchers that stand in for the tail text.
 void keepByte(App& app, ReportOutputs& out, Capture& capture, int byte) {
+  ++app.vars.callTrace.bytes;
   if (byte == formFeed || byte == 0) return;
   auto kept = static_cast<unsigned char>(byte);
   feedByte(capture.marker, kept);
@@ -39,6 +40,19 @@ void noticeOverrun(App& app, Capture& capture) {
   showProgress(app, overrunMessage);
 }
 
+// An end without the marker: the outputs closed, a printout marked. Only
+// the first ending of a pass counts; the checks after it may see the
+// hang-up it made.
+void endIncomplete(App& app, ReportOutputs& out, const std::string& reason) {
+  CallTrace& trace = app.vars.callTrace;
+  if (!trace.settled) {
+    trace.incomplete = true;
+    out.markIncomplete(reason);
+    settleOutcome(trace);
+  }
+  out.close();
+}
+
 // What arrived before the carrier went is the bureau's too: keep it all.
 void keepWhatIsWaiting(App& app, ReportOutputs& out, Capture& capture) {
   SerialDriver& serial = app.io.serial;
@@ -50,21 +64,29 @@ void keepWhatIsWaiting(App& app, ReportOutputs& out, Capture& capture) {
 // when the printer speaks PostScript.
 void finishCapture(App& app, const ConfigRecord& config, ReportOutputs& out,
                    const std::string& endMessage, const Capture& capture) {
+  CallTrace& trace = app.vars.callTrace;
+  trace.reportEnded = true;
+  // Bytes the line dropped leave a hole that the end marker does not mend.
+  if (capture.overrun) out.markIncomplete("LINE OVERRUN");
   OutputTrouble trouble = out.finish();
   bool fileFailed = trouble == OutputTrouble::fileFailed || out.fileFailed();
+  trace.incomplete = capture.overrun || (fileFailed && !out.printingDirectly());
   // A report that did not reach the disk whole must not look complete.
   if (fileFailed) {
     showProgress(app, troubleMessage(OutputTrouble::fileFailed));
   } else {
     showProgress(app, capture.overrun ? overrunMessage : endMessage);
   }
+  settleOutcome(trace);
   if (out.printerFellBack()) {
     pauseFor(app, 2);
     showProgress(app, troubleMessage(OutputTrouble::printerFailed));
   }
   if (config.postScriptPrinter == YES && !fileFailed) {
     showProgress(app, "PRINTING REPORT");
-    if (printReportPostScript(app) != 0) showProgress(app, "PRINTING FAILED - REPORT IN CREDIT.RPT");
+    bool printed = printReportPostScript(app) == 0;
+    if (!printed) showProgress(app, "PRINTING FAILED - REPORT IN CREDIT.RPT");
+    trace.kept = printed ? postScriptKept : reportFileName;
   }
   pauseFor(app, 2);
 }
@@ -88,7 +110,7 @@ void captureReport(App& app, const ConfigRecord& config, ReportOutputs& out,
     KeyTaken key = takeKey(app);
     if (key == KeyTaken::escape) {
       showProgress(app, "USER ABORTED");
-      out.close();
+      endIncomplete(app, out, "USER ABORTED");
       pauseFor(app, 2);
       hangUp(app);
       ended = true;
@@ -96,13 +118,13 @@ void captureReport(App& app, const ConfigRecord& config, ReportOutputs& out,
     if (app.io.serial.carrierLost() == 1) {
       showProgress(app, "LOST CARRIER");
       keepWhatIsWaiting(app, out, capture);
-      out.close();
+      endIncomplete(app, out, "LOST CARRIER");
       pauseFor(app, 2);
       ended = true;
     }
     if (targetSeen(capture.noCarrier)) {
       showProgress(app, "LOST CARRIER");
-      out.close();
+      endIncomplete(app, out, "LOST CARRIER");
       pauseFor(app, 2);
       ended = true;
     }
@@ -112,7 +134,7 @@ void captureReport(App& app, const ConfigRecord& config, ReportOutputs& out,
     }
     if (elapsedSince(app, start) >= timeLimit) {
       showProgress(app, "TIMEOUT");
-      out.close();
+      endIncomplete(app, out, "TIMEOUT");
       pauseFor(app, 3);
       hangUp(app);
       ended = true;

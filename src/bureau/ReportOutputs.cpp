@@ -273,6 +273,17 @@ OutputTrouble ReportOutputs::finish() {
   return worstTrouble();
 }
 
+void ReportOutputs::markIncomplete(const std::string& reason) {
+  if (!open_) return;
+  flushAll();
+  if (!printingDirectly() || !printerJobOpen_) return;
+  // Straight to the printer, not into the copy a failing printer leaves in
+  // "Credit.rpt": the file keeps only what arrived.
+  std::string mark = "\r\n*** REPORT INCOMPLETE: " + reason + " ***\r\n\f";
+  int result = app_.io.printer.write(mark.data(), mark.size());
+  if (result != 0) printerFailed(result);
+}
+
 void ReportOutputs::close() {
   if (!open_) return;
   flushAll();

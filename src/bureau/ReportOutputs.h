@@ -53,8 +53,13 @@ class ReportOutputs {
   // Any other end: close without the form feed. Everything kept is on disk
   // when it returns.
   void close();
+  // A printout that ends without its end marker says so in a last line and
+  // a form feed, so that a torn page is not taken for a whole report.
+  void markIncomplete(const std::string& reason);
 
   bool isOpen() const { return open_; }
+  // The report is streaming to the printer and the printer still takes it.
+  bool printingDirectly() const { return printerRoute_ && printerError_ == 0; }
   bool fileFailed() const { return fileError_ != 0; }
   // "Credit.rpt" took over from a printer that failed.
   bool printerFellBack() const { return printerFellBack_; }

@@ -18,7 +18,9 @@ constexpr double answerSeconds = 6;
 int failWithDriverError(App& app, int failure) {
   setColour(app, 4, 7);
   moveCursor(app, 13, 25);
-  printLine(app, std::string("ERROR! MODEM NOT RESPONDING") + " ERROR # " + numberText(failure));
+  std::string message = std::string("ERROR! MODEM NOT RESPONDING") + " ERROR # " + numberText(failure);
+  printLine(app, message);
+  noteProgress(app.vars.callTrace, message);
   setColour(app, 0, 7);
   waitKey(app);
   app.io.serial.closePort();

@@ -94,6 +94,11 @@ class SerialDriver {
   virtual long bytesLost() const { return 0; }
   // File descriptor the idle wait can watch for received bytes, or -1.
   virtual int waitHandle() const { return -1; }
+  // What the port is set to (a device path or a URL), for the records.
+  virtual std::string deviceOf(int port) const {
+    (void)port;
+    return {};
+  }
 };
 
 // Printer error numbers: 24 not responding, 25 device fault, 27 out of paper;

@@ -115,6 +115,11 @@ TermiosSerial::TermiosSerial(const SerialSettings& settings)
 
 TermiosSerial::~TermiosSerial() { closePort(); }
 
+std::string TermiosSerial::deviceOf(int port) const {
+  if (port < 1 || port > static_cast<int>(settings_.devices.size())) return {};
+  return settings_.devices[static_cast<std::size_t>(port - 1)];
+}
+
 int TermiosSerial::openPort(int port, const LineFormat& format) {
   closePort();
   lastError_ = serialerror::none;

@@ -51,6 +51,7 @@ class TermiosSerial : public SerialDriver {
   bool isOpen() const override { return open_; }
   int lastError() const override { return lastError_; }
   int waitHandle() const override { return fd_.get(); }
+  std::string deviceOf(int port) const override;
   // Bytes the UART or the kernel dropped (overruns), as the kernel counts
   // them; the ring itself never drops, it leaves bytes in the kernel.
   long bytesLost() const override { return bytesLost_; }

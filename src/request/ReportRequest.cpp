@@ -6,6 +6,7 @@
 #include "config/ConfigFile.h"
 #include "customer/CustomerForm.h"
 #include "print/PrinterCheck.h"
+#include "request/JournaledCall.h"
 #include "shell/App.h"
 #include "shell/Desktop.h"
 #include "ui/FieldEditor.h"
@@ -19,17 +20,24 @@ namespace {
 
 void runBureauCalls(App& app, ConfigRecord& config, CustomerRecord& customer, int bureauKey,
                     int reportType) {
-  auto call = [&](const BureauCall& bureau) {
-    if (bureau) bureau(app, config, customer, reportType);
+  auto call = [&](const BureauCall& bureau, const BureauBlock& block, const char* name) {
+    if (!bureau) return;
+    if (!callStarts(block)) return bureau(app, config, customer, reportType);
+    JournaledCall journal(app, config, customer, name, reportType);
+    bureau(app, config, customer, reportType);
+    journal.close();
   };
+  auto equifax = [&] { call(app.calls.equifax, config.equifax, "Equifax"); };
+  auto transUnion = [&] { call(app.calls.transUnion, config.transUnion, "Trans Union"); };
+  auto trw = [&] { call(app.calls.trw, config.trw, "TRW"); };
   switch (bureauKey) {
-    case scancode::f1: call(app.calls.equifax); break;
-    case scancode::f2: call(app.calls.transUnion); break;
-    case scancode::f3: call(app.calls.trw); break;
+    case scancode::f1: equifax(); break;
+    case scancode::f2: transUnion(); break;
+    case scancode::f3: trw(); break;
     case scancode::f10:
-      call(app.calls.equifax);
-      call(app.calls.transUnion);
-      call(app.calls.trw);
+      equifax();
+      transUnion();
+      trw();
       break;
     default: break;
   }

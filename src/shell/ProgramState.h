@@ -4,6 +4,7 @@
 
 #include "config/ConfigRecord.h"
 #include "customer/CustomerRecord.h"
+#include "journal/CallTrace.h"
 
 namespace burolink {
 
@@ -38,6 +39,8 @@ struct ProgramState {
 
   ConfigRecord config{};
   CustomerRecord customer{};
+
+  CallTrace callTrace;  // the bureau call under way, for its journal line
 
   // Set by the closing screen; every loop unwinds to the entry once it is.
   bool programEnded = false;

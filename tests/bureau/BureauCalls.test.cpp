@@ -226,7 +226,11 @@ TEST_F(CallFixture, EscapeDuringTheCaptureKeepsWhatArrived) {
   EXPECT_FALSE(h.log(BureauKind::equifax).reportComplete);
   const string& printed = h.test.printer.output;
   EXPECT_EQ(printed.rfind(header(), 0), 0u);
-  EXPECT_EQ(printed.find('\f'), string::npos) << "no closing form feed after an abort";
+  // No closing form feed of a whole report: the torn page says what it is.
+  const string mark = "\r\n*** REPORT INCOMPLETE: USER ABORTED ***\r\n\f";
+  ASSERT_GE(printed.size(), mark.size());
+  EXPECT_EQ(printed.substr(printed.size() - mark.size()), mark);
+  EXPECT_EQ(printed.find('\f'), printed.size() - 1);
   EXPECT_GT(h.dtrLowSpans().size(), 0u);
   EXPECT_EQ(h.serial.openedPort(), 0);
 }
@@ -236,15 +240,18 @@ struct EndCase {
   BureauKind kind;
   void (*setUp)(BureauSetup&);
   double atLeastSeconds;  // virtual time the call must have taken
+  const char* reason;     // what the printout's last line gives
 };
 
 TEST(BureauCaptureEnds, LostCarrierNoCarrierAndTimeOutsCloseTheOutputs) {
   const EndCase cases[] = {
-      {"carrier drop", BureauKind::equifax, [](BureauSetup& b) { b.dropAfterBytes = 10; }, 0},
-      {"NO CARRIER", BureauKind::trw, [](BureauSetup& b) { b.noCarrierTextAfter = 10; }, 0},
-      {"360 s", BureauKind::equifax, [](BureauSetup& b) { b.withholdStep = 3; }, 360},
-      {"360 s", BureauKind::trw, [](BureauSetup& b) { b.withholdStep = 4; }, 360},
-      {"600 s", BureauKind::transUnion, [](BureauSetup& b) { b.withholdStep = 3; }, 600},
+      {"carrier drop", BureauKind::equifax, [](BureauSetup& b) { b.dropAfterBytes = 10; }, 0,
+       "LOST CARRIER"},
+      {"NO CARRIER", BureauKind::trw, [](BureauSetup& b) { b.noCarrierTextAfter = 10; }, 0,
+       "LOST CARRIER"},
+      {"360 s", BureauKind::equifax, [](BureauSetup& b) { b.withholdStep = 3; }, 360, "TIMEOUT"},
+      {"360 s", BureauKind::trw, [](BureauSetup& b) { b.withholdStep = 4; }, 360, "TIMEOUT"},
+      {"600 s", BureauKind::transUnion, [](BureauSetup& b) { b.withholdStep = 3; }, 600, "TIMEOUT"},
   };
   for (const EndCase& c : cases) {
     SCOPED_TRACE(string(c.name) + " " + bureauName(c.kind));
@@ -254,7 +261,11 @@ TEST(BureauCaptureEnds, LostCarrierNoCarrierAndTimeOutsCloseTheOutputs) {
     f.call(c.kind, 1);
     EXPECT_EQ(f.h.test.printer.output.find(endMarker(c.kind)), string::npos);
     EXPECT_EQ(f.h.test.printer.output.rfind(header(), 0), 0u);
-    EXPECT_EQ(f.h.test.printer.output.find('\f'), string::npos);
+    const string& printed = f.h.test.printer.output;
+    const string mark = string("\r\n*** REPORT INCOMPLETE: ") + c.reason + " ***\r\n\f";
+    ASSERT_GE(printed.size(), mark.size());
+    EXPECT_EQ(printed.substr(printed.size() - mark.size()), mark);
+    EXPECT_EQ(printed.find('\f'), printed.size() - 1);
     EXPECT_FALSE(f.h.test.printer.jobOpen());
     EXPECT_GE(f.h.now(), c.atLeastSeconds);
     EXPECT_LT(f.h.now(), c.atLeastSeconds + 60);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "Sim.h"
+#include "journal/CallJournal.h"
 #include "reliability/RealProgram.h"
 
 namespace burolink {
@@ -99,6 +100,17 @@ void signalDuringCapture(const SignalCase& signal, SignalRun& run) {
   EXPECT_EQ(run.kept, run.whole.substr(0, run.kept.size())) << "not a prefix of the report";
   EXPECT_GE(run.kept.size(), run.onDisk) << "lines already on disk were lost";
   EXPECT_LT(run.kept.size(), run.whole.size()) << "the report cannot have ended";
+
+  // The call cut off by the signal is still in the journal, as such.
+  CallRecord call;
+  string journal = readWhole(dir.file(journalFileName));
+  ASSERT_TRUE(parseJournalLine(journal.substr(0, journal.find('\n')), call)) << journal;
+  EXPECT_EQ(journal.find('\n'), journal.size() - 1) << "one line per call";
+  EXPECT_EQ(call.result, "PROGRAM ENDED");
+  EXPECT_TRUE(call.incomplete);
+  EXPECT_EQ(call.kept, "Credit.rpt");
+  EXPECT_EQ(call.device, dir.file("modem"));
+  EXPECT_GE(call.bytes, static_cast<long>(run.kept.size() - reportHeader().size() - crLf.size()));
 
   // burosim took the close for a dropped DTR: its modem takes commands again.
   string answer = askModem(sim->device(), "AT\r", "OK", 10);

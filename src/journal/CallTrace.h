@@ -1,0 +1,34 @@
+#pragma once
+// What the bureau call under way has shown and done, gathered as it goes so
+// that its journal line says how it ended in the words of the screen.
+#include <string>
+
+namespace burolink {
+
+constexpr const char* postScriptKept = "PostScript";
+
+struct CallTrace {
+  bool active = false;       // a call is under way; nothing is noted otherwise
+  int dialTries = 0;
+  std::string deciding;      // the last message that said how the call stands
+  bool settled = false;      // the capture has ended: later messages only follow it
+  long bytes = 0;            // report bytes received
+  bool reportStarted = false;  // the inquiry went out and the capture began
+  bool reportEnded = false;    // the end marker arrived
+  std::string kept;          // where the report went: "printer", "Credit.rpt", "PostScript"
+  bool incomplete = false;
+};
+
+// Called with every progress message. The messages that only follow an
+// outcome (hanging up, printing) leave the deciding one in place.
+void noteProgress(CallTrace& trace, const std::string& message);
+
+// The capture's first ending decides the call; what the same pass shows
+// after it (a carrier gone after the hang-up of an ESC) does not.
+void settleOutcome(CallTrace& trace);
+
+// The reason a printout is marked incomplete: the deciding message, or what
+// ended the program when no message had said it.
+std::string incompleteReason(const CallTrace& trace, bool programEnded);
+
+}  // namespace burolink

@@ -1,0 +1,91 @@
+#include "request/JournaledCall.h"
+
+#include "config/ConfigRecord.h"
+#include "customer/CustomerRecord.h"
+#include "platform/Files.h"
+#include "platform/ShutdownHooks.h"
+#include "platform/SystemLog.h"
+#include "shell/App.h"
+#include "ui/Primitives.h"
+#include "ui/TextField.h"
+#include "ui/TextHelpers.h"
+
+namespace burolink {
+
+namespace {
+
+constexpr int progressWidth = 44;
+
+// The row under the progress message is free once the call has ended.
+std::string fittedPath(const std::string& path) {
+  if (path.size() <= progressWidth) return path;
+  return "..." + path.substr(path.size() - (progressWidth - 3));
+}
+
+// A termination signal ends the program without unwinding this far.
+void writeOnShutdown(void* context) { static_cast<JournaledCall*>(context)->cutOff(); }
+
+}  // namespace
+
+bool callStarts(const BureauBlock& block) {
+  return !trimField(storedText(block.password)).empty();
+}
+
+JournaledCall::JournaledCall(App& app, const ConfigRecord& config, const CustomerRecord& customer,
+                             const std::string& bureauName, int reportType)
+    : app_(app), start_(startTime(app)) {
+  record_.time = app.io.clock.isoTimestamp();
+  record_.user = loginName();
+  record_.initials = trimField(storedText(customer.initials));
+  record_.bureau = bureauName;
+  record_.reportType = reportType;
+  record_.applicant =
+      trimField(storedText(customer.lastName)) + ", " + trimField(storedText(customer.firstName));
+  record_.ssn = maskedSsn(customer.ssn);
+  record_.port = "COM" + std::to_string(config.comPort);
+  record_.device = app.io.serial.deviceOf(config.comPort);
+  app.vars.callTrace = CallTrace{};
+  app.vars.callTrace.active = true;
+  shutdownhooks::add(writeOnShutdown, this);
+}
+
+JournaledCall::~JournaledCall() {
+  shutdownhooks::remove(this);
+  if (written_) return;
+  try {
+    write(true);
+  } catch (...) {
+    // nothing may stop the program's own way out
+  }
+}
+
+void JournaledCall::cutOff() {
+  if (!written_) write(true);
+}
+
+bool JournaledCall::write(bool cutOff) {
+  shutdownhooks::remove(this);
+  written_ = true;
+  CallTrace& trace = app_.vars.callTrace;
+  trace.active = false;
+  record_.dialTries = trace.dialTries;
+  cutOff = (cutOff || app_.vars.programEnded) && !trace.reportEnded;
+  record_.result = cutOff || trace.deciding.empty() ? incompleteReason(trace, cutOff) : trace.deciding;
+  record_.bytes = trace.bytes;
+  record_.seconds = elapsedSince(app_, start_);
+  record_.kept = trace.kept;
+  record_.incomplete = trace.incomplete || (cutOff && trace.reportStarted);
+  if (app_.io.systemLog != nullptr) app_.io.systemLog->record(systemLogText(record_));
+  return files::appendRecord(app_.io.directory, journalFileName, journalLine(record_)) == 0;
+}
+
+void JournaledCall::close() {
+  if (written_ || write(false)) return;
+  showProgress(app_, "CALL JOURNAL NOT WRITTEN");
+  printAt(app_, 14, 11, std::string(progressWidth, ' '));
+  std::string path = app_.io.directory + "/" + journalFileName;
+  printAt(app_, 14, 33 - static_cast<int>(fittedPath(path).size()) / 2, fittedPath(path));
+  pauseFor(app_, 2);
+}
+
+}  // namespace burolink

@@ -1,0 +1,41 @@
+#pragma once
+// Every bureau call that starts leaves one line in the call journal and one
+// in the system log, however it ends.
+#include <string>
+
+#include "journal/CallJournal.h"
+
+namespace burolink {
+
+struct App;
+struct BureauBlock;
+struct ConfigRecord;
+struct CustomerRecord;
+
+class JournaledCall {
+ public:
+  JournaledCall(App& app, const ConfigRecord& config, const CustomerRecord& customer,
+                const std::string& bureauName, int reportType);
+  JournaledCall(const JournaledCall&) = delete;
+  JournaledCall& operator=(const JournaledCall&) = delete;
+  // A call cut off by the end of the program is still written, quietly.
+  ~JournaledCall();
+  // The call is over: the lines are written, and a journal that cannot be
+  // written is shown on the progress row (the call and its report stand).
+  void close();
+  // The program ends in the middle of the call.
+  void cutOff();
+
+ private:
+  bool write(bool cutOff);
+  App& app_;
+  CallRecord record_;
+  double start_;
+  bool written_ = false;
+};
+
+// A call starts only for a bureau with a sign-on code; one without is run
+// as it is (it returns at once) and leaves no line.
+bool callStarts(const BureauBlock& block);
+
+}  // namespace burolink
