@@ -12,6 +12,7 @@
 #include "bureau/ReportOutputs.h"
 #include "config/ConfigRecord.h"
 #include "journal/CallJournal.h"
+#include "platform/CoreDumps.h"
 #include "platform/LinuxClock.h"
 #include "platform/LinuxIdle.h"
 #include "platform/LinuxKeyboard.h"
@@ -194,6 +195,10 @@ int runBurolink(int argc, char** argv) {
       return 0;
     default:
       break;
+  }
+  if (!forbidCoreDumps()) {
+    std::fprintf(stderr, "burolink: cannot keep the passwords out of core dumps\n");
+    return 1;
   }
   std::string folder;
   if (!dataFolder(options, folder)) return 1;

@@ -15,7 +15,7 @@ namespace {
 
 constexpr std::size_t recordSize = sizeof(ConfigRecord);
 
-std::string reasonText(int error) { return std::strerror(error); }
+std::string reasonText(int error) { return files::errorText(error); }
 
 // A file problem the user must see before going on: a box with the message
 // and "Press any key". The owner of the screen redraws it afterwards.

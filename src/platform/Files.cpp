@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace burolink {
@@ -44,26 +45,86 @@ void removeAll(const std::string& directory, const std::string& name) {
   }
 }
 
-// A new file is its owner's alone; in a folder with the set-group-ID bit (an
-// office sharing one set-up among its operators' logins) the folder's group
-// may read and write it too. Never others, whatever the umask.
-static void giveCreationMode(int fd, const std::string& directory) {
-  struct stat folder {};
-  if (stat(directory.empty() ? "." : directory.c_str(), &folder) == 0 && (folder.st_mode & S_ISGID)) {
-    if (fchown(fd, static_cast<uid_t>(-1), folder.st_gid) == 0 && fchmod(fd, 0660) == 0) return;
-  }
-  fchmod(fd, 0600);
+std::string errorText(int error) {
+  if (error == notARegularFile) return "Not a regular file";
+  return std::strerror(error);
 }
 
-static int openExisting(const std::string& directory, const std::string& name, int flags) {
+namespace {
+
+// Opens a file to read, following links, but takes only a regular file:
+// O_NONBLOCK so that a FIFO planted under the name never holds the open.
+int openRegular(const std::string& directory, const std::string& name) {
   std::string found = findName(directory, name);
-  return ::open(pathIn(directory, found.empty() ? name : found).c_str(), flags | O_CLOEXEC);
+  int fd = ::open(pathIn(directory, found.empty() ? name : found).c_str(),
+                  O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat info{};
+  int error = 0;
+  if (fstat(fd, &info) != 0) {
+    error = errno;
+  } else if (S_ISDIR(info.st_mode)) {
+    error = EISDIR;
+  } else if (!S_ISREG(info.st_mode)) {
+    error = notARegularFile;
+  }
+  if (error == 0) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  if (error == 0) return fd;
+  ::close(fd);
+  errno = error;
+  return -1;
 }
+
+// A file of ours left behind by a run that was cut short: regular, ours and
+// not linked elsewhere. Only such a file may be removed to make room.
+bool isOwnLeftover(const std::string& path) {
+  struct stat info{};
+  return lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == geteuid() &&
+         info.st_nlink == 1;
+}
+
+// A new file is its owner's alone; in a folder with the set-group-ID bit (an
+// office sharing one set-up among its operators' logins) the folder's group
+// may read and write it too. Never others, whatever the umask. 0 or an errno
+// value.
+int giveCreationMode(int fd, const std::string& directory) {
+  struct stat folder {};
+  if (stat(directory.empty() ? "." : directory.c_str(), &folder) == 0 && (folder.st_mode & S_ISGID)) {
+    if (fchown(fd, static_cast<uid_t>(-1), folder.st_gid) == 0 && fchmod(fd, 0660) == 0) return 0;
+  }
+  return fchmod(fd, 0600) == 0 ? 0 : errno;
+}
+
+// Creates the file new and exclusive: never through a link, never into what
+// another user put there, mode 0600 from its creation (then the folder's
+// creation mode). -1 with errno set.
+int createOwnFile(const std::string& directory, const std::string& path) {
+  for (int attempt = 0;; ++attempt) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
+                    0600);
+    if (fd >= 0) {
+      // The umask may have taken the owner's write bit.
+      int error = giveCreationMode(fd, directory);
+      if (error == 0) return fd;
+      ::close(fd);
+      ::unlink(path.c_str());
+      errno = error;
+      return -1;
+    }
+    if (errno != EEXIST || attempt > 0 || !isOwnLeftover(path)) return -1;
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+      errno = EEXIST;
+      return -1;
+    }
+  }
+}
+
+}  // namespace
 
 int readPrefix(const std::string& directory, const std::string& name, char* buffer,
                std::size_t capacity, std::size_t& got) {
   got = 0;
-  int fd = openExisting(directory, name, O_RDONLY);
+  int fd = openRegular(directory, name);
   if (fd < 0) return errno;
   int result = 0;
   while (got < capacity) {
@@ -98,9 +159,8 @@ int replaceAtomically(const std::string& directory, const std::string& name, con
   std::string found = findName(directory, name);
   std::string target = pathIn(directory, found.empty() ? name : found);
   std::string temporary = pathIn(directory, "." + name + ".new");
-  int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  int fd = createOwnFile(directory, temporary);
   if (fd < 0) return errno;
-  giveCreationMode(fd, directory);
   int result = writeAll(fd, data, length);
   if (result == 0 && fsync(fd) != 0) result = errno;
   if (::close(fd) != 0 && result == 0) result = errno;
@@ -122,12 +182,11 @@ OutputFile::~OutputFile() { close(); }
 int OutputFile::create(const std::string& directory, const std::string& name) {
   close();
   firstError_ = 0;
-  fd_ = ::open(pathIn(directory, name).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  fd_ = createOwnFile(directory, pathIn(directory, name));
   if (fd_ < 0) {
     firstError_ = errno;
     return firstError_;
   }
-  giveCreationMode(fd_, directory);
   return 0;
 }
 
@@ -186,7 +245,7 @@ InputFile::~InputFile() { close(); }
 
 int InputFile::open(const std::string& directory, const std::string& name) {
   close();
-  fd_ = openExisting(directory, name, O_RDONLY);
+  fd_ = openRegular(directory, name);
   return fd_ < 0 ? errno : 0;
 }
 

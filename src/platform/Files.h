@@ -17,6 +17,12 @@ bool exists(const std::string& directory, const std::string& name);
 // Deletes every file that matches the name without regard to case.
 void removeAll(const std::string& directory, const std::string& name);
 
+// Given instead of an errno value for a name that is not a regular file (a
+// FIFO, a device, a socket): only regular files are read.
+constexpr int notARegularFile = 0x10000;
+// The reason for an error of these services, for the user.
+std::string errorText(int error);
+
 // Reads at most `capacity` bytes from the start of the file into `buffer`.
 // Returns 0 and sets `got`, or an errno value.
 int readPrefix(const std::string& directory, const std::string& name, char* buffer,
@@ -24,7 +30,9 @@ int readPrefix(const std::string& directory, const std::string& name, char* buff
 
 // Writes the whole contents to a new file beside the old one, flushes it and
 // renames it over the old name, so a crash or a full disk never leaves a torn
-// file. Mode 0600. Returns 0 or an errno value.
+// file. The new file ("." + name + ".new") is created exclusively, never
+// through a link, with the folder's creation mode; anything else in its place
+// makes the write fail (EEXIST). Returns 0 or an errno value.
 int replaceAtomically(const std::string& directory, const std::string& name, const char* data,
                       std::size_t length);
 
@@ -36,8 +44,10 @@ int resolveFolder(const std::string& folder, std::string& absolute);
 // alone (created with the folder's creation mode). 0 or an errno value.
 int appendRecord(const std::string& directory, const std::string& name, const std::string& text);
 
-// A binary output file created anew with mode 0600; write errors are kept so
-// the caller can tell the user.
+// A binary output file created anew, exclusively and never through a link,
+// with the folder's creation mode: a name already taken by anything but a
+// leftover file of our own fails with EEXIST. Write errors are kept so the
+// caller can tell the user.
 class OutputFile {
  public:
   OutputFile() = default;
