@@ -11,14 +11,16 @@ namespace burolink {
 
 namespace {
 
+// Three items 31 wide under a title, a separator above the last; the
+// program's own menus are checked where the program runs them.
 MenuDefinition threeItems() {
   MenuDefinition menu;
-  menu.add("Main Menu");
+  menu.add("Orchard");
   menu.add("30");
   menu.add("1");
-  menu.add(" A) Input Customer Information ");
-  menu.add(" B) Edit Configuration File    ");
-  menu.add(" X) Exit                       ");
+  menu.add(" A) Apples                     ");
+  menu.add(" B) Pears and quinces          ");
+  menu.add(" X) Leave the orchard          ");
   return menu;
 }
 
@@ -72,7 +74,7 @@ TEST(Menus, KeysMoveTheBarAndChooseAnEntry) {
   }
 }
 
-TEST(Menus, MainMenuGeometryAndColours) {
+TEST(Menus, GeometryAndColours) {
   TestPlatform t;
   t.keys.escape();
   EXPECT_EQ(runMenu(t.app, threeItems(), 4, 9, 1), 3);
@@ -80,16 +82,16 @@ TEST(Menus, MainMenuGeometryAndColours) {
   EXPECT_EQ(t.text(4, 41, 1), "\xBF");
   EXPECT_EQ(t.text(9, 9, 1), "\xC0");
   EXPECT_EQ(t.text(9, 41, 1), "\xD9");
-  EXPECT_EQ(t.text(4, 21, 9), "Main Menu");
-  EXPECT_EQ(t.text(4, 20, 1), "\xC4");
-  EXPECT_EQ(t.text(5, 9, 33), "\xB3 A) Input Customer Information \xB3");
-  EXPECT_EQ(t.text(6, 10, 31), " B) Edit Configuration File    ");
+  EXPECT_EQ(t.text(4, 22, 7), "Orchard");
+  EXPECT_EQ(t.text(4, 21, 1), "\xC4");
+  EXPECT_EQ(t.text(5, 9, 33), "\xB3 A) Apples                     \xB3");
+  EXPECT_EQ(t.text(6, 10, 31), " B) Pears and quinces          ");
   EXPECT_EQ(t.text(7, 9, 33), "\xC3" + std::string(31, '\xC4') + "\xB4");
-  EXPECT_EQ(t.text(8, 10, 31), " X) Exit                       ");
+  EXPECT_EQ(t.text(8, 10, 31), " X) Leave the orchard          ");
   EXPECT_TRUE(barOn(t, 5));
   EXPECT_EQ(t.screen().cell(6, 10).attr, 0x70);  // items black on light grey
   EXPECT_EQ(t.screen().cell(4, 9).attr, 0x70);
-  EXPECT_EQ(t.screen().cell(4, 21).attr, 0x70);
+  EXPECT_EQ(t.screen().cell(4, 22).attr, 0x70);
   EXPECT_EQ(t.screen().cell(10, 42).attr, 0x08);  // shadow
   EXPECT_EQ(t.screen().cell(10, 11).attr, 0x08);
   EXPECT_EQ(t.screen().cell(10, 10).attr, 0x17);  // desktop beside it
@@ -107,16 +109,16 @@ TEST(Menus, RunMenuReturnsTheItemNumber) {
   for (Case c : {Case{'a', 1}, Case{'B', 2}, Case{'x', 3}, Case{27, 3}, Case{13, 1}}) {
     TestPlatform t;
     t.keys.code(c.key);
-    MenuDefinition config;
-    for (const char* entry : {"Edit Configuration File Menu", "32", "0",
-                              " A) Hardware                     ",
-                              " B) Credit Bureau Data           ",
-                              " X) Exit                         "}) {
-      config.add(entry);
+    MenuDefinition wide;
+    for (const char* entry : {"Twenty-Eight Characters Long", "32", "0",
+                              " A) First                        ",
+                              " B) Second                       ",
+                              " X) Last                         "}) {
+      wide.add(entry);
     }
-    EXPECT_EQ(runMenu(t.app, config, 4, 9, 1), c.item) << c.key;
+    EXPECT_EQ(runMenu(t.app, wide, 4, 9, 1), c.item) << c.key;
     EXPECT_EQ(t.text(9, 43, 1), "\xD9");  // w = 34
-    EXPECT_EQ(t.text(4, 12, 28), "Edit Configuration File Menu");
+    EXPECT_EQ(t.text(4, 12, 28), "Twenty-Eight Characters Long");
   }
 }
 
