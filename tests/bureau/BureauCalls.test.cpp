@@ -4,13 +4,12 @@
 #include <cstring>
 #include <string>
 
-#include "bureau/BureauCalls.h"
 #include "bureau/ReportOutputs.h"
 #include "config/ConfigFile.h"
 #include "request/ReportRequest.h"
+#include "support/BureauCallRig.h"
 #include "support/SampleApplicant.h"
 #include "support/SimHarness.h"
-#include "ui/TextField.h"
 
 namespace burolink {
 
@@ -28,34 +27,19 @@ string header() {
   return string(31, ' ') + "Credit Report For \r\n" + string(34, ' ') + "BUROLINK 2.15\r\n";
 }
 
-struct CallRig {
-  SimHarness h;
-  ConfigRecord config{};
-  CustomerRecord customer{};
-
-  CallRig() {
-    h.world.modemOnPort = 2;
-    setDefaultConfig(config);
-    fillDemoConfig(config, 2);
-    customer = sampleApplicant();
+// The simulated modem and bureaus, each bureau sending the short report.
+struct SimCall : BureauCallRig {
+  SimCall() : BureauCallRig(BureauLine::simulated) {
     for (BureauKind kind : {BureauKind::equifax, BureauKind::transUnion, BureauKind::trw}) {
-      h.world.bureau(kind).report = reportBody;
+      sim().world.bureau(kind).report = reportBody;
     }
-    h.app().vars.captureToFile = 1;
   }
-
-  void call(BureauKind kind, int type) {
-    App& app = h.app();
-    if (kind == BureauKind::equifax) runEquifaxCall(app, config, customer, type);
-    if (kind == BureauKind::transUnion) runTransUnionCall(app, config, customer, type);
-    if (kind == BureauKind::trw) runTrwCall(app, config, customer, type);
-  }
-  string file(const string& name) { return h.test.dir.read(name); }
-  string progressLine() { return h.test.text(13, 11, 44); }
-  bool contains(const string& text) { return h.transcript().find(text) != string::npos; }
+  void call(BureauKind kind, int type) { run(bureauOf(kind), type); }
+  string file(const string& name) { return t.dir.read(name); }
+  bool contains(const string& text) { return sim().transcript().find(text) != string::npos; }
 };
 
-struct CallFixture : ::testing::Test, CallRig {};
+struct CallFixture : ::testing::Test, SimCall {};
 
 string trimmedInit(const BureauBlock& block) {
   string init(block.modemInitString, sizeof block.modemInitString);
@@ -101,7 +85,7 @@ TEST_F(CallFixture, EachBureauAndReportTypeSendsItsLinesAndCapturesTheReport) {
       {BureauKind::transUnion, 4, "S Q8047,612,T,H" + dc3, "TRCE 123-45-6789" + dc3, "GOT REPORT"},
   };
   for (const SentCase& c : cases) {
-    CallRig f;
+    SimCall f;
     f.call(c.kind, c.type);
     SCOPED_TRACE(string(bureauName(c.kind)) + " type " + std::to_string(c.type));
     const BureauBlock& block = c.kind == BureauKind::equifax      ? f.config.equifax
@@ -112,24 +96,24 @@ TEST_F(CallFixture, EachBureauAndReportTypeSendsItsLinesAndCapturesTheReport) {
                       dialLine(c.kind == BureauKind::equifax      ? simdefaults::equifaxNumber
                                : c.kind == BureauKind::transUnion ? simdefaults::transUnionNumber
                                                                   : simdefaults::trwNumber);
-    EXPECT_EQ(f.h.sentOn(2).substr(0, expected.size()), expected);
-    EXPECT_TRUE(f.contains(c.signOn)) << f.h.transcript();
+    EXPECT_EQ(f.sim().sentOn(2).substr(0, expected.size()), expected);
+    EXPECT_TRUE(f.contains(c.signOn)) << f.sim().transcript();
     if (!c.inquiry.empty()) {
-      EXPECT_TRUE(f.contains(c.inquiry)) << f.h.transcript();
+      EXPECT_TRUE(f.contains(c.inquiry)) << f.sim().transcript();
     }
-    EXPECT_TRUE(f.h.log(c.kind).reportComplete);
+    EXPECT_TRUE(f.sim().log(c.kind).reportComplete);
     // Only the TRW and Equifax calls end with EOT.
-    EXPECT_EQ(f.h.log(c.kind).eotReceived, c.kind != BureauKind::transUnion);
+    EXPECT_EQ(f.sim().log(c.kind).eotReceived, c.kind != BureauKind::transUnion);
     string marker = c.kind == BureauKind::transUnion ? "" : endMarker(c.kind);
     EXPECT_EQ(f.file(reportFileName), header() + afterPrompt(c.kind) + reportBody + marker);
-    EXPECT_EQ(f.h.serial.openedPort(), 0) << "the port is closed at the end";
+    EXPECT_EQ(f.sim().serial.openedPort(), 0) << "the port is closed at the end";
     EXPECT_NE(f.progressLine().find("HANGING UP"), string::npos);
   }
 }
 
 TEST_F(CallFixture, TrwSignOnAnswersNameAndUicPrompts) {
   call(BureauKind::trw, 1);
-  EXPECT_TRUE(contains("\r\nHOST01\r\n")) << h.transcript();
+  EXPECT_TRUE(contains("\r\nHOST01\r\n")) << sim().transcript();
   EXPECT_TRUE(contains("HOST01\r\n123456789\r\n"));
 }
 
@@ -161,78 +145,78 @@ TEST(BureauRoutes, ReportGoesWhereTheSwitchesSay) {
   };
   for (const RouteCase& c : cases) {
     SCOPED_TRACE(string(c.name) + " " + bureauName(c.kind));
-    CallRig f;
-    f.h.app().vars.captureToFile = c.captureToFile;
-    f.h.app().vars.debugMode = c.debugMode;
+    SimCall f;
+    f.app().vars.captureToFile = c.captureToFile;
+    f.app().vars.debugMode = c.debugMode;
     f.config.postScriptPrinter = static_cast<std::int16_t>(c.postScript);
     f.call(c.kind, 1);
     if (c.file == "-") {
-      EXPECT_FALSE(f.h.test.dir.has(reportFileName));
+      EXPECT_FALSE(f.t.dir.has(reportFileName));
     } else {
       EXPECT_EQ(f.file(reportFileName), c.file);
     }
     if (c.postScript == YES) {
-      EXPECT_EQ(f.h.test.printer.output.rfind(c.printer, 0), 0u);
-      EXPECT_NE(f.h.test.printer.output.find("(LINE \\(TWO\\) \\\\ END) 24 "), string::npos);
+      EXPECT_EQ(f.t.printer.output.rfind(c.printer, 0), 0u);
+      EXPECT_NE(f.t.printer.output.find("(LINE \\(TWO\\) \\\\ END) 24 "), string::npos);
     } else {
-      EXPECT_EQ(f.h.test.printer.output, c.printer);
+      EXPECT_EQ(f.t.printer.output, c.printer);
     }
   }
 }
 
 TEST_F(CallFixture, DebugModeKeepsTheInquiryWithTheTrwCodeMasked) {
-  h.app().vars.debugMode = YES;
+  app().vars.debugMode = YES;
   call(BureauKind::trw, 3);
   EXPECT_EQ(file(inquiryFileName), "TCA1 JDH ********* " + trwBody + ",T-35" + dc3);
-  CallRig e;
-  e.h.app().vars.debugMode = YES;
+  SimCall e;
+  e.app().vars.debugMode = YES;
   e.call(BureauKind::equifax, 1);
   EXPECT_EQ(e.file(inquiryFileName), equifaxInquiry);
 }
 
 TEST_F(CallFixture, FormFeedsAndZeroBytesNeverReachTheOutputs) {
-  h.app().vars.captureToFile = 0;
-  h.app().vars.debugMode = YES;
-  BureauSetup& eqf = h.world.bureau(BureauKind::equifax);
+  app().vars.captureToFile = 0;
+  app().vars.debugMode = YES;
+  BureauSetup& eqf = sim().world.bureau(BureauKind::equifax);
   eqf.formFeedEvery = 3;
   eqf.nulEvery = 4;
   call(BureauKind::equifax, 1);
   EXPECT_EQ(file(reportFileName), header() + "\r\n" + reportBody + "END OF REPORT");
-  EXPECT_EQ(h.test.printer.output, header() + "\r\n" + reportBody + "END OF REPORT\f");
+  EXPECT_EQ(t.printer.output, header() + "\r\n" + reportBody + "END OF REPORT\f");
 }
 
 TEST_F(CallFixture, EndMarkerWithoutItsBlankDoesNotEndTheTrwCapture) {
   string body = "LINE\r\nEND --\r\nMORE AFTER IT\r\n";
-  h.world.bureau(BureauKind::trw).report = body;
+  sim().world.bureau(BureauKind::trw).report = body;
   call(BureauKind::trw, 1);
   EXPECT_EQ(file(reportFileName), header() + body + "END -- ");
 }
 
 TEST_F(CallFixture, LongReportEndsOnItsMarker) {
   string body = generatedReportBytes(25000);
-  h.world.bureau(BureauKind::equifax).report = body;
+  sim().world.bureau(BureauKind::equifax).report = body;
   call(BureauKind::equifax, 1);
   EXPECT_EQ(file(reportFileName), header() + "\r\n" + body + "END OF REPORT");
   EXPECT_NE(progressLine().find("HANGING UP"), string::npos);
 }
 
 TEST_F(CallFixture, EscapeDuringTheCaptureKeepsWhatArrived) {
-  h.app().vars.captureToFile = 0;
-  BureauSetup& eqf = h.world.bureau(BureauKind::equifax);
+  app().vars.captureToFile = 0;
+  BureauSetup& eqf = sim().world.bureau(BureauKind::equifax);
   eqf.report = generatedReportLines(200);
   eqf.bytesPerSecond = 100;
-  h.keys().whenScreenShows("GETTING REPORT").escape();
+  t.keys.whenScreenShows("GETTING REPORT").escape();
   call(BureauKind::equifax, 1);
-  EXPECT_FALSE(h.log(BureauKind::equifax).reportComplete);
-  const string& printed = h.test.printer.output;
+  EXPECT_FALSE(sim().log(BureauKind::equifax).reportComplete);
+  const string& printed = t.printer.output;
   EXPECT_EQ(printed.rfind(header(), 0), 0u);
   // No closing form feed of a whole report: the torn page says what it is.
   const string mark = "\r\n*** REPORT INCOMPLETE: USER ABORTED ***\r\n\f";
   ASSERT_GE(printed.size(), mark.size());
   EXPECT_EQ(printed.substr(printed.size() - mark.size()), mark);
   EXPECT_EQ(printed.find('\f'), printed.size() - 1);
-  EXPECT_GT(h.dtrLowSpans().size(), 0u);
-  EXPECT_EQ(h.serial.openedPort(), 0);
+  EXPECT_GT(sim().dtrLowSpans().size(), 0u);
+  EXPECT_EQ(sim().serial.openedPort(), 0);
 }
 
 struct EndCase {
@@ -255,21 +239,21 @@ TEST(BureauCaptureEnds, LostCarrierNoCarrierAndTimeOutsCloseTheOutputs) {
   };
   for (const EndCase& c : cases) {
     SCOPED_TRACE(string(c.name) + " " + bureauName(c.kind));
-    CallRig f;
-    f.h.app().vars.captureToFile = 0;
-    c.setUp(f.h.world.bureau(c.kind));
+    SimCall f;
+    f.app().vars.captureToFile = 0;
+    c.setUp(f.sim().world.bureau(c.kind));
     f.call(c.kind, 1);
-    EXPECT_EQ(f.h.test.printer.output.find(endMarker(c.kind)), string::npos);
-    EXPECT_EQ(f.h.test.printer.output.rfind(header(), 0), 0u);
-    const string& printed = f.h.test.printer.output;
+    EXPECT_EQ(f.t.printer.output.find(endMarker(c.kind)), string::npos);
+    EXPECT_EQ(f.t.printer.output.rfind(header(), 0), 0u);
+    const string& printed = f.t.printer.output;
     const string mark = string("\r\n*** REPORT INCOMPLETE: ") + c.reason + " ***\r\n\f";
     ASSERT_GE(printed.size(), mark.size());
     EXPECT_EQ(printed.substr(printed.size() - mark.size()), mark);
     EXPECT_EQ(printed.find('\f'), printed.size() - 1);
-    EXPECT_FALSE(f.h.test.printer.jobOpen());
-    EXPECT_GE(f.h.now(), c.atLeastSeconds);
-    EXPECT_LT(f.h.now(), c.atLeastSeconds + 60);
-    EXPECT_EQ(f.h.serial.openedPort(), 0);
+    EXPECT_FALSE(f.t.printer.jobOpen());
+    EXPECT_GE(f.now(), c.atLeastSeconds);
+    EXPECT_LT(f.now(), c.atLeastSeconds + 60);
+    EXPECT_EQ(f.sim().serial.openedPort(), 0);
   }
 }
 
@@ -278,16 +262,16 @@ TEST_F(CallFixture, BureauWithoutSignOnCodeIsNotCalled) {
   call(BureauKind::equifax, 1);
   std::memset(config.trw.password, 0, sizeof config.trw.password);
   call(BureauKind::trw, 1);
-  EXPECT_EQ(h.transcript(), "");
-  EXPECT_EQ(h.serial.openCount(2), 0);
+  EXPECT_EQ(sim().transcript(), "");
+  EXPECT_EQ(sim().serial.openCount(2), 0);
 }
 
 TEST_F(CallFixture, PrinterFailingMidReportKeepsTheWholeReportInTheFile) {
-  h.app().vars.captureToFile = 0;
-  h.test.printer.failWritesAfter = 20;
+  app().vars.captureToFile = 0;
+  t.printer.failWritesAfter = 20;
   call(BureauKind::equifax, 1);
   EXPECT_EQ(file(reportFileName), header() + "\r\n" + reportBody + "END OF REPORT");
-  EXPECT_TRUE(h.log(BureauKind::equifax).reportComplete);
+  EXPECT_TRUE(sim().log(BureauKind::equifax).reportComplete);
 }
 
 TEST(BureauDriver, AllListedBureausAreCalledInTurnForTheSameApplicant) {

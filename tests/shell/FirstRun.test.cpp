@@ -115,7 +115,20 @@ TEST(FirstRunSetup, SaveAnswerDecidesWhetherTheFileIsWrittenOrTheProgramEnds) {
   }
 }
 
-TEST(FirstRunSetup, TheModemSearchRunsOnThisSystem) { EXPECT_LT(getDosMajorVersion(), 15); }
+TEST(FirstRunSetup, NoModemFoundIsStoredAsPortZero) {
+  ModemRig rig;  // no modem answers on any port
+  rig.t.keys.whenScreenShows("Press any key to continue").type("x");
+  rig.t.keys.whenScreenShows("Com Port (1-4):").escape();
+  rig.t.keys.whenScreenShows("TRANS UNION").escape();
+  rig.t.keys.whenScreenShows("Save CFG File?").escape();
+  ConfigRecord config{};
+  setDefaultConfig(config);
+  EXPECT_EQ(runFirstTimeSetup(rig.app(), config), 0);
+  EXPECT_TRUE(rig.t.keys.empty());
+  EXPECT_GE(rig.shownAt("NO MODEM FOUND (1-4)!"), 0);
+  EXPECT_EQ(config.comPort, 0);
+  EXPECT_TRUE(rig.portClosedEverywhere());
+}
 
 }  // namespace
 

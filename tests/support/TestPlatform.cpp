@@ -136,6 +136,7 @@ int CapturingPrinter::check() {
 }
 
 int CapturingPrinter::openJob() {
+  if (onOpenJob) onOpenJob();
   open_ = true;
   current_.clear();
   return 0;

@@ -131,6 +131,8 @@ class CapturingPrinter : public Printer {
   int writeFailure = 0;           // error number writes answer once failWritesAfter bytes went out
   long failWritesAfter = -1;
   int checks = 0;
+  // Called as a job begins: lets a test look at the program at that moment.
+  std::function<void()> onOpenJob;
 
  private:
   bool open_ = false;

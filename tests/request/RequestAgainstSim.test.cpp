@@ -1,6 +1,5 @@
-// Report requests over all listed bureaus against the simulator, a bureau
-// taken off the box by its cleared password, and a first run that finds no
-// modem.
+// Report requests over all listed bureaus against the simulator, and a
+// bureau taken off the box by its cleared password.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -10,9 +9,7 @@
 #include "bureau/ReportOutputs.h"
 #include "config/ConfigFile.h"
 #include "config/ConfigScreens.h"
-#include "modem/ModemRig.h"
 #include "request/ReportRequest.h"
-#include "shell/FirstRun.h"
 #include "support/SampleApplicant.h"
 #include "support/SimHarness.h"
 #include "ui/TextField.h"
@@ -56,7 +53,7 @@ struct AllListed {
   }
 };
 
-TEST(AuditRequest, EscDuringTheFirstOfAllListedCallsStillCallsTheOthers) {
+TEST(ReportRequest, EscDuringTheFirstOfAllListedCallsStillCallsTheOthers) {
   AllListed run(NO);
   BureauSetup& equifax = run.h.world.bureau(BureauKind::equifax);
   equifax.report = generatedReportLines(200);
@@ -87,7 +84,7 @@ string setLineOf(BureauKind kind) {
   return "(no line of its own)";
 }
 
-TEST(AuditRequest, AllListedWithPostScriptPrintsEachReportRightAfterItsCapture) {
+TEST(ReportRequest, AllListedWithPostScriptPrintsEachReportRightAfterItsCapture) {
   AllListed run(YES);
   // The jobs printed by the time each call's box came up.
   const string titles[] = {"CALLING EQUIFAX", "CALLING TRANS UNION", "CALLING TRW"};
@@ -114,7 +111,7 @@ TEST(AuditRequest, AllListedWithPostScriptPrintsEachReportRightAfterItsCapture) 
       << "the file holds the last report only";
 }
 
-TEST(AuditRequest, AClearedPasswordTakesItsBureauOffTheBureauBox) {
+TEST(ReportRequest, AClearedPasswordTakesItsBureauOffTheBureauBox) {
   TestPlatform t;
   ConfigRecord config{};
   setDefaultConfig(config);
@@ -138,21 +135,6 @@ TEST(AuditRequest, AClearedPasswordTakesItsBureauOffTheBureauBox) {
   EXPECT_EQ(t.text(14, 34, 9), "F3  = TRW");
   EXPECT_EQ(t.text(15, 34, 16), "F10 = ALL LISTED");
   EXPECT_FALSE(t.shows("TRANS UNION"));
-}
-
-TEST(AuditFirstRun, NoModemFoundIsStoredAsPortZero) {
-  ModemRig rig;  // no modem answers on any port
-  rig.t.keys.whenScreenShows("Press any key to continue").type("x");
-  rig.t.keys.whenScreenShows("Com Port (1-4):").escape();
-  rig.t.keys.whenScreenShows("TRANS UNION").escape();
-  rig.t.keys.whenScreenShows("Save CFG File?").escape();
-  ConfigRecord config{};
-  setDefaultConfig(config);
-  EXPECT_EQ(runFirstTimeSetup(rig.app(), config), 0);
-  EXPECT_TRUE(rig.t.keys.empty());
-  EXPECT_GE(rig.shownAt("NO MODEM FOUND (1-4)!"), 0);
-  EXPECT_EQ(config.comPort, 0);
-  EXPECT_TRUE(rig.portClosedEverywhere());
 }
 
 }  // namespace
