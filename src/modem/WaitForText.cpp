@@ -54,7 +54,9 @@ int waitForText(App& app, const std::string& target, int timeLimit,
       result = NO;
       finished = true;
     }
-    if (targetSeen(collected)) {
+    // ESC has hung the line up: a target completed in the same pass must
+    // not send the call on over a line that is gone.
+    if (!finished && targetSeen(collected)) {
       showProgress(app, successMessage);
       result = YES;
       finished = true;

@@ -226,6 +226,9 @@ void TermiosSerial::closePort() {
   if (!open_) return;
   checkCarrierLost();
   restoreAndClose();
+  // Without modem lines the open device is the line: once it is closed the
+  // far end has been hung up on, whatever it read as before.
+  if (!hasModemLines_) lostCarrier_ = 1;
   lock_.release();
   open_ = false;
   heldByFarEnd_ = false;

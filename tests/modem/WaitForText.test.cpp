@@ -80,7 +80,7 @@ TEST(WaitForText, WakeUpsGoOutAfterOneSecondThenEveryThree) {
   }
 }
 
-TEST(WaitForText, EscHangsUpAndEvenInTheTargetsPassTheTargetCounts) {
+TEST(WaitForText, EscHangsUpAndEndsTheWaitEvenInTheTargetsPass) {
   struct Case {
     std::vector<Arrival> arrivals;
     int result;
@@ -88,7 +88,7 @@ TEST(WaitForText, EscHangsUpAndEvenInTheTargetsPassTheTargetCounts) {
   };
   const Case cases[] = {
       {{{1, "G"}}, NO, "HANGING UP"},
-      {{{1, "G"}, {5, "O"}}, YES, "GETTING REPORT"},  // the "O" and ESC in the same pass
+      {{{1, "G"}, {5, "O"}}, NO, "HANGING UP"},  // the "O" and ESC in the same pass
   };
   for (const Case& c : cases) {
     ModemRig rig;

@@ -527,6 +527,23 @@ TEST(TermiosSerial, FarEndHangingUpIsALostCarrier) {
   }
 }
 
+// The capture asks for the carrier right after ESC hung the line up: on a
+// line without modem lines the close is the hang-up, so the reading says so
+// even though the far end still holds its side open.
+TEST(TermiosSerial, AfterTheProgramClosesTheLineTheCarrierReadsLost) {
+  Rig rig;
+  TermiosSerial serial(rig.settings);
+  ASSERT_EQ(openStandard(serial), 0);
+  serial.setCarrierWatch(CarrierWatch::watched);
+  EXPECT_EQ(serial.carrierLost(), 0);
+  serial.setDtr(0);
+  serial.closePort();
+  EXPECT_EQ(serial.carrierLost(), 1);
+  ASSERT_EQ(openStandard(serial), 0);  // opened again, the line is there again
+  EXPECT_EQ(serial.carrierLost(), 0);
+  serial.closePort();
+}
+
 // Bytes the kernel still holds for the driver's device.
 int heldByKernel(const TermiosSerial& serial) {
   int queued = -1;
