@@ -5,6 +5,7 @@
 
 #include "config/ConfigFile.h"
 #include "customer/CustomerForm.h"
+#include "customer/CustomerTexts.h"
 #include "print/PrinterCheck.h"
 #include "request/JournaledCall.h"
 #include "shell/App.h"
@@ -62,6 +63,24 @@ int waitForChoice(App& app, const int* accepted, int count) {
   return 0;
 }
 
+// A search is answered only for a whole number: without one the bureau
+// gets an empty inquiry and the paid call runs to its time limit.
+bool canSearchSsn(const CustomerRecord& customer) { return ssnText(customer).size() == 9; }
+
+// White on red, unlike the grey dialogs: nothing was sent, the form needs
+// mending first.
+void showSsnMissing(App& app) {
+  setColour(app, 15, 4);
+  drawBox(app, 9, 16, 14, 64);
+  setColour(app, 14, 4);
+  printAt(app, 10, 28, "NO SOCIAL SECURITY NUMBER");
+  setColour(app, 15, 4);
+  printAt(app, 11, 18, "A Social Security # Search Needs All 9 Digits");
+  printAt(app, 13, 28, "Press Any Key To Continue");
+  setColour(app, 0, 7);
+  waitKey(app);
+}
+
 }  // namespace
 
 void requestReport(App& app, CustomerRecord& customer) {
@@ -89,6 +108,10 @@ void requestReport(App& app, CustomerRecord& customer) {
       if (reportType == 0) {
         showUserAborted(app);
         break;
+      }
+      if (reportType == ssnSearch && !canSearchSsn(customer)) {
+        showSsnMissing(app);
+        continue;
       }
       int bureauKey = chooseBureau(app, config);
       runBureauCalls(app, config, customer, bureauKey, reportType);

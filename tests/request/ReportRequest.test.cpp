@@ -286,6 +286,53 @@ TEST(ReportRequest, BureauKeysCallTheirBureau) {
   }
 }
 
+// A search without a whole number would send an empty inquiry and wait out
+// the call's limit: no bureau is called, a white-on-red box says why and
+// waits for a key, and the form comes back.
+TEST(ReportRequest, SsnSearchWithoutANineDigitNumberCallsNobody) {
+  struct Case {
+    std::int32_t ssn;
+    bool called;
+  };
+  // 12345678 is 012-34-5678: the leading zero is not stored.
+  const Case cases[] = {{0, false}, {1, false}, {1234567890, false}, {123456789, true}, {12345678, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ssn);
+    RequestFixture f(equifax | trw);
+    f.customer.ssn = c.ssn;
+    std::vector<std::string> notice;  // rows 10, 11 and 13 while the box waits
+    int title[2] = {-1, -1};
+    f.t.idle.onTick.push_back([&](double) {
+      if (!notice.empty() || !f.t.shows("NO SOCIAL SECURITY NUMBER")) return;
+      for (int row : {10, 11, 13}) notice.push_back(f.t.text(row, 18, 45));
+      title[0] = f.t.foreground(10, 28);
+      title[1] = f.t.background(10, 28);
+    });
+    f.t.keys.enter().fn(10).fn(4);
+    if (c.called) {
+      f.t.keys.fn(3);
+    } else {
+      f.t.keys.whenScreenShows("NO SOCIAL SECURITY NUMBER").type("x");
+    }
+    f.t.keys.whenScreenShows("Personal Information").escape();
+    f.run();
+    if (c.called) {
+      EXPECT_EQ(f.bureausCalled(), std::vector<std::string>{"TRW"});
+      EXPECT_TRUE(notice.empty());
+      continue;
+    }
+    EXPECT_TRUE(f.calls.empty());
+    ASSERT_EQ(notice.size(), 3u);
+    EXPECT_EQ(notice[0], "          NO SOCIAL SECURITY NUMBER          ");
+    EXPECT_EQ(notice[1], "A Social Security # Search Needs All 9 Digits");
+    EXPECT_EQ(notice[2], "          Press Any Key To Continue          ");
+    EXPECT_EQ(title[0], 14);
+    EXPECT_EQ(title[1], 4) << "a box of its own colours";
+    EXPECT_FALSE(f.t.shows("BUREAU")) << "no bureau box for a search that cannot go";
+    EXPECT_TRUE(f.t.shows("User Aborted")) << "ESC on the form that came back";
+  }
+}
+
 TEST(ReportRequest, TypeBoxKeys) {
   struct Case {
     std::vector<Key> keys;
