@@ -66,13 +66,15 @@ void LinuxKeyboard::pump() {
 }
 
 bool LinuxKeyboard::readKey(Key& key) {
-  if (terminal_.tooSmall()) return false;
+  // Asked afresh: a loop busy with the line may not have shown a screen since
+  // the terminal shrank.
+  if (!terminal_.screenFits()) return false;
   pump();
   return decoder_.take(key);
 }
 
 bool LinuxKeyboard::keyWaiting() {
-  if (terminal_.tooSmall()) return false;
+  if (!terminal_.screenFits()) return false;
   pump();
   return decoder_.keyReady();
 }

@@ -183,6 +183,11 @@ void LinuxTerminal::checkSize() {
   tooSmall_ = small;
 }
 
+bool LinuxTerminal::screenFits() {
+  if (active_) checkSize();
+  return !tooSmall_;
+}
+
 void LinuxTerminal::showTooSmall() {
   erase();
   attrset(A_NORMAL);

@@ -44,6 +44,9 @@ class LinuxTerminal : public Terminal {
   // While the terminal is smaller than 80 x 25 it shows only the message;
   // the keyboard holds keys back meanwhile.
   bool tooSmall() const { return tooSmall_; }
+  // Takes in a resize that came since the last screen: false when the
+  // terminal is now too small, so that no key acts on a screen not shown.
+  bool screenFits();
   bool utf8() const { return utf8_; }
   bool active() const { return active_; }
   int inputFd() const { return inputFd_; }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -13,8 +15,10 @@
 #include <string>
 #include <thread>
 
+#include "platform/LinuxKeyboard.h"
 #include "platform/LinuxTerminal.h"
 #include "platform/Screen.h"
+#include "platform/Signals.h"
 
 namespace burolink {
 
@@ -39,6 +43,20 @@ class PtyRecorder {
   }
   bool ok() const { return slave_ >= 0; }
   int slave() const { return slave_; }
+  // What the user types, as the terminal sends it.
+  void type(const std::string& bytes) {
+    ssize_t ignored = write(master_, bytes.data(), bytes.size());
+    (void)ignored;
+  }
+  // The terminal window changes size; the kernel would also signal the
+  // terminal's own process group, which the test stands in for.
+  void resize(int rows, int columns) {
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(columns);
+    ioctl(master_, TIOCSWINSZ, &size);
+    raise(SIGWINCH);
+  }
 
   // Everything received since the last take, once nothing more came for a while.
   std::string take() {
@@ -289,6 +307,35 @@ TEST_F(LinuxTerminalPty, RestoreLeavesTheScreenAndMovesBelowIt) {
   EXPECT_NE(out.find("\x1b[3;1H"), std::string::npos) << out;  // row 3, column 1
   terminal.restore();                                       // again: nothing happens
   EXPECT_EQ(pty.take().size(), 0u);
+}
+
+// A key typed after the terminal shrank, before any screen was shown again
+// (a loop busy with the line), must not reach the form behind the message:
+// it waits, and acts once the terminal is big enough again.
+TEST_F(LinuxTerminalPty, KeysTypedWhileTooSmallWaitUntilTheScreenFitsAgain) {
+  ASSERT_TRUE(signals::install());
+  startTerminal("C.UTF-8");
+  LinuxKeyboard keyboard(terminal);
+  keyboard.configure();
+  Screen screen;
+  terminal.present(screen);
+  pty.take();
+
+  pty.resize(20, 60);
+  pty.type("X");
+  pollfd typed{pty.slave(), POLLIN, 0};
+  ASSERT_EQ(poll(&typed, 1, 2000), 1);
+  Key key{};
+  EXPECT_FALSE(keyboard.keyWaiting());
+  EXPECT_FALSE(keyboard.readKey(key)) << "the X acted on a screen nobody sees";
+  terminal.present(screen);
+  EXPECT_NE(withoutEscapes(pty.take()).find("at least 80 x 25"), std::string::npos);
+  EXPECT_FALSE(keyboard.readKey(key));
+
+  pty.resize(25, 80);
+  ASSERT_TRUE(keyboard.readKey(key));
+  EXPECT_EQ(key.code, 'X');
+  EXPECT_FALSE(key.extended());
 }
 
 }  // namespace
