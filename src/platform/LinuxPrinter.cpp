@@ -164,7 +164,8 @@ void closeDescriptorsFrom(int first) {
     dup2(nowhere, 2);
   }
   closeDescriptorsFrom(3);
-  for (int sig : {SIGPIPE, SIGINT, SIGQUIT, SIGHUP, SIGTERM, SIGCHLD, SIGTSTP}) signal(sig, SIG_DFL);
+  // An ignored signal stays ignored across exec: the command gets the defaults.
+  for (int sig = 1; sig < NSIG; ++sig) signal(sig, SIG_DFL);
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);

@@ -75,10 +75,27 @@ void handle(int signalNumber, void (*handler)(int), int flags) {
 
 bool install() {
   if (!makeSelfPipe()) return false;
-  for (int s : {SIGTERM, SIGHUP, SIGINT}) handle(s, onTermination, SA_RESTART);
+  // Every signal whose default would end the process quietly takes the
+  // emergency shutdown, so none leaves the terminal raw or the line locked.
+  for (int s : {SIGTERM, SIGHUP, SIGINT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
+                SIGIO,
+#ifdef SIGPWR
+                SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+                SIGSTKFLT,
+#endif
+       }) {
+    handle(s, onTermination, SA_RESTART);
+  }
+  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) handle(s, onTermination, SA_RESTART);
   handle(SIGWINCH, onResize, SA_RESTART);
   handle(SIGPIPE, SIG_IGN, 0);
-  for (int s : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT}) handle(s, onCrash, SA_RESETHAND | SA_NODEFER);
+  // A file-size limit then fails the write with EFBIG, which is told.
+  handle(SIGXFSZ, SIG_IGN, 0);
+  for (int s : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT, SIGTRAP, SIGSYS}) {
+    handle(s, onCrash, SA_RESETHAND | SA_NODEFER);
+  }
   return true;
 }
 

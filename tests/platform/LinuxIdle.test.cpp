@@ -8,6 +8,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -16,6 +17,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/Files.h"
 #include "platform/LinuxClock.h"
 #include "platform/LinuxKeyboard.h"
 #include "platform/LinuxTerminal.h"
@@ -217,6 +219,75 @@ TEST(EmergencyShutdown, HangsUpKeepsTheReportAndExitsWithTheSignal) {
   EXPECT_EQ(dir.read("Credit.rpt"), "what arrived");
   EXPECT_FALSE(dir.has(lockFile));  // the port was closed, its lock given back
   close(master);
+}
+
+// Signals that end a process by default, sent for real: each one must reach
+// the emergency shutdown (line hung up, lock file gone, 128 + the number)
+// rather than kill the program with the terminal raw and the lock left.
+TEST(EmergencyShutdown, EverySignalThatWouldEndTheProgramTakesIt) {
+  GTEST_FLAG_SET(death_test_style, "fast");
+  struct Row {
+    int number;
+    const char* name;
+  };
+  const Row rows[] = {{SIGUSR1, "SIGUSR1"},     {SIGUSR2, "SIGUSR2"}, {SIGALRM, "SIGALRM"},
+                      {SIGVTALRM, "SIGVTALRM"}, {SIGPROF, "SIGPROF"}, {SIGXCPU, "SIGXCPU"},
+                      {SIGPWR, "SIGPWR"},       {SIGIO, "SIGIO"},     {SIGRTMIN, "SIGRTMIN"},
+                      {SIGRTMAX, "SIGRTMAX"},   {SIGHUP, "SIGHUP"}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TempDir dir;
+    int master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    std::string device = ptsname(master);
+    SerialSettings settings;
+    settings.devices = {device, "none", "none", "none"};
+    settings.consoleList = dir.file("console");
+    settings.lockDirs = {dir.path()};
+    const std::string lockFile = lockNameOf(device);
+
+    auto child = [&] {
+      if (!signals::install()) std::_Exit(2);
+      LinuxTerminal terminal;
+      LinuxKeyboard keyboard(terminal);
+      LinuxClock clock;
+      LinuxIdle idle(terminal, keyboard, clock);
+      TermiosSerial serial(settings);
+      CapturingPrinter printer;
+      Platform platform{Screen{}, terminal, keyboard, clock, idle, serial, printer, dir.path()};
+      idle.attach(platform);
+      if (serial.openPort(1, standardLineFormat(2400)) != 0) std::_Exit(3);
+      if (!dir.has(lockFile)) std::_Exit(4);
+      kill(getpid(), row.number);
+      for (int i = 0; i < 50; ++i) idle.waitAtMost(0.1);
+      std::_Exit(5);  // the signal went unnoticed
+    };
+    EXPECT_EXIT(child(), ::testing::ExitedWithCode(128 + row.number), "");
+    EXPECT_FALSE(dir.has(lockFile));
+    close(master);
+  }
+}
+
+// Under a file-size limit the write must fail with EFBIG, which the capture
+// tells as a file error, instead of SIGXFSZ ending the program.
+TEST(EmergencyShutdown, AFileSizeLimitFailsTheWriteAndTheProgramGoesOn) {
+  GTEST_FLAG_SET(death_test_style, "fast");
+  TempDir dir;
+  auto child = [&] {
+    if (!signals::install()) std::_Exit(2);
+    rlimit small{64, 64};
+    if (setrlimit(RLIMIT_FSIZE, &small) != 0) std::_Exit(3);
+    files::OutputFile file;
+    if (file.create(dir.path(), "Credit.rpt") != 0) std::_Exit(4);
+    std::string block(200, 'x');
+    int result = file.write(block);
+    if (result == 0) result = file.close();
+    std::_Exit(result == EFBIG ? 0 : 5);
+  };
+  EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(dir.read("Credit.rpt").size(), 64u);
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
-// SIGTERM, SIGHUP and SIGINT reach the real program in the middle of a
-// capture from burosim: the line is given up (the lock file gone, the modem
-// back in command state), "Credit.rpt" keeps every byte the program had read
-// from the line, the terminal is left cooked and the exit status names the
-// signal.
+// SIGTERM, SIGHUP, SIGINT and signals that end a process by default
+// (SIGUSR1, SIGXCPU) reach the real program in the middle of a capture from
+// burosim: the line is given up (the lock file gone, the modem back in
+// command state), "Credit.rpt" keeps every byte the program had read from the
+// line, the terminal is left cooked and the exit status names the signal.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -139,7 +139,8 @@ TEST_P(Signals, DuringTheCaptureGiveUpTheLineRestoreTheTerminalAndKeepEveryByteR
 
 INSTANTIATE_TEST_SUITE_P(Capture, Signals,
                          ::testing::Values(SignalCase{SIGTERM, "SIGTERM"}, SignalCase{SIGHUP, "SIGHUP"},
-                                           SignalCase{SIGINT, "SIGINT"}),
+                                           SignalCase{SIGINT, "SIGINT"}, SignalCase{SIGUSR1, "SIGUSR1"},
+                                           SignalCase{SIGXCPU, "SIGXCPU"}),
                          [](const ::testing::TestParamInfo<SignalCase>& param) {
                            return string(param.param.name);
                          });
