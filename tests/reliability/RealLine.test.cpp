@@ -279,6 +279,34 @@ TEST_F(RealLine, TenMegabytesIgnoringXoffReachCreditRptWholeOrTheLossIsShown) {
   EXPECT_TRUE(why.empty()) << why;
 }
 
+// A file-size limit reached during the capture: the write fails and is told,
+// where SIGXFSZ used to end the program with the terminal raw and the lock
+// file left behind.
+TEST_F(RealLine, AFileSizeLimitDuringTheCaptureIsToldAndTheProgramGoesOn) {
+  string simError;
+  auto sim = startBurosim({"--link", dir.file("modem"), "--quick", "--pace", "0",
+                           "--report-bytes", "65536"}, simError);
+  ASSERT_TRUE(sim) << simError;
+  const string lock = lockFileFor(sim->device());
+  TmuxSession tmux;
+  const string command = "ulimit -f 8; exec " + shellQuote(BUROLINK_BINARY) + " /FILE";
+  ASSERT_TRUE(tmux.start("sh -c " + shellQuote(command),
+                         programOptions(dir, dir.file("modem"), dir.file("printer.txt"))))
+      << tmux.lastError();
+  string why = startEquifaxCall(tmux);
+  ASSERT_TRUE(why.empty()) << why;
+  ProgressWatch progress(tmux);
+  ASSERT_TRUE(progress.untilTheCallEnds(60)) << progress.seen << tmux.capture();
+  EXPECT_TRUE(progress.showed("CANNOT WRITE CREDIT.RPT - REPORT INCOMPLETE")) << progress.seen;
+  const string kept = readWhole(dir.file("Credit.rpt"));
+  EXPECT_GT(kept.size(), 0u);
+  EXPECT_LT(kept.size(), 65536u);
+  EXPECT_FALSE(fileExists(lock)) << lock << " was left behind";
+  why = leaveFromTheForm(tmux);
+  EXPECT_TRUE(why.empty()) << why;
+  EXPECT_TRUE(terminalIsCooked(tmux.terminalSettings())) << tmux.terminalSettings();
+}
+
 }  // namespace
 
 }  // namespace burolink
