@@ -593,8 +593,8 @@ struct Sim::Inner {
   }
 };
 
-Sim::Sim(SimWorld& world) : world_(world), inner_(new Inner(world)) {}
-Sim::~Sim() { delete inner_; }
+Sim::Sim(SimWorld& world) : world_(world), inner_(std::make_unique<Inner>(world)) {}
+Sim::~Sim() = default;
 
 void Sim::receive(double now, const std::string& bytes) {
   inner_->advance(now);

@@ -13,6 +13,7 @@
 //   sim.take(later, bytes, 100);                      // what the modem sent
 #include <cstddef>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -156,7 +157,7 @@ class Sim {
 
  private:
   SimWorld& world_;
-  Inner* inner_;
+  std::unique_ptr<Inner> inner_;
 };
 
 }  // namespace burolink
