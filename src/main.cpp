@@ -21,6 +21,7 @@
 #include "platform/Platform.h"
 #include "platform/Signals.h"
 #include "platform/SystemLog.h"
+#include "platform/TerminationRequest.h"
 #include "platform/TermiosSerial.h"
 #include "print/PostScript.h"
 #include "print/Reprint.h"
@@ -234,7 +235,12 @@ int runBurolink(int argc, char** argv) {
 
   App app(platform);
   app.vars.organisationName = organisationNameFrom(std::getenv("BUROLINK_ORGANISATION"));
-  int status = runProgram(app, joinedWords(options.programWords));
+  int status = 0;
+  try {
+    status = runProgram(app, joinedWords(options.programWords));
+  } catch (const TerminationRequest& request) {
+    status = request.exitStatus();
+  }
 
   terminal.present(platform.screen);
   terminal.restore();

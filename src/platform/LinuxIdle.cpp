@@ -5,13 +5,14 @@
 
 #include <cerrno>
 #include <cmath>
-#include <cstdlib>
+#include <exception>
 
 #include "platform/LinuxClock.h"
 #include "platform/LinuxKeyboard.h"
 #include "platform/LinuxTerminal.h"
 #include "platform/ShutdownHooks.h"
 #include "platform/Signals.h"
+#include "platform/TerminationRequest.h"
 
 namespace burolink {
 
@@ -87,17 +88,18 @@ void LinuxIdle::waitFor(int timeout) {
 }
 
 void LinuxIdle::emergencyShutdown(int signalNumber) {
+  // A wait reached while the request is already unwinding the stack (from a
+  // destructor) just returns: a second throw would end the process at once.
+  if (std::uncaught_exceptions() > 0) return;
   if (platform_) {
     // The modem hangs up first; what was kept of a report then reaches its file.
     platform_->serial.setDtr(0);
     shutdownhooks::runAll();
     platform_->serial.closePort();
-    terminal_.present(platform_->screen);
   } else {
     shutdownhooks::runAll();
   }
-  terminal_.restore();
-  std::exit(128 + signalNumber);
+  throw TerminationRequest(signalNumber);
 }
 
 }  // namespace burolink

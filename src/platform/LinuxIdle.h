@@ -21,9 +21,10 @@ class LinuxIdle : public Idle {
   void wait() override;
   void waitAtMost(double seconds) override;
 
-  // Hangs up the modem, runs the shutdown hooks, closes the port, restores
-  // the terminal and ends the process with 128 + the signal number.
-  [[noreturn]] void emergencyShutdown(int signalNumber);
+  // Hangs up the modem, runs the shutdown hooks and closes the port, then
+  // throws TerminationRequest for the entry to catch; the entry restores the
+  // terminal and exits with the request's status.
+  void emergencyShutdown(int signalNumber);
 
  private:
   int timeoutMs();

@@ -18,6 +18,8 @@
 #include <string>
 #include <utility>
 
+#include "platform/Signals.h"
+
 namespace burolink {
 
 namespace {
@@ -312,6 +314,12 @@ int LinuxPrinter::endCommand(bool stoppedEarly) {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   if (child_ < 0) return 0;
+  // The program is being ended: the command finishes what it was given on
+  // its own, and a printer that stopped taking bytes cannot hold the exit.
+  if (signals::pendingTermination()) {
+    child_ = -1;
+    return 0;
+  }
   int status = 0;
   long start = monotonicMilliseconds();
   pid_t done = 0;

@@ -4,8 +4,10 @@ namespace burolink {
 
 // Work that must not be lost when a termination signal ends the program in
 // the middle of an operation, such as the bytes of a report still held in
-// memory: the emergency shutdown runs these after the hang-up and before
-// the process exits. Nothing here runs inside a signal handler.
+// memory: the emergency shutdown runs these after the hang-up, before the
+// stack unwinds. Nothing here runs inside a signal handler.
+// Kept for the report's outputs, whose destructor only forgets its action:
+// their bytes reach the file here, not on the way out.
 namespace shutdownhooks {
 
 using Action = void (*)(void* context);

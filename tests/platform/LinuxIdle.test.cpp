@@ -23,6 +23,7 @@
 #include "platform/LinuxTerminal.h"
 #include "platform/ShutdownHooks.h"
 #include "platform/Signals.h"
+#include "platform/TerminationRequest.h"
 #include "platform/TermiosSerial.h"
 #include "support/TestPlatform.h"
 
@@ -199,6 +200,8 @@ TEST(EmergencyShutdown, HangsUpKeepsTheReportAndExitsWithTheSignal) {
   keptPath = dir.file("Credit.rpt");
   const std::string lockFile = lockNameOf(device);
 
+  // Built as the entry builds the program: the wait's request unwinds to
+  // the catch, which gives the exit status.
   auto child = [&] {
     LinuxTerminal terminal;  // not started: nothing to restore
     LinuxKeyboard keyboard(terminal);
@@ -212,7 +215,13 @@ TEST(EmergencyShutdown, HangsUpKeepsTheReportAndExitsWithTheSignal) {
     if (!dir.has(lockFile)) std::_Exit(3);
     shutdownhooks::add(keepReport, nullptr);
     signals::requestTermination(SIGTERM);
-    idle.wait();
+    try {
+      idle.wait();
+    } catch (const TerminationRequest& request) {
+      // Hung up and closed before the stack unwinds, not by the destructors.
+      if (serial.isOpen() || dir.has(lockFile)) std::_Exit(5);
+      std::_Exit(request.exitStatus());
+    }
     std::_Exit(4);  // never here: the wait ends the program
   };
   EXPECT_EXIT(child(), ::testing::ExitedWithCode(128 + SIGTERM), "");
@@ -261,7 +270,12 @@ TEST(EmergencyShutdown, EverySignalThatWouldEndTheProgramTakesIt) {
       if (serial.openPort(1, standardLineFormat(2400)) != 0) std::_Exit(3);
       if (!dir.has(lockFile)) std::_Exit(4);
       kill(getpid(), row.number);
-      for (int i = 0; i < 50; ++i) idle.waitAtMost(0.1);
+      // The entry's catch gives the exit status.
+      try {
+        for (int i = 0; i < 50; ++i) idle.waitAtMost(0.1);
+      } catch (const TerminationRequest& request) {
+        std::_Exit(request.exitStatus());
+      }
       std::_Exit(5);  // the signal went unnoticed
     };
     EXPECT_EXIT(child(), ::testing::ExitedWithCode(128 + row.number), "");

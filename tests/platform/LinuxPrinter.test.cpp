@@ -1,6 +1,7 @@
 #include "platform/LinuxPrinter.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 
 #include <string>
 
+#include "platform/Signals.h"
 #include "support/TestPlatform.h"
 
 namespace burolink {
@@ -149,6 +151,31 @@ TEST(LinuxPrinter, FailingCommandsGiveAnErrorNotAHang) {
     EXPECT_EQ(printJob(printer, bigJob()), c.bigJobNumber) << c.target;
     EXPECT_EQ(printJob(printer, "x"), c.smallJobNumber) << c.target << " (a small job)";
   }
+}
+
+TEST(LinuxPrinter, AProgramBeingEndedDoesNotWaitForItsPrintCommand) {
+  GTEST_FLAG_SET(death_test_style, "fast");
+  TempDir dir;
+  const std::string pidFile = dir.file("command.pid");
+  // Takes the job, then never ends: only a close that does not wait returns.
+  const std::string target = "|echo $$ > '" + pidFile + "'; cat > /dev/null; exec sleep 3600";
+  // In a child of its own: the termination request cannot be taken back.
+  auto child = [&] {
+    LinuxPrinter printer(target, 3600 * 1000);
+    if (printer.openJob() != 0 || printer.write("report", 6) != 0) std::_Exit(2);
+    for (int tries = 0; dir.read("command.pid").empty(); ++tries) {
+      if (tries == 3000) std::_Exit(4);  // the command never started
+      usleep(10 * 1000);
+    }
+    signals::requestTermination(SIGTERM);
+    if (printer.closeJob() != 0) std::_Exit(3);
+    std::_Exit(0);
+  };
+  EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
+  // The command outlived the job; it is ended here, by its own pid.
+  std::string pid = dir.read("command.pid");
+  ASSERT_FALSE(pid.empty());
+  EXPECT_EQ(kill(std::stoi(pid), SIGKILL), 0);
 }
 
 TEST(LinuxPrinter, CommandCheckLooksTheFirstWordUpWithoutRunningIt) {
