@@ -6,8 +6,9 @@ namespace burolink {
 // the middle of an operation, such as the bytes of a report still held in
 // memory: the emergency shutdown runs these after the hang-up, before the
 // stack unwinds. Nothing here runs inside a signal handler.
-// Kept for the report's outputs, whose destructor only forgets its action:
-// their bytes reach the file here, not on the way out.
+// The report's outputs keep their bytes here as well as in their destructor:
+// here they are on disk before anything unwinds, so a throw that ends the
+// process at once (through a frame that may not throw) cannot lose them.
 namespace shutdownhooks {
 
 using Action = void (*)(void* context);

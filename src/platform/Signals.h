@@ -5,8 +5,8 @@
 // SIGTERM, SIGHUP, SIGINT and every other signal whose default ends the
 // process (SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGPWR, the real-time ones ...)
 // ask for an emergency shutdown at the next idle (hang up, unwind to the
-// entry, restore the terminal, exit with 128 + the signal number). SIGWINCH asks the terminal to
-// redraw. SIGPIPE and SIGXFSZ are ignored (a printer command that died or a
+// entry, restore the terminal, exit with 128 + the signal number). SIGWINCH
+// asks the terminal to redraw. SIGPIPE and SIGXFSZ are ignored (a printer command that died or a
 // file-size limit is an I/O error, not the end of the program). A crash
 // (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT, SIGTRAP, SIGSYS)
 // restores the terminal's line settings before the process dies the default
