@@ -111,31 +111,30 @@ LineVerdict judgeTrwAnswer(const std::string& expected, const std::string& line,
 
 }  // namespace
 
-std::string firstPrompt(BureauKind kind) {
+std::string firstPrompt(Bureau kind) {
   switch (kind) {
-    case BureauKind::equifax:
+    case Bureau::equifax:
       return "\r\nEQUIFAX CREDIT INFORMATION SERVICES\r\nPLEASE SIGN-ON\r\n";
-    case BureauKind::trw: return "\r\nTRW INFORMATION SERVICES\r\nName:";
-    case BureauKind::transUnion: return "\r\nTRANS UNION CREDIT INFORMATION\r\nGO-";
-    case BureauKind::none: break;
+    case Bureau::trw: return "\r\nTRW INFORMATION SERVICES\r\nName:";
+    case Bureau::transUnion: return "\r\nTRANS UNION CREDIT INFORMATION\r\nGO-";
   }
   return "";
 }
 
-int lineEnd(BureauKind kind, int step) {
-  if (kind == BureauKind::trw && (step == 1 || step == 2)) return 13;
+int lineEnd(Bureau kind, int step) {
+  if (kind == Bureau::trw && (step == 1 || step == 2)) return 13;
   return 19;
 }
 
-int lineSteps(BureauKind kind) { return kind == BureauKind::trw ? 3 : 2; }
+int lineSteps(Bureau kind) { return kind == Bureau::trw ? 3 : 2; }
 
 LineVerdict judgeLine(const BureauSetup& setup, BureauLog& log, int step, const std::string& line) {
   switch (setup.kind) {
-    case BureauKind::equifax:
+    case Bureau::equifax:
       return step == 1 ? judgeEquifaxSignOn(setup, log, line) : judgeEquifaxInquiry(log, line);
-    case BureauKind::transUnion:
+    case Bureau::transUnion:
       return step == 1 ? judgeTransUnionSignOn(setup, log, line) : judgeTransUnionInquiry(log, line);
-    case BureauKind::trw:
+    case Bureau::trw:
       if (step == 1) {
         return judgeTrwAnswer(setup.hostName, line, log, "\r\nUIC:", "\r\nINVALID HOST NAME\r\n");
       }
@@ -143,7 +142,6 @@ LineVerdict judgeLine(const BureauSetup& setup, BureauLog& log, int step, const 
         return judgeTrwAnswer(setup.uicCode, line, log, "\f", "\r\nINVALID UIC\r\n");
       }
       return judgeTrwInquiryLine(setup, log, line);
-    case BureauKind::none: break;
   }
   return LineVerdict{};
 }
@@ -172,9 +170,9 @@ std::string reportStream(const BureauSetup& setup) {
   stream += endMarker(setup.kind);
   if (!setup.trailer.empty()) {
     stream += setup.trailer;
-  } else if (setup.kind == BureauKind::trw) {
+  } else if (setup.kind == Bureau::trw) {
     stream += "TRANSMISSION COMPLETE\r\n";
-  } else if (setup.kind == BureauKind::equifax) {
+  } else if (setup.kind == Bureau::equifax) {
     stream += "\r\n";
   }
   return stream;

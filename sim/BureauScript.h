@@ -12,11 +12,11 @@ namespace burolink {
 constexpr int wakeStep = 0;
 
 // The first prompt, sent once the caller's CR arrived.
-std::string firstPrompt(BureauKind kind);
+std::string firstPrompt(Bureau kind);
 // The byte that ends the line of a step: 13 (CR) or 19 (DC3).
-int lineEnd(BureauKind kind, int step);
+int lineEnd(Bureau kind, int step);
 // Number of line steps before the report.
-int lineSteps(BureauKind kind);
+int lineSteps(Bureau kind);
 
 struct LineVerdict {
   bool accepted = false;

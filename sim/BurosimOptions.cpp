@@ -40,13 +40,13 @@ bool readFile(const std::string& path, std::string& bytes) {
 // --no-prompt BUREAU[:STEP]
 bool withhold(SimWorld& world, const std::string& value) {
   std::size_t colon = value.find(':');
-  BureauKind kind = bureauFromName(value.substr(0, colon));
+  std::optional<Bureau> kind = bureauFromName(value.substr(0, colon));
   long step = 1;
-  if (kind == BureauKind::none) return false;
+  if (!kind) return false;
   if (colon != std::string::npos && (!toLong(value.substr(colon + 1), step) || step < 1)) {
     return false;
   }
-  world.bureau(kind).withholdStep = static_cast<int>(step);
+  world.bureau(*kind).withholdStep = static_cast<int>(step);
   return true;
 }
 
@@ -150,9 +150,9 @@ int parseBurosimOptions(const std::vector<std::string>& args, BurosimOptions& op
       return true;
     });
   };
-  BureauSetup& eq = world.bureau(BureauKind::equifax);
-  BureauSetup& tu = world.bureau(BureauKind::transUnion);
-  BureauSetup& trw = world.bureau(BureauKind::trw);
+  BureauSetup& eq = world.bureau(Bureau::equifax);
+  BureauSetup& tu = world.bureau(Bureau::transUnion);
+  BureauSetup& trw = world.bureau(Bureau::trw);
 
   const std::map<std::string, Setter> withValue = {
       {"--link", text(options.link)},

@@ -105,12 +105,11 @@ std::string numberedLine(long number, std::size_t width) {
 
 }  // namespace
 
-std::string sampleReport(BureauKind kind) {
+std::string sampleReport(Bureau kind) {
   switch (kind) {
-    case BureauKind::equifax: return equifaxSample;
-    case BureauKind::transUnion: return transUnionSample;
-    case BureauKind::trw: return trwSample;
-    case BureauKind::none: break;
+    case Bureau::equifax: return equifaxSample;
+    case Bureau::transUnion: return transUnionSample;
+    case Bureau::trw: return trwSample;
   }
   return "";
 }
@@ -137,12 +136,11 @@ std::string generatedReportBytes(long bytes) {
   return report;
 }
 
-std::string endMarker(BureauKind kind) {
+std::string endMarker(Bureau kind) {
   switch (kind) {
-    case BureauKind::equifax: return "END OF REPORT";
-    case BureauKind::trw: return "END -- ";
-    case BureauKind::transUnion: return "\x07";
-    case BureauKind::none: break;
+    case Bureau::equifax: return "END OF REPORT";
+    case Bureau::trw: return "END -- ";
+    case Bureau::transUnion: return "\x07";
   }
   return "";
 }

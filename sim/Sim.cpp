@@ -28,49 +28,23 @@ std::string digitsOf(const std::string& text) {
   return digits;
 }
 
-int indexOf(BureauKind kind) {
-  switch (kind) {
-    case BureauKind::equifax: return 0;
-    case BureauKind::transUnion: return 1;
-    case BureauKind::trw: return 2;
-    case BureauKind::none: break;
-  }
-  return -1;
-}
+int indexOf(Bureau kind) { return static_cast<int>(kind); }
 
 enum class Result { ok, connect, noCarrier, error, noDialTone, busy };
 
 }  // namespace
 
-const char* bureauName(BureauKind kind) {
-  switch (kind) {
-    case BureauKind::equifax: return "equifax";
-    case BureauKind::transUnion: return "transunion";
-    case BureauKind::trw: return "trw";
-    case BureauKind::none: break;
-  }
-  return "none";
-}
-
-BureauKind bureauFromName(const std::string& name) {
-  std::string n = upper(name);
-  if (n == "EQUIFAX" || n == "EQ") return BureauKind::equifax;
-  if (n == "TRANSUNION" || n == "TRANS UNION" || n == "TU") return BureauKind::transUnion;
-  if (n == "TRW") return BureauKind::trw;
-  return BureauKind::none;
-}
-
 SimWorld::SimWorld() {
   BureauSetup& eq = bureaus[0];
-  eq.kind = BureauKind::equifax;
+  eq.kind = Bureau::equifax;
   eq.number = simdefaults::equifaxNumber;
   eq.code = simdefaults::equifaxCode;
   BureauSetup& tu = bureaus[1];
-  tu.kind = BureauKind::transUnion;
+  tu.kind = Bureau::transUnion;
   tu.number = simdefaults::transUnionNumber;
   tu.code = simdefaults::transUnionCode;
   BureauSetup& trw = bureaus[2];
-  trw.kind = BureauKind::trw;
+  trw.kind = Bureau::trw;
   trw.number = simdefaults::trwNumber;
   trw.code = simdefaults::trwCode;
   trw.hostName = simdefaults::trwHostName;
@@ -78,24 +52,24 @@ SimWorld::SimWorld() {
   trw.preamble = simdefaults::trwPreamble;
 }
 
-BureauSetup& SimWorld::bureau(BureauKind kind) { return bureaus[std::max(0, indexOf(kind))]; }
+BureauSetup& SimWorld::bureau(Bureau kind) { return bureaus[indexOf(kind)]; }
 
-const BureauSetup& SimWorld::bureau(BureauKind kind) const {
-  return bureaus[std::max(0, indexOf(kind))];
+const BureauSetup& SimWorld::bureau(Bureau kind) const {
+  return bureaus[indexOf(kind)];
 }
 
-BureauKind SimWorld::bureauForNumber(const std::string& dialled) const {
+std::optional<Bureau> SimWorld::bureauForNumber(const std::string& dialled) const {
   std::string digits = digitsOf(dialled);
-  if (digits.empty()) return BureauKind::none;
+  if (digits.empty()) return std::nullopt;
   for (const BureauSetup& b : bureaus) {
     if (digitsOf(b.number) == digits) return b.kind;
   }
-  return BureauKind::none;
+  return std::nullopt;
 }
 
 // The bureau's side of one connection.
 struct Service {
-  BureauKind kind = BureauKind::none;
+  Bureau kind = Bureau::equifax;
   int step = wakeStep;
   int answers = 0;      // answers scheduled, for withholdStep
   bool deaf = false;    // a withheld answer: the service says nothing more
@@ -116,7 +90,6 @@ struct Service {
 struct Sim::Inner {
   SimWorld& world;
   BureauLog logs[3];
-  BureauLog noLog;
   std::vector<std::string> commandLines;
 
   // Modem settings.
@@ -127,7 +100,7 @@ struct Sim::Inner {
   ModemState state = ModemState::command;
   std::string commandLine;
   Result dialResult = Result::ok;
-  BureauKind dialled = BureauKind::none;
+  std::optional<Bureau> dialled;
   double dialDue = never;
   int dials = 0, calls = 0;
   int bureauDials[3] = {0, 0, 0};
@@ -142,10 +115,7 @@ struct Sim::Inner {
   explicit Inner(SimWorld& w) : world(w) {}
 
   BureauSetup& setup() { return world.bureau(service.kind); }
-  BureauLog& log(BureauKind kind) {
-    int i = indexOf(kind);
-    return i < 0 ? noLog : logs[i];
-  }
+  BureauLog& log(Bureau kind) { return logs[indexOf(kind)]; }
 
   // Pacing.
   double rate() {
@@ -314,7 +284,7 @@ struct Sim::Inner {
   void dial(double now, const std::string& rest) {
     ++dials;
     const ModemSetup& m = world.modem;
-    dialled = BureauKind::none;
+    dialled.reset();
     state = ModemState::dialing;
     if (dials <= m.noDialToneTries) {
       dialResult = Result::noDialTone;
@@ -331,14 +301,14 @@ struct Sim::Inner {
       dialDue = now + m.noAnswerDelay;
       return;
     }
-    BureauKind kind = world.bureauForNumber(rest);
-    int index = indexOf(kind);
-    if (index < 0 || !world.bureau(kind).answers) {
+    std::optional<Bureau> number = world.bureauForNumber(rest);
+    if (!number || !world.bureau(*number).answers) {
       dialResult = Result::noCarrier;
       dialDue = now + m.noAnswerDelay;
       return;
     }
-    if (++bureauDials[index] <= world.bureau(kind).busyTries) {
+    Bureau kind = *number;
+    if (++bureauDials[indexOf(kind)] <= world.bureau(kind).busyTries) {
       dialResult = Result::busy;
       dialDue = now + m.busyDelay;
       return;
@@ -363,7 +333,7 @@ struct Sim::Inner {
     result(at, Result::connect, speed);
     state = ModemState::connected;
     ++calls;
-    startService(at, dialled);
+    startService(at, *dialled);
   }
 
   void abortDial(double now) {
@@ -373,7 +343,7 @@ struct Sim::Inner {
   }
 
   // The connection.
-  void startService(double at, BureauKind kind) {
+  void startService(double at, Bureau kind) {
     service = Service{};
     service.kind = kind;
     BureauLog& l = log(kind);
@@ -626,13 +596,14 @@ void Sim::dropCarrier(double now) {
 }
 
 ModemState Sim::state() const { return inner_->state; }
-BureauKind Sim::connectedTo() const {
-  return inner_->state == ModemState::connected ? inner_->service.kind : BureauKind::none;
+std::optional<Bureau> Sim::connectedTo() const {
+  if (inner_->state != ModemState::connected) return std::nullopt;
+  return inner_->service.kind;
 }
 bool Sim::echoOn() const { return inner_->echo; }
 int Sim::dials() const { return inner_->dials; }
 int Sim::callsMade() const { return inner_->calls; }
 const std::vector<std::string>& Sim::commandLines() const { return inner_->commandLines; }
-const BureauLog& Sim::log(BureauKind kind) const { return inner_->log(kind); }
+const BureauLog& Sim::log(Bureau kind) const { return inner_->log(kind); }
 
 }  // namespace burolink

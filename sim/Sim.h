@@ -6,7 +6,7 @@
 //
 //   SimWorld world;                                   // the settings
 //   world.modem.busyTries = 2;
-//   world.bureau(BureauKind::equifax).report = "...";
+//   world.bureau(Bureau::equifax).report = "...";
 //   Sim sim(world);                                   // the running modem
 //   sim.receive(now, "ATDT18005550101\r");
 //   sim.advance(later);
@@ -14,15 +14,13 @@
 #include <cstddef>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "inquiry/Bureau.h"
+
 namespace burolink {
-
-enum class BureauKind { none, equifax, transUnion, trw };
-
-const char* bureauName(BureauKind kind);  // "equifax", "transunion", "trw"
-BureauKind bureauFromName(const std::string& name);  // also "tu"; none when unknown
 
 // The modem itself. Counters of tries count dial commands since the Sim began.
 struct ModemSetup {
@@ -41,7 +39,7 @@ struct ModemSetup {
 
 // One bureau's dial-in service. Texts are bytes as they go over the line.
 struct BureauSetup {
-  BureauKind kind = BureauKind::none;
+  Bureau kind = Bureau::equifax;
   std::string number;      // phone number; only its digits count
   std::string code;        // the sign-on code the service accepts
   std::string hostName;    // TRW: the answer to "Name:"; empty accepts any
@@ -66,7 +64,7 @@ struct BureauSetup {
 
 struct PhoneBookEntry {
   std::string digits;
-  BureauKind kind;
+  Bureau kind;
 };
 
 struct SimWorld {
@@ -78,9 +76,9 @@ struct SimWorld {
   ModemSetup modem;
   BureauSetup bureaus[3];         // equifax, transUnion, trw
 
-  BureauSetup& bureau(BureauKind kind);
-  const BureauSetup& bureau(BureauKind kind) const;
-  BureauKind bureauForNumber(const std::string& dialled) const;  // none when unknown
+  BureauSetup& bureau(Bureau kind);
+  const BureauSetup& bureau(Bureau kind) const;
+  std::optional<Bureau> bureauForNumber(const std::string& dialled) const;  // none when unknown
 };
 
 // Default numbers and codes of the demo set-up.
@@ -98,12 +96,12 @@ constexpr const char* trwPreamble = "TCA1";
 
 // A readable credit report of an invented applicant, in the bureau's style,
 // without its end marker.
-std::string sampleReport(BureauKind kind);
+std::string sampleReport(Bureau kind);
 // Reports of a given size, made of numbered 80-column lines ending in CR LF.
 std::string generatedReportLines(long lines);
 std::string generatedReportBytes(long bytes);
 // The text that ends a report on the line: "END OF REPORT", "END -- ", BEL.
-std::string endMarker(BureauKind kind);
+std::string endMarker(Bureau kind);
 
 // What a service saw and did, over all calls since the Sim began.
 struct BureauLog {
@@ -145,12 +143,12 @@ class Sim {
 
   ModemState state() const;
   bool carrier() const { return state() == ModemState::connected; }
-  BureauKind connectedTo() const;
+  std::optional<Bureau> connectedTo() const;
   bool echoOn() const;
   int dials() const;                               // dial commands taken
   int callsMade() const;                           // connections made
   const std::vector<std::string>& commandLines() const;  // every AT line, as received
-  const BureauLog& log(BureauKind kind) const;
+  const BureauLog& log(Bureau kind) const;
   SimWorld& world() { return world_; }
 
   struct Inner;

@@ -1,5 +1,5 @@
 #pragma once
-#include <string>
+#include "inquiry/ReportType.h"
 
 namespace burolink {
 
@@ -7,8 +7,11 @@ struct App;
 struct ConfigRecord;
 struct CustomerRecord;
 
-void runEquifaxCall(App& app, ConfigRecord& config, CustomerRecord& customer, int reportType);
-void runTrwCall(App& app, ConfigRecord& config, CustomerRecord& customer, int reportType);
-void runTransUnionCall(App& app, ConfigRecord& config, CustomerRecord& customer, int reportType);
+void runEquifaxCall(App& app, const ConfigRecord& config, const CustomerRecord& customer,
+                    ReportType reportType);
+void runTransUnionCall(App& app, const ConfigRecord& config, const CustomerRecord& customer,
+                       ReportType reportType);
+void runTrwCall(App& app, const ConfigRecord& config, const CustomerRecord& customer,
+                ReportType reportType);
 
 }  // namespace burolink

@@ -30,12 +30,12 @@ bool connectToBureau(App& app, const ConfigRecord& config, const BureauBlock& bl
 
 void sendToBureau(App& app, const std::string& text) { app.io.serial.sendText(text); }
 
-std::string readyMessage(int reportType) {
-  return reportType == ssnSearch ? "SEARCHING SOCIAL SECURITY NUMBER" : "GETTING REPORT";
+std::string readyMessage(ReportType reportType) {
+  return reportType == ReportType::ssnSearch ? "SEARCHING SOCIAL SECURITY NUMBER" : "GETTING REPORT";
 }
 
-std::string gotMessage(int reportType) {
-  return reportType == ssnSearch ? "GOT SS# SEARCH" : "GOT REPORT";
+std::string gotMessage(ReportType reportType) {
+  return reportType == ReportType::ssnSearch ? "GOT SS# SEARCH" : "GOT REPORT";
 }
 
 namespace {

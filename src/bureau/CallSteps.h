@@ -4,6 +4,8 @@
 #include <string>
 
 #include "bureau/ReportOutputs.h"
+#include "inquiry/Bureau.h"
+#include "inquiry/ReportType.h"
 
 namespace burolink {
 
@@ -22,9 +24,9 @@ bool connectToBureau(App& app, const ConfigRecord& config, const BureauBlock& bl
                      int dialLimit);
 void sendToBureau(App& app, const std::string& text);
 // The success message of the wait for the ready prompt, by report type.
-std::string readyMessage(int reportType);
+std::string readyMessage(ReportType reportType);
 // The end message of a capture, by report type.
-std::string gotMessage(int reportType);
+std::string gotMessage(ReportType reportType);
 
 // Receives the report until the end marker, ESC, a lost carrier or the time
 // limit counted from `start`; entered with the outputs open and the inquiry

@@ -12,28 +12,31 @@ namespace burolink {
 
 namespace {
 
-std::string equifaxTypeLetters(int reportType) {
+std::string equifaxTypeLetters(ReportType reportType) {
   switch (reportType) {
-    case extendedReport: return "DF";
-    case employmentReport: return "EF";
-    default: return "F";
+    case ReportType::extended: return "DF";
+    case ReportType::employment: return "EF";
+    case ReportType::standard:
+    case ReportType::ssnSearch: break;
   }
+  return "F";
 }
 
 std::string equifaxSignOnLine(App& app, const std::string& code, const CustomerRecord& customer,
-                              int reportType) {
+                              ReportType reportType) {
   return code + "," + trimField(storedText(customer.initials)) + "," +
          equifaxTypeLetters(reportType) + "." + app.vars.dc3Char;
 }
 
 }  // namespace
 
-void runEquifaxCall(App& app, ConfigRecord& config, CustomerRecord& customer, int reportType) {
+void runEquifaxCall(App& app, const ConfigRecord& config, const CustomerRecord& customer,
+                    ReportType reportType) {
   std::string code = signOnCodeOf(config.equifax);
   if (code.empty()) return;
   showAbortBox(app, "CALLING EQUIFAX");
-  std::string inquiry = reportType == ssnSearch ? buildEquifaxSsnSearch(customer)
-                                                : buildEquifaxInquiry(customer);
+  std::string inquiry = reportType == ReportType::ssnSearch ? buildEquifaxSsnSearch(customer)
+                                                            : buildEquifaxInquiry(customer);
   if (app.vars.debugMode == YES) saveInquiry(app, inquiry);
   if (!connectToBureau(app, config, config.equifax, 35)) return;
 

@@ -4,14 +4,13 @@
 #include <cstddef>
 #include <string>
 
+#include "inquiry/Bureau.h"
 #include "platform/Files.h"
 
 namespace burolink {
 
 struct App;
 struct ConfigRecord;
-
-enum class Bureau { equifax, trw, transUnion };
 
 // What went wrong with an output, for the progress line.
 enum class OutputTrouble {

@@ -10,26 +10,26 @@ namespace burolink {
 
 namespace {
 
-bool signOnToTransUnion(App& app, const std::string& code, int reportType) {
+bool signOnToTransUnion(App& app, const std::string& code, ReportType reportType) {
   sendToBureau(app, app.vars.crLf);
   if (waitForText(app, "GO-", 30, "SIGNING ON") != YES) return false;
   pauseFor(app, 1);
   app.io.serial.flushInput();
   sendToBureau(app, "S " + code + "," + "T,H" + app.vars.dc3Char);
   int ready = waitForText(app, "GO", 30, readyMessage(reportType));
-  if (reportType != ssnSearch) pauseFor(app, 1);
+  if (reportType != ReportType::ssnSearch) pauseFor(app, 1);
   return ready == YES;
 }
 
 }  // namespace
 
-void runTransUnionCall(App& app, ConfigRecord& config, CustomerRecord& customer,
-                       int reportType) {
+void runTransUnionCall(App& app, const ConfigRecord& config, const CustomerRecord& customer,
+                       ReportType reportType) {
   std::string code = signOnCodeOf(config.transUnion);
   if (code.empty()) return;
   showAbortBox(app, "CALLING TRANS UNION");
-  std::string inquiry = reportType == ssnSearch ? buildTransUnionSsnSearch(customer)
-                                                : buildTransUnionInquiry(customer);
+  std::string inquiry = reportType == ReportType::ssnSearch ? buildTransUnionSsnSearch(customer)
+                                                            : buildTransUnionInquiry(customer);
   pauseFor(app, 1);
   if (app.vars.debugMode == YES) saveInquiry(app, inquiry);
   if (!connectToBureau(app, config, config.transUnion, 45)) return;

@@ -12,26 +12,28 @@ namespace burolink {
 
 namespace {
 
-std::string trwTypeLetter(int reportType) { return reportType == employmentReport ? "H" : "S"; }
+std::string trwTypeLetter(ReportType reportType) {
+  return reportType == ReportType::employment ? "H" : "S";
+}
 
-std::string trwTypeSuffix(int reportType) {
-  if (reportType == extendedReport) return ",K-PH";
-  if (reportType == employmentReport) return ",T-35";
+std::string trwTypeSuffix(ReportType reportType) {
+  if (reportType == ReportType::extended) return ",K-PH";
+  if (reportType == ReportType::employment) return ",T-35";
   return "";
 }
 
 // The inquiry line carries the sign-on code; the copy kept in "Credit.inf"
 // gets asterisks in its place.
 std::string trwInquiryLine(App& app, const ConfigRecord& config, const CustomerRecord& customer,
-                           int reportType, const std::string& code) {
+                           ReportType reportType, const std::string& code) {
   std::string inquiry =
-      reportType == ssnSearch ? buildTrwSsnSearch(customer) : buildTrwInquiry(customer);
+      reportType == ReportType::ssnSearch ? buildTrwSsnSearch(customer) : buildTrwInquiry(customer);
   return trimField(storedText(config.preamble)) + " " +
          trimField(storedText(customer.initials)) + trwTypeLetter(reportType) + " " + code +
          " " + inquiry + trwTypeSuffix(reportType) + app.vars.dc3Char;
 }
 
-bool signOnToTrw(App& app, const ConfigRecord& config, int reportType) {
+bool signOnToTrw(App& app, const ConfigRecord& config, ReportType reportType) {
   pauseUntilKey(app, 1);
   sendToBureau(app, app.vars.crLf);
   app.vars.sendWakeUps = YES;
@@ -49,7 +51,8 @@ bool signOnToTrw(App& app, const ConfigRecord& config, int reportType) {
 
 }  // namespace
 
-void runTrwCall(App& app, ConfigRecord& config, CustomerRecord& customer, int reportType) {
+void runTrwCall(App& app, const ConfigRecord& config, const CustomerRecord& customer,
+                ReportType reportType) {
   std::string code = signOnCodeOf(config.trw);
   if (code.empty()) return;
   showAbortBox(app, "CALLING TRW");

@@ -32,13 +32,13 @@ bool callStarts(const BureauBlock& block) {
 }
 
 JournaledCall::JournaledCall(App& app, const ConfigRecord& config, const CustomerRecord& customer,
-                             const std::string& bureauName, int reportType)
+                             Bureau bureau, ReportType reportType)
     : app_(app), start_(startTime(app)) {
   record_.time = app.io.clock.isoTimestamp();
   record_.user = loginName();
   record_.initials = trimField(storedText(customer.initials));
-  record_.bureau = bureauName;
-  record_.reportType = reportType;
+  record_.bureau = bureauName(bureau);
+  record_.reportType = static_cast<int>(reportType);
   record_.applicant =
       trimField(storedText(customer.lastName)) + ", " + trimField(storedText(customer.firstName));
   record_.ssn = maskedSsn(customer.ssn);

@@ -3,6 +3,8 @@
 // in the system log, however it ends.
 #include <string>
 
+#include "inquiry/Bureau.h"
+#include "inquiry/ReportType.h"
 #include "journal/CallJournal.h"
 
 namespace burolink {
@@ -15,7 +17,7 @@ struct CustomerRecord;
 class JournaledCall {
  public:
   JournaledCall(App& app, const ConfigRecord& config, const CustomerRecord& customer,
-                const std::string& bureauName, int reportType);
+                Bureau bureau, ReportType reportType);
   JournaledCall(const JournaledCall&) = delete;
   JournaledCall& operator=(const JournaledCall&) = delete;
   // A call cut off by the end of the program is still written, quietly.

@@ -1,6 +1,7 @@
 #include "request/ReportRequest.h"
 
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "config/ConfigFile.h"
@@ -19,18 +20,18 @@ namespace burolink {
 
 namespace {
 
-void runBureauCalls(App& app, ConfigRecord& config, CustomerRecord& customer, int bureauKey,
-                    int reportType) {
-  auto call = [&](const BureauCall& bureau, const BureauBlock& block, const char* name) {
-    if (!bureau) return;
-    if (!callStarts(block)) return bureau(app, config, customer, reportType);
-    JournaledCall journal(app, config, customer, name, reportType);
-    bureau(app, config, customer, reportType);
+void runBureauCalls(App& app, const ConfigRecord& config, const CustomerRecord& customer,
+                    int bureauKey, ReportType reportType) {
+  auto call = [&](const BureauCall& run, const BureauBlock& block, Bureau bureau) {
+    if (!run) return;
+    if (!callStarts(block)) return run(app, config, customer, reportType);
+    JournaledCall journal(app, config, customer, bureau, reportType);
+    run(app, config, customer, reportType);
     journal.close();
   };
-  auto equifax = [&] { call(app.calls.equifax, config.equifax, "Equifax"); };
-  auto transUnion = [&] { call(app.calls.transUnion, config.transUnion, "Trans Union"); };
-  auto trw = [&] { call(app.calls.trw, config.trw, "TRW"); };
+  auto equifax = [&] { call(app.calls.equifax, config.equifax, Bureau::equifax); };
+  auto transUnion = [&] { call(app.calls.transUnion, config.transUnion, Bureau::transUnion); };
+  auto trw = [&] { call(app.calls.trw, config.trw, Bureau::trw); };
   switch (bureauKey) {
     case scancode::f1: equifax(); break;
     case scancode::f2: transUnion(); break;
@@ -104,17 +105,17 @@ void requestReport(App& app, CustomerRecord& customer) {
         clearCustomer(customer);
         continue;
       }
-      int reportType = chooseReportType(app);
-      if (reportType == 0) {
+      std::optional<ReportType> reportType = chooseReportType(app);
+      if (!reportType) {
         showUserAborted(app);
         break;
       }
-      if (reportType == ssnSearch && !canSearchSsn(customer)) {
+      if (*reportType == ReportType::ssnSearch && !canSearchSsn(customer)) {
         showSsnMissing(app);
         continue;
       }
       int bureauKey = chooseBureau(app, config);
-      runBureauCalls(app, config, customer, bureauKey, reportType);
+      runBureauCalls(app, config, customer, bureauKey, *reportType);
     }
   }
   app.io.serial.closePort();
@@ -138,7 +139,7 @@ int askInitials(App& app, CustomerRecord& customer) {
   return NO;
 }
 
-int chooseReportType(App& app) {
+std::optional<ReportType> chooseReportType(App& app) {
   setColour(app, 0, 7);
   drawBox(app, 9, 30, 17, 73);
   printAt(app, 11, 30, "\xC3" + repeatChar(42, 196) + "\xB4");
@@ -155,7 +156,8 @@ int chooseReportType(App& app) {
 
   const int accepted[] = {scancode::f1, scancode::f2, scancode::f3, scancode::f4};
   int key = waitForChoice(app, accepted, 4);
-  return key == 0 ? 0 : key - scancode::f1 + 1;
+  if (key == 0) return std::nullopt;
+  return static_cast<ReportType>(key - scancode::f1 + 1);
 }
 
 int chooseBureau(App& app, const ConfigRecord& config) {

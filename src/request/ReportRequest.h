@@ -1,4 +1,7 @@
 #pragma once
+#include <optional>
+
+#include "inquiry/ReportType.h"
 
 namespace burolink {
 
@@ -8,7 +11,7 @@ struct CustomerRecord;
 
 void requestReport(App& app, CustomerRecord& customer);
 int askInitials(App& app, CustomerRecord& customer);  // YES or NO
-int chooseReportType(App& app);                       // 1 to 4, or 0 for ESC
+std::optional<ReportType> chooseReportType(App& app);  // none for ESC
 int chooseBureau(App& app, const ConfigRecord& config);  // 59, 60, 61, 68 or 0
 void clearCustomer(CustomerRecord& customer);
 

@@ -3,12 +3,14 @@
 // variables. No hidden globals, so a test can build a fresh program.
 #include <functional>
 
+#include "inquiry/ReportType.h"
 #include "platform/Platform.h"
 #include "shell/ProgramState.h"
 
 namespace burolink {
 
-using BureauCall = std::function<void(struct App&, ConfigRecord&, CustomerRecord&, int)>;
+using BureauCall =
+    std::function<void(struct App&, const ConfigRecord&, const CustomerRecord&, ReportType)>;
 
 struct BureauCalls {
   BureauCall equifax;

@@ -11,8 +11,6 @@ namespace burolink {
 constexpr int YES = 1;
 constexpr int NO = -2;
 
-enum ReportType { standardReport = 1, extendedReport = 2, employmentReport = 3, ssnSearch = 4 };
-
 struct ProgramState {
   std::string versionText = " 2.15";
   // Start-up sets these; they start with the same values so that a part of

@@ -38,10 +38,10 @@ TEST(BureauCallSteps, EachCallWakesAndAnswersTheBureauAtItsOwnPace) {
       {Bureau::transUnion, 0, {}, 1, false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(nameOf(c.bureau));
+    SCOPED_TRACE(bureauName(c.bureau));
     BureauCallRig call;
-    call.script(c.bureau, 1);
-    call.run(c.bureau, 1);
+    call.script(c.bureau, ReportType::standard);
+    call.run(c.bureau, ReportType::standard);
     double connected = call.connectedAt();
     ASSERT_GE(connected, 0);
     std::vector<double> ends = lineEndsAlone(call);
@@ -52,7 +52,7 @@ TEST(BureauCallSteps, EachCallWakesAndAnswersTheBureauAtItsOwnPace) {
       EXPECT_NEAR(ends[i + 1] - ends[0], c.wakeUps[i], 0.6) << i;
     }
     EXPECT_EQ(call.app().vars.sendWakeUps, NO);
-    string firstAnswer = c.bureau == Bureau::trw ? "HOST01\r\n" : call.signOnLine(c.bureau, 1);
+    string firstAnswer = c.bureau == Bureau::trw ? "HOST01\r\n" : call.signOnLine(c.bureau, ReportType::standard);
     std::vector<double> answered = call.serial.sendTimes(firstAnswer);
     ASSERT_EQ(answered.size(), 1u);
     // TRW's "SIGNING ON" gives way at once to "Sending host name"
@@ -75,19 +75,19 @@ TEST(BureauCallSteps, EachCallWakesAndAnswersTheBureauAtItsOwnPace) {
 
 TEST(BureauCallSteps, TheInquiryFollowsTheReadyPromptAfterASecond) {
   for (Bureau bureau : {Bureau::equifax, Bureau::trw, Bureau::transUnion}) {
-    for (int type : {1, 4}) {
-      SCOPED_TRACE(string(nameOf(bureau)) + " type " + std::to_string(type));
+    for (ReportType type : {ReportType::standard, ReportType::ssnSearch}) {
+      SCOPED_TRACE(string(bureauName(bureau)) + " type " + std::to_string(static_cast<int>(type)));
       BureauCallRig call;
       call.script(bureau, type);
       call.run(bureau, type);
-      string ready = type == 4 ? "SEARCHING SOCIAL SECURITY NUMBER" : "GETTING REPORT";
-      string got = type == 4 && bureau != Bureau::transUnion ? "GOT SS# SEARCH" : "GOT REPORT";
+      string ready = type == ReportType::ssnSearch ? "SEARCHING SOCIAL SECURITY NUMBER" : "GETTING REPORT";
+      string got = type == ReportType::ssnSearch && bureau != Bureau::transUnion ? "GOT SS# SEARCH" : "GOT REPORT";
       double shown = call.shownAt(ready);
       ASSERT_GE(shown, 0) << joined(call.shownAfterConnect());
       std::vector<double> sent = call.serial.sendTimes(call.inquiry(bureau, type));
       ASSERT_EQ(sent.size(), 1u);
       // Trans Union does not pause after its ready prompt for a search.
-      double pause = bureau == Bureau::transUnion && type == 4 ? 0 : 1;
+      double pause = bureau == Bureau::transUnion && type == ReportType::ssnSearch ? 0 : 1;
       EXPECT_NEAR(sent[0] - shown, pause, 0.15);
       EXPECT_GE(call.shownAt(got), 0) << joined(call.shownAfterConnect());
     }
@@ -125,10 +125,10 @@ TEST(BureauCallSteps, AMissingPromptTimesOutAndHangsUpTwice) {
        {"CONNECTED", "SIGNING ON", "TIMEOUT", "HANGING UP"}, 2},
   };
   for (const FailureCase& c : cases) {
-    SCOPED_TRACE(nameOf(c.bureau));
+    SCOPED_TRACE(bureauName(c.bureau));
     BureauCallRig call;
-    call.script(c.bureau, 1, c.conversation);
-    call.run(c.bureau, 1);
+    call.script(c.bureau, ReportType::standard, c.conversation);
+    call.run(c.bureau, ReportType::standard);
     EXPECT_EQ(joined(call.shownAfterConnect()), joined(c.seen));
     EXPECT_EQ(call.hangUps(), c.hangUps);
     EXPECT_TRUE(call.portClosedEverywhere());
@@ -152,10 +152,10 @@ TEST(BureauCallSteps, LimitOfEachWaitCountsFromItsStart) {
       {Bureau::transUnion, without(true, true, false), "SIGNING ON", 1 + 30},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(string(nameOf(c.bureau)) + " after " + c.startShown);
+    SCOPED_TRACE(string(bureauName(c.bureau)) + " after " + c.startShown);
     BureauCallRig call;
-    call.script(c.bureau, 1, c.conversation);
-    call.run(c.bureau, 1);
+    call.script(c.bureau, ReportType::standard, c.conversation);
+    call.run(c.bureau, ReportType::standard);
     double began = call.shownAt(c.startShown);
     double timeout = call.shownAt("TIMEOUT");
     ASSERT_GE(began, 0);
@@ -182,13 +182,13 @@ TEST(BureauCallSteps, EachWayTheCaptureEndsShowsItsMessagesInOrder) {
       {"time-out", Bureau::equifax, false, "", {report, "TIMEOUT", "HANGING UP"}, 2},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(string(c.name) + " " + nameOf(c.bureau));
+    SCOPED_TRACE(string(c.name) + " " + bureauName(c.bureau));
     BureauCallRig call;
     Conversation conversation;
     conversation.reportEnd = c.reportEnd;
-    call.script(c.bureau, 1, conversation);
+    call.script(c.bureau, ReportType::standard, conversation);
     if (c.escape) call.t.keys.whenScreenShows(report).escape();
-    call.run(c.bureau, 1);
+    call.run(c.bureau, ReportType::standard);
     std::vector<string> seen = call.shownAfterConnect();
     seen.erase(seen.begin(), std::find(seen.begin(), seen.end(), report));
     EXPECT_EQ(joined(seen), joined(c.seen));
@@ -196,7 +196,7 @@ TEST(BureauCallSteps, EachWayTheCaptureEndsShowsItsMessagesInOrder) {
     EXPECT_TRUE(call.portClosedEverywhere());
     if (c.hangUps == 2) {
       string sent = call.serial.sent();
-      EXPECT_EQ(sent.substr(sent.size() - call.inquiry(c.bureau, 1).size()), call.inquiry(c.bureau, 1))
+      EXPECT_EQ(sent.substr(sent.size() - call.inquiry(c.bureau, ReportType::standard).size()), call.inquiry(c.bureau, ReportType::standard))
           << "nothing, not even EOT, follows the inquiry once the line is hung up";
     }
     ASSERT_TRUE(call.t.dir.has(reportFileName));
@@ -216,14 +216,14 @@ TEST(BureauCallSteps, TextBeforeTheFlushCannotSatisfyTheNextWait) {
   const Case cases[] = {
       {Bureau::trw, "Name:UIC:", "123456789\r\n",
        "[CONNECTED][Sending host name][Hostname Sent][TIMEOUT][HANGING UP]"},
-      {Bureau::transUnion, "GO-\r\nGO\r\n", BureauCallRig().inquiry(Bureau::transUnion, 1),
+      {Bureau::transUnion, "GO-\r\nGO\r\n", BureauCallRig().inquiry(Bureau::transUnion, ReportType::standard),
        "[CONNECTED][SIGNING ON][TIMEOUT][HANGING UP]"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(nameOf(c.bureau));
+    SCOPED_TRACE(bureauName(c.bureau));
     BureauCallRig call;
     call.connect(c.bureau, c.burst);
-    call.run(c.bureau, 1);
+    call.run(c.bureau, ReportType::standard);
     EXPECT_EQ(joined(call.shownAfterConnect()), c.seen);
     EXPECT_FALSE(call.sent(c.notSent)) << call.serial.sent();
     EXPECT_FALSE(call.t.dir.has(reportFileName));
@@ -245,14 +245,14 @@ TEST(BureauCallSteps, SearchWithoutANumberSendsAnEmptyInquiryAndEndsOnTheCapture
       {Bureau::transUnion, "S CODE,T,H\x13", 0 + 600},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(nameOf(c.bureau));
+    SCOPED_TRACE(bureauName(c.bureau));
     BureauCallRig call;
     call.customer.ssn = 0;
-    ASSERT_EQ(call.inquiryBody(c.bureau, 4), "");
+    ASSERT_EQ(call.inquiryBody(c.bureau, ReportType::ssnSearch), "");
     Conversation noReport;
     noReport.report = false;
-    call.script(c.bureau, 4, noReport);
-    call.run(c.bureau, 4);
+    call.script(c.bureau, ReportType::ssnSearch, noReport);
+    call.run(c.bureau, ReportType::ssnSearch);
     const string sent = call.serial.sent();
     ASSERT_GE(sent.size(), c.lastLine.size());
     EXPECT_EQ(sent.substr(sent.size() - c.lastLine.size()), c.lastLine);
@@ -274,11 +274,11 @@ TEST(BureauCallSteps, EachBureauDialsWithItsOwnLimit) {
     double limit;
   };
   for (Case c : {Case{Bureau::equifax, 35}, Case{Bureau::trw, 35}, Case{Bureau::transUnion, 45}}) {
-    SCOPED_TRACE(nameOf(c.bureau));
+    SCOPED_TRACE(bureauName(c.bureau));
     BureauCallRig call;
     call.modemAnswers();
     call.t.keys.whenScreenShows("TIMEOUT").escape();  // nobody answers; give up on the first try
-    call.run(c.bureau, 1);
+    call.run(c.bureau, ReportType::standard);
     // The limit counts from the start of the dialing, before the
     // initialisation string goes out again.
     std::vector<double> inits = call.serial.sendTimes("ATX4\r\n");
@@ -306,8 +306,8 @@ TEST(BureauCallSteps, TrwInquiryLineKeepsTheBlanksOfAnEmptyPreambleOrInitials) {
     BureauCallRig call;
     assignText(call.config.preamble, c.preamble);
     assignText(call.customer.initials, c.initials);
-    call.script(Bureau::trw, 1);
-    call.run(Bureau::trw, 1);
+    call.script(Bureau::trw, ReportType::standard);
+    call.run(Bureau::trw, ReportType::standard);
     EXPECT_TRUE(call.sent("123456789\r\n" + c.start + buildTrwInquiry(call.customer) + "\x13"))
         << call.serial.sent();
     EXPECT_GE(call.shownAt("GOT REPORT"), 0) << joined(call.shownAfterConnect());
@@ -316,12 +316,12 @@ TEST(BureauCallSteps, TrwInquiryLineKeepsTheBlanksOfAnEmptyPreambleOrInitials) {
 
 TEST(BureauCallSteps, DebugModeKeepsEachBureausInquiryInCreditInf) {
   for (Bureau bureau : {Bureau::equifax, Bureau::trw, Bureau::transUnion}) {
-    SCOPED_TRACE(nameOf(bureau));
+    SCOPED_TRACE(bureauName(bureau));
     BureauCallRig call;
     call.app().vars.debugMode = YES;
-    call.script(bureau, 1);
-    call.run(bureau, 1);
-    const string body = call.inquiryBody(bureau, 1);
+    call.script(bureau, ReportType::standard);
+    call.run(bureau, ReportType::standard);
+    const string body = call.inquiryBody(bureau, ReportType::standard);
     const string expected = bureau == Bureau::trw ? "TCA1 JDS **** " + body + "\x13" : body;
     EXPECT_EQ(call.t.dir.read(inquiryFileName), expected);
     EXPECT_GE(call.shownAt("GOT REPORT"), 0) << joined(call.shownAfterConnect());
@@ -332,10 +332,10 @@ TEST(BureauCallSteps, DebugModeKeepsEachBureausInquiryInCreditInf) {
 // is still up, and the hang-up follows the 2-second pause after it.
 TEST(BureauCallSteps, PostScriptJobIsPrintedBeforeTheHangUp) {
   for (Bureau bureau : {Bureau::equifax, Bureau::trw, Bureau::transUnion}) {
-    SCOPED_TRACE(nameOf(bureau));
+    SCOPED_TRACE(bureauName(bureau));
     BureauCallRig call;
     call.config.postScriptPrinter = YES;
-    call.script(bureau, 1);
+    call.script(bureau, ReportType::standard);
     double jobAt = -1;
     string lineAtJob;
     bool lineUp = false;
@@ -346,7 +346,7 @@ TEST(BureauCallSteps, PostScriptJobIsPrintedBeforeTheHangUp) {
       lineUp = call.serial.isOpen() && call.serial.dtr() == 1 && call.serial.carrier();
       eotBefore = call.sent("\x04");
     };
-    call.run(bureau, 1);
+    call.run(bureau, ReportType::standard);
     ASSERT_EQ(call.t.printer.jobs.size(), 1u);
     EXPECT_NE(call.t.printer.jobs[0].find("(REPORT LINE) 24 "), string::npos) << call.t.printer.jobs[0];
     EXPECT_EQ(lineAtJob, "PRINTING REPORT");

@@ -21,7 +21,7 @@ const string dc3 = "\x13";
 const string reportBody = "SAMPLE REPORT LINE ONE\r\nLINE (TWO) \\ END\r\n";
 
 // What the simulated services send after their ready prompt ends the line.
-string afterPrompt(BureauKind kind) { return kind == BureauKind::trw ? "" : "\r\n"; }
+string afterPrompt(Bureau kind) { return kind == Bureau::trw ? "" : "\r\n"; }
 
 string header() {
   return string(31, ' ') + "Credit Report For \r\n" + string(34, ' ') + "BUROLINK 2.15\r\n";
@@ -30,11 +30,11 @@ string header() {
 // The simulated modem and bureaus, each bureau sending the short report.
 struct SimCall : BureauCallRig {
   SimCall() : BureauCallRig(BureauLine::simulated) {
-    for (BureauKind kind : {BureauKind::equifax, BureauKind::transUnion, BureauKind::trw}) {
+    for (Bureau kind : {Bureau::equifax, Bureau::transUnion, Bureau::trw}) {
       sim().world.bureau(kind).report = reportBody;
     }
   }
-  void call(BureauKind kind, int type) { run(bureauOf(kind), type); }
+  void call(Bureau kind, ReportType type) { run(kind, type); }
   string file(const string& name) { return t.dir.read(name); }
   bool contains(const string& text) { return sim().transcript().find(text) != string::npos; }
 };
@@ -52,8 +52,8 @@ string dialLine(const char* number) {
 }
 
 struct SentCase {
-  BureauKind kind;
-  int type;
+  Bureau kind;
+  ReportType type;
   string signOn;   // the sign-on line, or for TRW the whole inquiry line
   string inquiry;  // the inquiry sent after the ready prompt ("" for TRW)
   string gotMessage;
@@ -71,30 +71,30 @@ const string tuInquiry =
 
 TEST_F(CallFixture, EachBureauAndReportTypeSendsItsLinesAndCapturesTheReport) {
   const SentCase cases[] = {
-      {BureauKind::equifax, 1, "482KM35-70,JD,F." + dc3, equifaxInquiry, "GOT REPORT"},
-      {BureauKind::equifax, 2, "482KM35-70,JD,DF." + dc3, equifaxInquiry, "GOT REPORT"},
-      {BureauKind::equifax, 3, "482KM35-70,JD,EF." + dc3, equifaxInquiry, "GOT REPORT"},
-      {BureauKind::equifax, 4, "482KM35-70,JD,F." + dc3, "DTEC-123-45-6789." + dc3, "GOT SS# SEARCH"},
-      {BureauKind::trw, 1, "TCA1 JDS 907318KQW " + trwBody + dc3, "", "GOT REPORT"},
-      {BureauKind::trw, 2, "TCA1 JDS 907318KQW " + trwBody + ",K-PH" + dc3, "", "GOT REPORT"},
-      {BureauKind::trw, 3, "TCA1 JDH 907318KQW " + trwBody + ",T-35" + dc3, "", "GOT REPORT"},
-      {BureauKind::trw, 4, "TCA1 JDS 907318KQW 9-123456789,L-SSN" + dc3, "", "GOT SS# SEARCH"},
-      {BureauKind::transUnion, 1, "S Q8047,612,T,H" + dc3, tuInquiry, "GOT REPORT"},
-      {BureauKind::transUnion, 2, "S Q8047,612,T,H" + dc3, tuInquiry, "GOT REPORT"},
-      {BureauKind::transUnion, 3, "S Q8047,612,T,H" + dc3, tuInquiry, "GOT REPORT"},
-      {BureauKind::transUnion, 4, "S Q8047,612,T,H" + dc3, "TRCE 123-45-6789" + dc3, "GOT REPORT"},
+      {Bureau::equifax, ReportType::standard, "482KM35-70,JD,F." + dc3, equifaxInquiry, "GOT REPORT"},
+      {Bureau::equifax, ReportType::extended, "482KM35-70,JD,DF." + dc3, equifaxInquiry, "GOT REPORT"},
+      {Bureau::equifax, ReportType::employment, "482KM35-70,JD,EF." + dc3, equifaxInquiry, "GOT REPORT"},
+      {Bureau::equifax, ReportType::ssnSearch, "482KM35-70,JD,F." + dc3, "DTEC-123-45-6789." + dc3, "GOT SS# SEARCH"},
+      {Bureau::trw, ReportType::standard, "TCA1 JDS 907318KQW " + trwBody + dc3, "", "GOT REPORT"},
+      {Bureau::trw, ReportType::extended, "TCA1 JDS 907318KQW " + trwBody + ",K-PH" + dc3, "", "GOT REPORT"},
+      {Bureau::trw, ReportType::employment, "TCA1 JDH 907318KQW " + trwBody + ",T-35" + dc3, "", "GOT REPORT"},
+      {Bureau::trw, ReportType::ssnSearch, "TCA1 JDS 907318KQW 9-123456789,L-SSN" + dc3, "", "GOT SS# SEARCH"},
+      {Bureau::transUnion, ReportType::standard, "S Q8047,612,T,H" + dc3, tuInquiry, "GOT REPORT"},
+      {Bureau::transUnion, ReportType::extended, "S Q8047,612,T,H" + dc3, tuInquiry, "GOT REPORT"},
+      {Bureau::transUnion, ReportType::employment, "S Q8047,612,T,H" + dc3, tuInquiry, "GOT REPORT"},
+      {Bureau::transUnion, ReportType::ssnSearch, "S Q8047,612,T,H" + dc3, "TRCE 123-45-6789" + dc3, "GOT REPORT"},
   };
   for (const SentCase& c : cases) {
     SimCall f;
     f.call(c.kind, c.type);
-    SCOPED_TRACE(string(bureauName(c.kind)) + " type " + std::to_string(c.type));
-    const BureauBlock& block = c.kind == BureauKind::equifax      ? f.config.equifax
-                               : c.kind == BureauKind::transUnion ? f.config.transUnion
+    SCOPED_TRACE(string(bureauName(c.kind)) + " type " + std::to_string(static_cast<int>(c.type)));
+    const BureauBlock& block = c.kind == Bureau::equifax      ? f.config.equifax
+                               : c.kind == Bureau::transUnion ? f.config.transUnion
                                                                   : f.config.trw;
     string init = trimmedInit(block);
     string expected = "ATZ\r\n" + init + "\r\n" + init + "\r\n" +
-                      dialLine(c.kind == BureauKind::equifax      ? simdefaults::equifaxNumber
-                               : c.kind == BureauKind::transUnion ? simdefaults::transUnionNumber
+                      dialLine(c.kind == Bureau::equifax      ? simdefaults::equifaxNumber
+                               : c.kind == Bureau::transUnion ? simdefaults::transUnionNumber
                                                                   : simdefaults::trwNumber);
     EXPECT_EQ(f.sim().sentOn(2).substr(0, expected.size()), expected);
     EXPECT_TRUE(f.contains(c.signOn)) << f.sim().transcript();
@@ -103,8 +103,8 @@ TEST_F(CallFixture, EachBureauAndReportTypeSendsItsLinesAndCapturesTheReport) {
     }
     EXPECT_TRUE(f.sim().log(c.kind).reportComplete);
     // Only the TRW and Equifax calls end with EOT.
-    EXPECT_EQ(f.sim().log(c.kind).eotReceived, c.kind != BureauKind::transUnion);
-    string marker = c.kind == BureauKind::transUnion ? "" : endMarker(c.kind);
+    EXPECT_EQ(f.sim().log(c.kind).eotReceived, c.kind != Bureau::transUnion);
+    string marker = c.kind == Bureau::transUnion ? "" : endMarker(c.kind);
     EXPECT_EQ(f.file(reportFileName), header() + afterPrompt(c.kind) + reportBody + marker);
     EXPECT_EQ(f.sim().serial.openedPort(), 0) << "the port is closed at the end";
     EXPECT_NE(f.progressLine().find("HANGING UP"), string::npos);
@@ -112,14 +112,14 @@ TEST_F(CallFixture, EachBureauAndReportTypeSendsItsLinesAndCapturesTheReport) {
 }
 
 TEST_F(CallFixture, TrwSignOnAnswersNameAndUicPrompts) {
-  call(BureauKind::trw, 1);
+  call(Bureau::trw, ReportType::standard);
   EXPECT_TRUE(contains("\r\nHOST01\r\n")) << sim().transcript();
   EXPECT_TRUE(contains("HOST01\r\n123456789\r\n"));
 }
 
 struct RouteCase {
   const char* name;
-  BureauKind kind;
+  Bureau kind;
   int captureToFile;
   int debugMode;
   int postScript;
@@ -132,16 +132,16 @@ TEST(BureauRoutes, ReportGoesWhereTheSwitchesSay) {
   const string trw = reportBody + "END -- ";
   const string tu = "\r\n" + reportBody + "\x07";
   const RouteCase cases[] = {
-      {"printer only", BureauKind::equifax, 0, NO, NO, "-", header() + eqf + "\f"},
-      {"printer only", BureauKind::trw, 0, NO, NO, "-", header() + trw + "\f"},
-      {"printer only", BureauKind::transUnion, 0, NO, NO, "-", header() + tu + "\f"},
-      {"file", BureauKind::equifax, 1, NO, NO, header() + eqf, ""},
-      {"file", BureauKind::transUnion, 1, NO, NO, header() + "\r\n" + reportBody, ""},
-      {"debug and printer", BureauKind::equifax, 0, YES, NO, header() + eqf, header() + eqf + "\f"},
-      {"debug and printer", BureauKind::trw, 0, YES, NO, trw, header() + trw + "\f"},
-      {"debug and printer", BureauKind::transUnion, 0, YES, NO, tu, header() + tu + "\f"},
-      {"postscript", BureauKind::transUnion, 1, NO, YES, header() + tu, "%!PS-Adobe-3.0"},
-      {"postscript", BureauKind::equifax, 1, NO, YES, header() + eqf, "%!PS-Adobe-3.0"},
+      {"printer only", Bureau::equifax, 0, NO, NO, "-", header() + eqf + "\f"},
+      {"printer only", Bureau::trw, 0, NO, NO, "-", header() + trw + "\f"},
+      {"printer only", Bureau::transUnion, 0, NO, NO, "-", header() + tu + "\f"},
+      {"file", Bureau::equifax, 1, NO, NO, header() + eqf, ""},
+      {"file", Bureau::transUnion, 1, NO, NO, header() + "\r\n" + reportBody, ""},
+      {"debug and printer", Bureau::equifax, 0, YES, NO, header() + eqf, header() + eqf + "\f"},
+      {"debug and printer", Bureau::trw, 0, YES, NO, trw, header() + trw + "\f"},
+      {"debug and printer", Bureau::transUnion, 0, YES, NO, tu, header() + tu + "\f"},
+      {"postscript", Bureau::transUnion, 1, NO, YES, header() + tu, "%!PS-Adobe-3.0"},
+      {"postscript", Bureau::equifax, 1, NO, YES, header() + eqf, "%!PS-Adobe-3.0"},
   };
   for (const RouteCase& c : cases) {
     SCOPED_TRACE(string(c.name) + " " + bureauName(c.kind));
@@ -149,7 +149,7 @@ TEST(BureauRoutes, ReportGoesWhereTheSwitchesSay) {
     f.app().vars.captureToFile = c.captureToFile;
     f.app().vars.debugMode = c.debugMode;
     f.config.postScriptPrinter = static_cast<std::int16_t>(c.postScript);
-    f.call(c.kind, 1);
+    f.call(c.kind, ReportType::standard);
     if (c.file == "-") {
       EXPECT_FALSE(f.t.dir.has(reportFileName));
     } else {
@@ -166,48 +166,48 @@ TEST(BureauRoutes, ReportGoesWhereTheSwitchesSay) {
 
 TEST_F(CallFixture, DebugModeKeepsTheInquiryWithTheTrwCodeMasked) {
   app().vars.debugMode = YES;
-  call(BureauKind::trw, 3);
+  call(Bureau::trw, ReportType::employment);
   EXPECT_EQ(file(inquiryFileName), "TCA1 JDH ********* " + trwBody + ",T-35" + dc3);
   SimCall e;
   e.app().vars.debugMode = YES;
-  e.call(BureauKind::equifax, 1);
+  e.call(Bureau::equifax, ReportType::standard);
   EXPECT_EQ(e.file(inquiryFileName), equifaxInquiry);
 }
 
 TEST_F(CallFixture, FormFeedsAndZeroBytesNeverReachTheOutputs) {
   app().vars.captureToFile = 0;
   app().vars.debugMode = YES;
-  BureauSetup& eqf = sim().world.bureau(BureauKind::equifax);
+  BureauSetup& eqf = sim().world.bureau(Bureau::equifax);
   eqf.formFeedEvery = 3;
   eqf.nulEvery = 4;
-  call(BureauKind::equifax, 1);
+  call(Bureau::equifax, ReportType::standard);
   EXPECT_EQ(file(reportFileName), header() + "\r\n" + reportBody + "END OF REPORT");
   EXPECT_EQ(t.printer.output, header() + "\r\n" + reportBody + "END OF REPORT\f");
 }
 
 TEST_F(CallFixture, EndMarkerWithoutItsBlankDoesNotEndTheTrwCapture) {
   string body = "LINE\r\nEND --\r\nMORE AFTER IT\r\n";
-  sim().world.bureau(BureauKind::trw).report = body;
-  call(BureauKind::trw, 1);
+  sim().world.bureau(Bureau::trw).report = body;
+  call(Bureau::trw, ReportType::standard);
   EXPECT_EQ(file(reportFileName), header() + body + "END -- ");
 }
 
 TEST_F(CallFixture, LongReportEndsOnItsMarker) {
   string body = generatedReportBytes(25000);
-  sim().world.bureau(BureauKind::equifax).report = body;
-  call(BureauKind::equifax, 1);
+  sim().world.bureau(Bureau::equifax).report = body;
+  call(Bureau::equifax, ReportType::standard);
   EXPECT_EQ(file(reportFileName), header() + "\r\n" + body + "END OF REPORT");
   EXPECT_NE(progressLine().find("HANGING UP"), string::npos);
 }
 
 TEST_F(CallFixture, EscapeDuringTheCaptureKeepsWhatArrived) {
   app().vars.captureToFile = 0;
-  BureauSetup& eqf = sim().world.bureau(BureauKind::equifax);
+  BureauSetup& eqf = sim().world.bureau(Bureau::equifax);
   eqf.report = generatedReportLines(200);
   eqf.bytesPerSecond = 100;
   t.keys.whenScreenShows("GETTING REPORT").escape();
-  call(BureauKind::equifax, 1);
-  EXPECT_FALSE(sim().log(BureauKind::equifax).reportComplete);
+  call(Bureau::equifax, ReportType::standard);
+  EXPECT_FALSE(sim().log(Bureau::equifax).reportComplete);
   const string& printed = t.printer.output;
   EXPECT_EQ(printed.rfind(header(), 0), 0u);
   // No closing form feed of a whole report: the torn page says what it is.
@@ -221,7 +221,7 @@ TEST_F(CallFixture, EscapeDuringTheCaptureKeepsWhatArrived) {
 
 struct EndCase {
   const char* name;
-  BureauKind kind;
+  Bureau kind;
   void (*setUp)(BureauSetup&);
   double atLeastSeconds;  // virtual time the call must have taken
   const char* reason;     // what the printout's last line gives
@@ -229,20 +229,20 @@ struct EndCase {
 
 TEST(BureauCaptureEnds, LostCarrierNoCarrierAndTimeOutsCloseTheOutputs) {
   const EndCase cases[] = {
-      {"carrier drop", BureauKind::equifax, [](BureauSetup& b) { b.dropAfterBytes = 10; }, 0,
+      {"carrier drop", Bureau::equifax, [](BureauSetup& b) { b.dropAfterBytes = 10; }, 0,
        "LOST CARRIER"},
-      {"NO CARRIER", BureauKind::trw, [](BureauSetup& b) { b.noCarrierTextAfter = 10; }, 0,
+      {"NO CARRIER", Bureau::trw, [](BureauSetup& b) { b.noCarrierTextAfter = 10; }, 0,
        "LOST CARRIER"},
-      {"360 s", BureauKind::equifax, [](BureauSetup& b) { b.withholdStep = 3; }, 360, "TIMEOUT"},
-      {"360 s", BureauKind::trw, [](BureauSetup& b) { b.withholdStep = 4; }, 360, "TIMEOUT"},
-      {"600 s", BureauKind::transUnion, [](BureauSetup& b) { b.withholdStep = 3; }, 600, "TIMEOUT"},
+      {"360 s", Bureau::equifax, [](BureauSetup& b) { b.withholdStep = 3; }, 360, "TIMEOUT"},
+      {"360 s", Bureau::trw, [](BureauSetup& b) { b.withholdStep = 4; }, 360, "TIMEOUT"},
+      {"600 s", Bureau::transUnion, [](BureauSetup& b) { b.withholdStep = 3; }, 600, "TIMEOUT"},
   };
   for (const EndCase& c : cases) {
     SCOPED_TRACE(string(c.name) + " " + bureauName(c.kind));
     SimCall f;
     f.app().vars.captureToFile = 0;
     c.setUp(f.sim().world.bureau(c.kind));
-    f.call(c.kind, 1);
+    f.call(c.kind, ReportType::standard);
     EXPECT_EQ(f.t.printer.output.find(endMarker(c.kind)), string::npos);
     EXPECT_EQ(f.t.printer.output.rfind(header(), 0), 0u);
     const string& printed = f.t.printer.output;
@@ -259,9 +259,9 @@ TEST(BureauCaptureEnds, LostCarrierNoCarrierAndTimeOutsCloseTheOutputs) {
 
 TEST_F(CallFixture, BureauWithoutSignOnCodeIsNotCalled) {
   setConfigText(config.equifax.password, sizeof config.equifax.password, "");
-  call(BureauKind::equifax, 1);
+  call(Bureau::equifax, ReportType::standard);
   std::memset(config.trw.password, 0, sizeof config.trw.password);
-  call(BureauKind::trw, 1);
+  call(Bureau::trw, ReportType::standard);
   EXPECT_EQ(sim().transcript(), "");
   EXPECT_EQ(sim().serial.openCount(2), 0);
 }
@@ -269,9 +269,9 @@ TEST_F(CallFixture, BureauWithoutSignOnCodeIsNotCalled) {
 TEST_F(CallFixture, PrinterFailingMidReportKeepsTheWholeReportInTheFile) {
   app().vars.captureToFile = 0;
   t.printer.failWritesAfter = 20;
-  call(BureauKind::equifax, 1);
+  call(Bureau::equifax, ReportType::standard);
   EXPECT_EQ(file(reportFileName), header() + "\r\n" + reportBody + "END OF REPORT");
-  EXPECT_TRUE(sim().log(BureauKind::equifax).reportComplete);
+  EXPECT_TRUE(sim().log(Bureau::equifax).reportComplete);
 }
 
 TEST(BureauDriver, AllListedBureausAreCalledInTurnForTheSameApplicant) {
@@ -295,12 +295,12 @@ TEST(BureauDriver, AllListedBureausAreCalledInTurnForTheSameApplicant) {
     requestReport(h.app(), h.app().vars.customer);
   } catch (const VirtualTimeLimit&) {
     FAIL() << "stuck with " << h.keys().remaining() << " keys left, equifax calls "
-           << h.log(BureauKind::equifax).calls << ", at:\n" << h.test.dump();
+           << h.log(Bureau::equifax).calls << ", at:\n" << h.test.dump();
   }
-  EXPECT_TRUE(h.log(BureauKind::equifax).reportComplete);
-  EXPECT_TRUE(h.log(BureauKind::transUnion).reportComplete);
-  EXPECT_EQ(h.log(BureauKind::trw).calls, 0);
-  EXPECT_EQ(h.test.dir.read(reportFileName), header() + "\r\n" + sampleReport(BureauKind::transUnion))
+  EXPECT_TRUE(h.log(Bureau::equifax).reportComplete);
+  EXPECT_TRUE(h.log(Bureau::transUnion).reportComplete);
+  EXPECT_EQ(h.log(Bureau::trw).calls, 0);
+  EXPECT_EQ(h.test.dir.read(reportFileName), header() + "\r\n" + sampleReport(Bureau::transUnion))
       << "the last report only";
   EXPECT_EQ(h.serial.openedPort(), 0);
 }

@@ -60,10 +60,6 @@ std::string withoutBel(std::string text) {
   return text;
 }
 
-const char* bureauName(Bureau b) {
-  return b == Bureau::equifax ? "Equifax" : b == Bureau::trw ? "TRW" : "Trans Union";
-}
-
 TEST(ReportOutputs, EachRouteGetsTheBytesItsBureauRuleGivesIt) {
   const std::string absent = "(no file)";
   struct Case {

@@ -10,6 +10,8 @@
 
 #include "bureau/BureauCalls.h"
 #include "bureau/ReportOutputs.h"
+#include "inquiry/Bureau.h"
+#include "inquiry/ReportType.h"
 #include "config/ConfigFile.h"
 #include "fuzz/FuzzLine.h"
 #include "fuzz/FuzzRig.h"
@@ -22,8 +24,8 @@
 namespace burolink {
 
 struct LineScript {
-  int bureau = 0;  // 0 Equifax, 1 Trans Union, 2 TRW
-  int reportType = 1;
+  Bureau bureau = Bureau::equifax;
+  ReportType reportType = ReportType::standard;
   bool captureToFile = true;
   bool debugMode = false;
   bool postScript = false;
@@ -115,7 +117,7 @@ inline std::string runLineScript(const LineScript& s, LineOutcome* outcome = nul
   line.openFailure = s.openFailure;
   line.sendFailureAt = s.sendFailureAt;
   const BureauBlock& block =
-      s.bureau == 0 ? config.equifax : s.bureau == 1 ? config.transUnion : config.trw;
+      s.bureau == Bureau::equifax ? config.equifax : s.bureau == Bureau::transUnion ? config.transUnion : config.trw;
   line.initString = trimField(storedText(block.modemInitString)) + app.vars.crLf;
 
   // The sum of every limit on the way: start, modem answers, each try of the
@@ -134,9 +136,9 @@ inline std::string runLineScript(const LineScript& s, LineOutcome* outcome = nul
   keyboard.beforeKey = noteProgress;
   idle.limitSeconds = s.escapeAt >= 0 ? bound + s.escapeAt : bound;
   try {
-    if (s.bureau == 0) runEquifaxCall(app, config, customer, s.reportType);
-    if (s.bureau == 1) runTransUnionCall(app, config, customer, s.reportType);
-    if (s.bureau == 2) runTrwCall(app, config, customer, s.reportType);
+    if (s.bureau == Bureau::equifax) runEquifaxCall(app, config, customer, s.reportType);
+    if (s.bureau == Bureau::transUnion) runTransUnionCall(app, config, customer, s.reportType);
+    if (s.bureau == Bureau::trw) runTrwCall(app, config, customer, s.reportType);
   } catch (const VirtualTimeLimit&) {
     return "the call went on past the sum of its time limits";
   }
@@ -144,16 +146,16 @@ inline std::string runLineScript(const LineScript& s, LineOutcome* outcome = nul
 
   // The capture ran from the inquiry to the next thing the program did to the line.
   std::string inquiry;
-  if (s.bureau == 0)
-    inquiry = s.reportType == ssnSearch ? buildEquifaxSsnSearch(customer) : buildEquifaxInquiry(customer);
-  if (s.bureau == 1)
-    inquiry = s.reportType == ssnSearch ? buildTransUnionSsnSearch(customer)
+  if (s.bureau == Bureau::equifax)
+    inquiry = s.reportType == ReportType::ssnSearch ? buildEquifaxSsnSearch(customer) : buildEquifaxInquiry(customer);
+  if (s.bureau == Bureau::transUnion)
+    inquiry = s.reportType == ReportType::ssnSearch ? buildTransUnionSsnSearch(customer)
                                         : buildTransUnionInquiry(customer);
-  if (s.bureau == 2)
-    inquiry = s.reportType == ssnSearch ? buildTrwSsnSearch(customer) : buildTrwInquiry(customer);
+  if (s.bureau == Bureau::trw)
+    inquiry = s.reportType == ReportType::ssnSearch ? buildTrwSsnSearch(customer) : buildTrwInquiry(customer);
   int at = -1;
   for (std::size_t i = 0; i < line.sends.size(); ++i) {
-    bool isInquiry = s.bureau == 2 ? line.sends[i].find(inquiry) != std::string::npos &&
+    bool isInquiry = s.bureau == Bureau::trw ? line.sends[i].find(inquiry) != std::string::npos &&
                                          line.sends[i].rfind("TCA1 ", 0) == 0
                                    : !inquiry.empty() && line.sends[i] == inquiry;
     if (isInquiry) at = static_cast<int>(i);
@@ -175,9 +177,9 @@ inline std::string runLineScript(const LineScript& s, LineOutcome* outcome = nul
   bool captureOnly = fileRoute && !s.debugMode && !s.postScript;
   std::string header = reportHeader(app);
   // With both routes, Trans Union and TRW put the header on paper only.
-  bool fileHeader = s.bureau == 0 || !printerRoute;
+  bool fileHeader = s.bureau == Bureau::equifax || !printerRoute;
   if (fileRoute) {
-    std::string expected = (fileHeader ? header : std::string()) + keptOf(out.window, s.bureau == 1 && captureOnly);
+    std::string expected = (fileHeader ? header : std::string()) + keptOf(out.window, s.bureau == Bureau::transUnion && captureOnly);
     if (out.file != expected) return "Credit.rpt does not hold every kept byte in order";
   }
   if (printerRoute) {

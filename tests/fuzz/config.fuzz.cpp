@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::size_t fileLength = fdp.ConsumeIntegralInRange<std::size_t>(0, 1300);
   std::string file = fdp.ConsumeBytesAsString(fileLength);
   bool runCalls = fdp.ConsumeBool();
-  int reportType = fdp.ConsumeIntegralInRange<int>(1, 4);
+  ReportType reportType = static_cast<ReportType>(fdp.ConsumeIntegralInRange<int>(1, 4));
   bool capture = fdp.ConsumeBool();
   std::size_t hardwareKeys = fdp.ConsumeIntegralInRange<std::size_t>(0, 60);
   std::size_t bureauKeys = fdp.ConsumeIntegralInRange<std::size_t>(0, 60);

@@ -34,8 +34,8 @@ std::string fuzzBytes(FuzzedDataProvider& fdp) {
 
 LineScript fuzzScript(FuzzedDataProvider& fdp) {
   LineScript s;
-  s.bureau = fdp.ConsumeIntegralInRange<int>(0, 2);
-  s.reportType = fdp.ConsumeIntegralInRange<int>(1, 4);
+  s.bureau = allBureaus[fdp.ConsumeIntegralInRange<int>(0, 2)];
+  s.reportType = static_cast<ReportType>(fdp.ConsumeIntegralInRange<int>(1, 4));
   s.captureToFile = fdp.ConsumeBool();
   s.debugMode = fdp.ConsumeBool();
   s.postScript = fdp.ConsumeBool();
@@ -69,8 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // With BUROLINK_FUZZ_STATS set, one line per input: how far the call got.
   static const bool stats = std::getenv("BUROLINK_FUZZ_STATS") != nullptr;
   if (stats) {
-    std::fprintf(stderr, "STATS bureau=%d captured=%d window=%zu file=%zu\n", script.bureau,
-                 outcome.captured ? 1 : 0, outcome.window.size(), outcome.file.size());
+    std::fprintf(stderr, "STATS bureau=%d captured=%d window=%zu file=%zu\n",
+                 static_cast<int>(script.bureau), outcome.captured ? 1 : 0, outcome.window.size(), outcome.file.size());
   }
   return 0;
 }

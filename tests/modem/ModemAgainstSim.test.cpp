@@ -33,7 +33,7 @@ TEST(ModemAgainstSim, SearchFindsTheModemOnCom2Only) {
 TEST(ModemAgainstSim, BusyNumberIsRedialledThenTheCallSignsOnAndHangsUp) {
   SimHarness h;
   h.world.modemOnPort = 2;
-  h.world.bureau(BureauKind::equifax).busyTries = 2;
+  h.world.bureau(Bureau::equifax).busyTries = 2;
   ConfigRecord& config = h.app().vars.config;
   fillDemoConfig(config, 2);
   std::string init = trimField(std::string(config.equifax.modemInitString, 35));

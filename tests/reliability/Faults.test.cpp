@@ -39,7 +39,7 @@ struct Call {
     assignText(customer.firstName, "JOHN");
     assignText(customer.lastName, "SAMPLE");
     customer.ssn = 123456789;
-    for (BureauKind k : {BureauKind::equifax, BureauKind::transUnion, BureauKind::trw})
+    for (Bureau k : {Bureau::equifax, Bureau::transUnion, Bureau::trw})
       h.world.bureau(k).report = report;
     h.test.idle.onTick.push_back([this](double) {
       string row = h.test.row(13);
@@ -48,7 +48,7 @@ struct Call {
       progress += trimField(row) + "\n";
     });
   }
-  void equifax() { runEquifaxCall(h.app(), config, customer, 1); }
+  void equifax() { runEquifaxCall(h.app(), config, customer, ReportType::standard); }
   string file() { return h.test.dir.read(reportFileName); }
   string header() { return reportHeader(h.app()); }
   bool showed(const string& text) { return progress.find(text) != string::npos; }
@@ -89,16 +89,16 @@ TEST(Faults, CarrierDropAtEachStageEndsTheCallAndKeepsWhatArrived) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stage);
     Call call(report);
-    BureauSetup& b = call.h.world.bureau(BureauKind::equifax);
+    BureauSetup& b = call.h.world.bureau(Bureau::equifax);
     b.dropAfterSeconds = c.afterSeconds;
     b.dropAfterBytes = c.afterBytes;
     call.h.app().vars.captureToFile = 1;
     call.equifax();
     EXPECT_FALSE(call.h.serial.isOpen());
-    EXPECT_FALSE(call.h.log(BureauKind::equifax).reportComplete);
+    EXPECT_FALSE(call.h.log(Bureau::equifax).reportComplete);
     if (c.captures) {
       EXPECT_TRUE(call.showed("LOST CARRIER")) << call.progress;
-      long sent = call.h.log(BureauKind::equifax).reportBytesSent;
+      long sent = call.h.log(Bureau::equifax).reportBytesSent;
       // Every report byte that reached the line is kept; the modem's own
       // result may have begun to arrive behind them.
       string kept = call.header() + "\r\n" + report.substr(0, static_cast<std::size_t>(sent));
@@ -138,7 +138,7 @@ TEST(Faults, PrinterFailingKeepsTheWholeReportInCreditRpt) {
     call.h.test.printer.writeFailure = printererror::outOfPaper;
     call.equifax();
     EXPECT_TRUE(call.showed(c.message)) << call.progress;
-    EXPECT_TRUE(call.h.log(BureauKind::equifax).reportComplete);
+    EXPECT_TRUE(call.h.log(Bureau::equifax).reportComplete);
     call.expectKept(report, "END OF REPORT");
   }
 }
@@ -235,10 +235,10 @@ TEST(Faults, TenMegabytesIgnoringXoffAreKeptOrTheLossIsShown) {
   const string report = generatedReportBytes(10L * 1024 * 1024);
   Call call(report);
   call.h.world.lineBytesPerSecond = 0;
-  call.h.world.bureau(BureauKind::equifax).ignoreXoff = true;
+  call.h.world.bureau(Bureau::equifax).ignoreXoff = true;
   call.h.app().vars.captureToFile = 1;
   call.equifax();
-  ASSERT_TRUE(call.h.log(BureauKind::equifax).reportComplete);
+  ASSERT_TRUE(call.h.log(Bureau::equifax).reportComplete);
   string got = call.file();
   string expected = report + "END OF REPORT";
   bool whole = got.size() >= expected.size() &&

@@ -20,7 +20,7 @@ std::vector<LinePiece> modemAnswers() {
   return {{1, 0.2, "OK\r\n"}, {2, 0.2, "OK\r\n"}, {4, 3, "CONNECT 2400\r\n"}};
 }
 
-LineScript callWith(int bureau, int reportType, std::vector<LinePiece> farEnd) {
+LineScript callWith(Bureau bureau, ReportType reportType, std::vector<LinePiece> farEnd) {
   LineScript s;
   s.bureau = bureau;
   s.reportType = reportType;
@@ -30,19 +30,19 @@ LineScript callWith(int bureau, int reportType, std::vector<LinePiece> farEnd) {
 }
 
 LineScript equifax() {
-  return callWith(0, 1, {{5, 0.5, "-ON"}, {7, 0.5, "PROCEED\r\n"},
+  return callWith(Bureau::equifax, ReportType::standard, {{5, 0.5, "-ON"}, {7, 0.5, "PROCEED\r\n"},
                          {8, 2, string(reportLines.data(), reportLines.size())},
                          {8, 2, "END OF REPORT\r\n"}});
 }
 
 LineScript trw() {
-  return callWith(2, 2, {{5, 0.5, "Name:"}, {7, 0.5, "UIC:"}, {8, 0.5, "\f"},
+  return callWith(Bureau::trw, ReportType::extended, {{5, 0.5, "Name:"}, {7, 0.5, "UIC:"}, {8, 0.5, "\f"},
                          {9, 2, string(reportLines.data(), reportLines.size())},
                          {9, 2, "END -- \r\n"}});
 }
 
 LineScript transUnion() {
-  return callWith(1, 1, {{5, 0.5, "GO-"}, {6, 0.5, "GO\r\n"},
+  return callWith(Bureau::transUnion, ReportType::standard, {{5, 0.5, "GO-"}, {6, 0.5, "GO\r\n"},
                          {7, 2, string(reportLines.data(), reportLines.size())}, {7, 2, "\a"}});
 }
 
@@ -96,9 +96,9 @@ INSTANTIATE_TEST_SUITE_P(
              with(transUnion(), [](LineScript& s) { s.captureToFile = false; s.debugMode = true; }),
              true, "GOT REPORT"},
         Case{"TrwPostScript", with(trw(), [](LineScript& s) { s.postScript = true; }), true, ""},
-        Case{"SilentModem", callWith(0, 1, {}), false, ""},
+        Case{"SilentModem", callWith(Bureau::equifax, ReportType::standard, {}), false, ""},
         Case{"NoConnectRedialsUntilEscape",
-             with(callWith(0, 1, {}), [](LineScript& s) {
+             with(callWith(Bureau::equifax, ReportType::standard, {}), [](LineScript& s) {
                s.pieces.resize(2);
                s.maxDials = 3;
              }),

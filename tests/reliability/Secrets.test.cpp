@@ -50,7 +50,7 @@ TEST(Secrets, PasswordsAppearOnlyInTheConfigurationFileAndOnTheirOwnLine) {
   // Not the examples the bureau screen prints beside the fields.
   const string codes[] = {"771QZ08-55", "R5521,998", "402211XRV"};
   BureauBlock* blocks[] = {&config.equifax, &config.transUnion, &config.trw};
-  BureauKind kinds[] = {BureauKind::equifax, BureauKind::transUnion, BureauKind::trw};
+  Bureau kinds[] = {Bureau::equifax, Bureau::transUnion, Bureau::trw};
   for (int i = 0; i < 3; ++i) {
     setConfigText(blocks[i]->password, sizeof blocks[i]->password, codes[i]);
     h.world.bureau(kinds[i]).code = codes[i];
@@ -67,13 +67,13 @@ TEST(Secrets, PasswordsAppearOnlyInTheConfigurationFileAndOnTheirOwnLine) {
   assignText(customer.firstName, "JOHN");
   assignText(customer.lastName, "SAMPLE");
   customer.ssn = 123456789;
-  runEquifaxCall(app, config, customer, 1);
-  runTransUnionCall(app, config, customer, 1);
-  runTrwCall(app, config, customer, 1);
+  runEquifaxCall(app, config, customer, ReportType::standard);
+  runTransUnionCall(app, config, customer, ReportType::standard);
+  runTrwCall(app, config, customer, ReportType::standard);
   watch.seen += h.test.dump();
   umask(oldMask);
 
-  ASSERT_TRUE(h.log(BureauKind::trw).signedOn);
+  ASSERT_TRUE(h.log(Bureau::trw).signedOn);
   string cfg = h.test.dir.read(configFileName);
   string inf = h.test.dir.read(inquiryFileName);
   string rpt = h.test.dir.read(reportFileName);
@@ -88,8 +88,8 @@ TEST(Secrets, PasswordsAppearOnlyInTheConfigurationFileAndOnTheirOwnLine) {
   }
   EXPECT_NE(inf.find(string(codes[2].size(), '*')), string::npos);
   // Each code went only to its own bureau.
-  EXPECT_NE(h.log(BureauKind::equifax).signOnLine.find(codes[0]), string::npos);
-  EXPECT_EQ(h.log(BureauKind::equifax).signOnLine.find(codes[2]), string::npos);
+  EXPECT_NE(h.log(Bureau::equifax).signOnLine.find(codes[0]), string::npos);
+  EXPECT_EQ(h.log(Bureau::equifax).signOnLine.find(codes[2]), string::npos);
   for (const char* name : {configFileName, inquiryFileName, reportFileName}) {
     EXPECT_EQ(modeOf(h.test.dir.file(name)), 0600) << name;
   }

@@ -71,7 +71,7 @@ class Shell : public ::testing::Test {
   // The printer check (a file printer only), then the header, what the
   // bureau sent after its ready prompt (the noise too), and the closing form feed.
   string expectedPrintout(bool withCheck) const {
-    return (withCheck ? " \b" : "") + reportHeader() + crLf + noise + sampleReport(BureauKind::equifax) + "END OF REPORT\f";
+    return (withCheck ? " \b" : "") + reportHeader() + crLf + noise + sampleReport(Bureau::equifax) + "END OF REPORT\f";
   }
 
   void expectNothingRan() {

@@ -82,28 +82,28 @@ TEST(CallRecords, EachOutcomeIsJournaledPrintedAndLoggedAsItEnded) {
   const std::vector<Case> cases = {
       {"the report", [](OneEquifaxCall&) {}, "GOT REPORT", 1, "printer", false, "whole"},
       {"lost carrier",
-       [](OneEquifaxCall& c) { c.h.world.bureau(BureauKind::equifax).dropAfterBytes = 300; },
+       [](OneEquifaxCall& c) { c.h.world.bureau(Bureau::equifax).dropAfterBytes = 300; },
        "LOST CARRIER", 1, "printer", true, incomplete + "LOST CARRIER ***"},
       {"ESC in the capture",
        [](OneEquifaxCall& c) {
-         BureauSetup& b = c.h.world.bureau(BureauKind::equifax);
+         BureauSetup& b = c.h.world.bureau(Bureau::equifax);
          b.report = generatedReportLines(200);
          b.bytesPerSecond = 100;
          c.escapeInTheCapture = true;
        },
        "USER ABORTED", 1, "printer", true, incomplete + "USER ABORTED ***"},
       {"the report never comes",
-       [](OneEquifaxCall& c) { c.h.world.bureau(BureauKind::equifax).withholdStep = 3; },
+       [](OneEquifaxCall& c) { c.h.world.bureau(Bureau::equifax).withholdStep = 3; },
        "TIMEOUT", 1, "printer", true, incomplete + "TIMEOUT ***"},
       {"a modem that never answers", [](OneEquifaxCall& c) { c.h.world.modem.answers = false; },
        "TIMOUT! MODEM NOT RESPONDING", 0, "", false, ""},
       {"busy twice, then the report",
-       [](OneEquifaxCall& c) { c.h.world.bureau(BureauKind::equifax).busyTries = 2; },
+       [](OneEquifaxCall& c) { c.h.world.bureau(Bureau::equifax).busyTries = 2; },
        "GOT REPORT", 3, "printer", false, "whole"},
       {"lost carrier with /FILE",
        [](OneEquifaxCall& c) {
          c.h.app().vars.captureByFileWord = 1;
-         c.h.world.bureau(BureauKind::equifax).dropAfterBytes = 300;
+         c.h.world.bureau(Bureau::equifax).dropAfterBytes = 300;
        },
        "LOST CARRIER", 1, "Credit.rpt", true, ""},
       {"the PostScript printer",
@@ -133,7 +133,7 @@ TEST(CallRecords, EachOutcomeIsJournaledPrintedAndLoggedAsItEnded) {
     EXPECT_EQ(r.kept, c.kept);
     EXPECT_EQ(r.incomplete, c.incomplete);
     EXPECT_GT(r.seconds, 0);
-    long sent = call.h.log(BureauKind::equifax).reportBytesSent;
+    long sent = call.h.log(Bureau::equifax).reportBytesSent;
     EXPECT_GE(r.bytes, sent);
 
     if (c.printoutEnd == "whole") {
@@ -188,7 +188,7 @@ TEST(CallRecords, AJournalThatCannotBeWrittenIsShownAndTheReportStands) {
   call.request();
   EXPECT_TRUE(shown);
   EXPECT_NE(pathShown.find("BUROLINK.log"), string::npos) << pathShown;
-  EXPECT_EQ(call.h.log(BureauKind::equifax).calls, 1);
+  EXPECT_EQ(call.h.log(Bureau::equifax).calls, 1);
   EXPECT_EQ(call.h.test.printer.output.back(), '\f');
   EXPECT_EQ(call.h.test.systemLog.lines.size(), 1u);
 }

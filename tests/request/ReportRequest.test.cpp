@@ -21,7 +21,7 @@ class CountingSerial : public AbsentSerial {
 
 struct CallRecord {
   std::string bureau;
-  int reportType;
+  ReportType reportType;
   std::string password;  // of the bureau, from the record the call was given
   std::int32_t ssn;
   int captureToFile;  // as the call found the switch
@@ -46,15 +46,16 @@ class RequestFixture {
     config.fieldEndBeep = static_cast<std::int16_t>(fieldEndBeep);
     config.postScriptPrinter = static_cast<std::int16_t>(postScript);
     t.dir.write(configFileName, std::string(reinterpret_cast<const char*>(&config), sizeof config));
-    t.app.calls.equifax = double_("EQUIFAX", [](ConfigRecord& c) { return c.equifax.password; });
+    t.app.calls.equifax = double_("EQUIFAX", [](const ConfigRecord& c) { return c.equifax.password; });
     t.app.calls.transUnion =
-        double_("TRANS UNION", [](ConfigRecord& c) { return c.transUnion.password; });
-    t.app.calls.trw = double_("TRW", [](ConfigRecord& c) { return c.trw.password; });
+        double_("TRANS UNION", [](const ConfigRecord& c) { return c.transUnion.password; });
+    t.app.calls.trw = double_("TRW", [](const ConfigRecord& c) { return c.trw.password; });
   }
 
   template <typename Password>
   BureauCall double_(const std::string& name, Password password) {
-    return [this, name, password](App& app, ConfigRecord& config, CustomerRecord& record, int type) {
+    return [this, name, password](App& app, const ConfigRecord& config, const CustomerRecord& record,
+                                  ReportType type) {
       calls.push_back({name, type, std::string(password(config), 7), record.ssn, app.vars.captureToFile});
     };
   }
@@ -202,7 +203,8 @@ TEST(ReportRequest, F10CallsEveryBureauInOrderAndAgainForTheSameApplicant) {
   const std::vector<std::string> order = {"EQUIFAX", "TRANS UNION", "TRW",
                                           "EQUIFAX", "TRANS UNION", "TRW"};
   ASSERT_EQ(f.bureausCalled(), order);
-  const int types[] = {2, 2, 2, 4, 4, 4};
+  const ReportType types[] = {ReportType::extended, ReportType::extended, ReportType::extended,
+                              ReportType::ssnSearch, ReportType::ssnSearch, ReportType::ssnSearch};
   for (std::size_t i = 0; i < f.calls.size(); ++i) {
     EXPECT_EQ(f.calls[i].reportType, types[i]) << i;
     EXPECT_EQ(f.calls[i].ssn, 123456789) << i;
@@ -259,7 +261,7 @@ TEST(ReportRequest, OneConfiguredBureauIsCalledWithoutAKey) {
     f.t.keys.whenScreenShows("Personal Information").escape();
     f.run();
     ASSERT_EQ(f.bureausCalled(), std::vector<std::string>{c.called});
-    EXPECT_EQ(f.calls[0].reportType, 1);
+    EXPECT_EQ(f.calls[0].reportType, ReportType::standard);
     EXPECT_EQ(f.t.app.vars.beepAtFieldEnd, NO);
     EXPECT_EQ(f.t.app.vars.captureToFile, 0);
   }
@@ -282,7 +284,7 @@ TEST(ReportRequest, BureauKeysCallTheirBureau) {
     f.t.keys.whenScreenShows("Personal Information").escape();
     f.run();
     EXPECT_EQ(f.bureausCalled(), c.called) << c.scan;
-    for (const CallRecord& call : f.calls) EXPECT_EQ(call.reportType, 3);
+    for (const CallRecord& call : f.calls) EXPECT_EQ(call.reportType, ReportType::employment);
   }
 }
 
@@ -336,15 +338,15 @@ TEST(ReportRequest, SsnSearchWithoutANineDigitNumberCallsNobody) {
 TEST(ReportRequest, TypeBoxKeys) {
   struct Case {
     std::vector<Key> keys;
-    int type;
+    std::optional<ReportType> type;
     int beeps;
   };
   const Case cases[] = {
-      {{Key{0, scancode::f1}}, 1, 0},
-      {{Key{0, scancode::f2}}, 2, 0},
-      {{Key{0, scancode::f3}}, 3, 0},
-      {{Key{'x', 0}, Key{0, scancode::f5}, Key{0, scancode::f4}}, 4, 2},
-      {{Key{keycode::escape, 0}}, 0, 0},
+      {{Key{0, scancode::f1}}, ReportType::standard, 0},
+      {{Key{0, scancode::f2}}, ReportType::extended, 0},
+      {{Key{0, scancode::f3}}, ReportType::employment, 0},
+      {{Key{'x', 0}, Key{0, scancode::f5}, Key{0, scancode::f4}}, ReportType::ssnSearch, 2},
+      {{Key{keycode::escape, 0}}, std::nullopt, 0},
   };
   for (const Case& c : cases) {
     TestPlatform t;
@@ -380,7 +382,7 @@ TEST(ReportRequest, PlainKeysSharingAFunctionKeysCodeOnlyBeep) {
   {
     TestPlatform t;
     t.keys.type(lookAlikes).fn(2);
-    EXPECT_EQ(chooseReportType(t.app), 2);
+    EXPECT_EQ(chooseReportType(t.app), ReportType::extended);
     EXPECT_EQ(t.terminal.beeps, static_cast<int>(lookAlikes.size()));
   }
   {

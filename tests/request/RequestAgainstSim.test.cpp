@@ -55,28 +55,28 @@ struct AllListed {
 
 TEST(ReportRequest, EscDuringTheFirstOfAllListedCallsStillCallsTheOthers) {
   AllListed run(NO);
-  BureauSetup& equifax = run.h.world.bureau(BureauKind::equifax);
+  BureauSetup& equifax = run.h.world.bureau(Bureau::equifax);
   equifax.report = generatedReportLines(200);
   equifax.bytesPerSecond = 100;
   run.pressUpToTheCalls();
   run.h.keys().whenScreenShows("GETTING REPORT").escape();
   run.request();
-  EXPECT_EQ(run.h.log(BureauKind::equifax).calls, 1);
-  EXPECT_FALSE(run.h.log(BureauKind::equifax).reportComplete);
-  EXPECT_TRUE(run.h.log(BureauKind::transUnion).reportComplete);
-  EXPECT_TRUE(run.h.log(BureauKind::trw).reportComplete);
+  EXPECT_EQ(run.h.log(Bureau::equifax).calls, 1);
+  EXPECT_FALSE(run.h.log(Bureau::equifax).reportComplete);
+  EXPECT_TRUE(run.h.log(Bureau::transUnion).reportComplete);
+  EXPECT_TRUE(run.h.log(Bureau::trw).reportComplete);
 }
 
 // The first line of a bureau's sample report that no other sample has, as
 // the PostScript job sets it.
-string setLineOf(BureauKind kind) {
+string setLineOf(Bureau kind) {
   std::istringstream lines(sampleReport(kind));
   string line;
   while (std::getline(lines, line)) {
     while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
     if (line.empty() || line.find_first_of("()\\") != string::npos) continue;
     bool elsewhere = false;
-    for (BureauKind other : {BureauKind::equifax, BureauKind::transUnion, BureauKind::trw}) {
+    for (Bureau other : {Bureau::equifax, Bureau::transUnion, Bureau::trw}) {
       if (other != kind && sampleReport(other).find(line) != string::npos) elsewhere = true;
     }
     if (!elsewhere) return "(" + line + ") 24 ";
@@ -96,7 +96,7 @@ TEST(ReportRequest, AllListedWithPostScriptPrintsEachReportRightAfterItsCapture)
   run.pressUpToTheCalls();
   run.request();
   EXPECT_EQ(jobsAtCall, (std::vector<std::size_t>{0, 1, 2}));
-  const BureauKind order[] = {BureauKind::equifax, BureauKind::transUnion, BureauKind::trw};
+  const Bureau order[] = {Bureau::equifax, Bureau::transUnion, Bureau::trw};
   ASSERT_EQ(run.h.test.printer.jobs.size(), 3u);
   for (std::size_t i = 0; i < 3; ++i) {
     const string& job = run.h.test.printer.jobs[i];
@@ -107,7 +107,7 @@ TEST(ReportRequest, AllListedWithPostScriptPrintsEachReportRightAfterItsCapture)
     }
   }
   EXPECT_EQ(run.h.test.dir.read(reportFileName),
-            reportHeader(run.h.app()) + sampleReport(BureauKind::trw) + "END -- ")
+            reportHeader(run.h.app()) + sampleReport(Bureau::trw) + "END -- ")
       << "the file holds the last report only";
 }
 

@@ -165,18 +165,18 @@ TEST(BurosimOptions, CommandLineSetsTheWorld) {
        }},
       {{"--link", "m", "--no-prompt", "trw:3", "--no-prompt", "tu"}, 0,
        [](const BurosimOptions&, const SimWorld& w) {
-         return w.bureau(BureauKind::trw).withholdStep == 3 &&
-                w.bureau(BureauKind::transUnion).withholdStep == 1 &&
-                w.bureau(BureauKind::equifax).withholdStep == 0;
+         return w.bureau(Bureau::trw).withholdStep == 3 &&
+                w.bureau(Bureau::transUnion).withholdStep == 1 &&
+                w.bureau(Bureau::equifax).withholdStep == 0;
        }},
       {{"--link", "m", "--equifax-code", "A", "--tu-code", "B,C", "--trw-code", "D", "--trw-host",
         "H", "--trw-uic", "U", "--trw-preamble", ""},
        0,
        [](const BurosimOptions&, const SimWorld& w) {
-         return w.bureau(BureauKind::equifax).code == "A" &&
-                w.bureau(BureauKind::transUnion).code == "B,C" &&
-                w.bureau(BureauKind::trw).code == "D" && w.bureau(BureauKind::trw).hostName == "H" &&
-                w.bureau(BureauKind::trw).uicCode == "U" && w.bureau(BureauKind::trw).preamble.empty();
+         return w.bureau(Bureau::equifax).code == "A" &&
+                w.bureau(Bureau::transUnion).code == "B,C" &&
+                w.bureau(Bureau::trw).code == "D" && w.bureau(Bureau::trw).hostName == "H" &&
+                w.bureau(Bureau::trw).uicCode == "U" && w.bureau(Bureau::trw).preamble.empty();
        }},
       {{"--help"}, 0, [](const BurosimOptions& o, const SimWorld&) { return o.help; }},
       {{}, 2, nullptr},                                   // no link

@@ -45,7 +45,7 @@ struct Exchange {
 };
 
 struct Conversation {
-  BureauKind kind;
+  Bureau kind;
   const char* number;
   std::vector<Exchange> steps;
 };
@@ -60,16 +60,16 @@ const std::string transUnionInquiry =
 
 std::vector<Conversation> goodConversations() {
   return {
-      {BureauKind::equifax,
+      {Bureau::equifax,
        simdefaults::equifaxNumber,
        {{"\r\n", "-ON"},
         {"482KM35-70,JD,DF." + dc3, "PROCEED"},
         {equifaxInquiry, "END OF REPORT"}}},
-      {BureauKind::trw,
+      {Bureau::trw,
        simdefaults::trwNumber,
        {{"\r\n", "Name:"}, {"HOST01\r\n", "UIC:"}, {"123456789\r\n", "\f"},
         {trwInquiryLine, "END -- "}}},
-      {BureauKind::transUnion,
+      {Bureau::transUnion,
        simdefaults::transUnionNumber,
        {{"\r\n", "GO-"}, {"S Q8047,612,T,H" + dc3, "GO"}, {transUnionInquiry, "\x07"}}},
   };
@@ -110,7 +110,7 @@ TEST(SimBureaus, ServicesRecordWhatTheyWereSent) {
     h.serial.sendText(step.send);
     waitFor(h, step.expect, 20);
   }
-  const BureauLog& log = h.log(BureauKind::trw);
+  const BureauLog& log = h.log(Bureau::trw);
   EXPECT_EQ(log.reportLetters, "S");
   EXPECT_EQ(log.typeSuffix, ",K-PH");
   EXPECT_EQ(log.inquiry,
@@ -123,25 +123,25 @@ TEST(SimBureaus, ServicesRecordWhatTheyWereSent) {
 TEST(SimBureaus, WrongSignOnIsRefusedWithoutAReport) {
   struct Case {
     const char* name;
-    BureauKind kind;
+    Bureau kind;
     const char* number;
     std::vector<Exchange> before;  // accepted steps
     std::string wrong;
     std::string refusal;
   };
   const Case cases[] = {
-      {"equifax code", BureauKind::equifax, simdefaults::equifaxNumber, {{"\r\n", "-ON"}},
+      {"equifax code", Bureau::equifax, simdefaults::equifaxNumber, {{"\r\n", "-ON"}},
        "482KM35-71,JD,F." + dc3, "INVALID MEMBER NUMBER"},
-      {"equifax letters", BureauKind::equifax, simdefaults::equifaxNumber, {{"\r\n", "-ON"}},
+      {"equifax letters", Bureau::equifax, simdefaults::equifaxNumber, {{"\r\n", "-ON"}},
        "482KM35-70,JD,XF." + dc3, "INVALID REPORT TYPE"},
-      {"trw host", BureauKind::trw, simdefaults::trwNumber, {{"\r\n", "Name:"}}, "HOST02\r\n",
+      {"trw host", Bureau::trw, simdefaults::trwNumber, {{"\r\n", "Name:"}}, "HOST02\r\n",
        "INVALID HOST NAME"},
-      {"trw uic", BureauKind::trw, simdefaults::trwNumber,
+      {"trw uic", Bureau::trw, simdefaults::trwNumber,
        {{"\r\n", "Name:"}, {"HOST01\r\n", "UIC:"}}, "12345678\r\n", "INVALID UIC"},
-      {"trw code", BureauKind::trw, simdefaults::trwNumber,
+      {"trw code", Bureau::trw, simdefaults::trwNumber,
        {{"\r\n", "Name:"}, {"HOST01\r\n", "UIC:"}, {"123456789\r\n", "\f"}},
        "TCA1 JDS 907318KQX SAMPLE,JOHN Q JR 123456789;\r\n" + dc3, "INVALID SUBSCRIBER CODE"},
-      {"trans union code", BureauKind::transUnion, simdefaults::transUnionNumber,
+      {"trans union code", Bureau::transUnion, simdefaults::transUnionNumber,
        {{"\r\n", "GO-"}}, "S Q8047,613,T,H" + dc3, "INVALID SUBSCRIBER CODE"},
   };
   for (const Case& c : cases) {
@@ -163,7 +163,7 @@ TEST(SimBureaus, WrongSignOnIsRefusedWithoutAReport) {
 TEST(SimBureaus, WithheldAnswersNeverCome) {
   for (int step = 1; step <= 3; ++step) {
     SimHarness h;
-    h.world.bureau(BureauKind::equifax).withholdStep = step;
+    h.world.bureau(Bureau::equifax).withholdStep = step;
     connect(h, simdefaults::equifaxNumber);
     const std::vector<Conversation> conversations = goodConversations();
     const std::vector<Exchange>& steps = conversations[0].steps;
@@ -179,7 +179,7 @@ TEST(SimBureaus, WithheldAnswersNeverCome) {
 
 TEST(SimBureaus, ReportFaultsAreWorkedIntoTheStream) {
   BureauSetup setup;
-  setup.kind = BureauKind::equifax;
+  setup.kind = Bureau::equifax;
   setup.report = "ABCDEF\r\n";
   setup.nulEvery = 3;
   setup.formFeedEvery = 4;
@@ -187,7 +187,7 @@ TEST(SimBureaus, ReportFaultsAreWorkedIntoTheStream) {
   setup.noise = "~#";
   const char expected[] = "~#ABC\0D\fE\r\nNO CARRIER\r\nF\0\r\n\fEND OF REPORT\r\n";
   EXPECT_EQ(reportStream(setup), std::string(expected, sizeof expected - 1));
-  setup.kind = BureauKind::trw;
+  setup.kind = Bureau::trw;
   setup.nulEvery = setup.formFeedEvery = 0;
   setup.noCarrierTextAfter = -1;
   setup.noise.clear();
@@ -203,7 +203,7 @@ TEST(SimBureaus, GeneratedReportsHaveTheirSizeAndNoMarkers) {
   std::string lines = generatedReportLines(300);
   EXPECT_EQ(lines.size(), 300u * 80u);
   EXPECT_EQ(lines.substr(80, 17), "LINE 0000002 ACCO");
-  for (BureauKind kind : {BureauKind::equifax, BureauKind::trw, BureauKind::transUnion}) {
+  for (Bureau kind : {Bureau::equifax, Bureau::trw, Bureau::transUnion}) {
     for (const std::string& text : {lines, sampleReport(kind)}) {
       EXPECT_EQ(text.find(endMarker(kind)), std::string::npos) << bureauName(kind);
       EXPECT_EQ(text.find("NO CARRIER"), std::string::npos);

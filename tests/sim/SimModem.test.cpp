@@ -111,7 +111,7 @@ TEST(SimModem, DialResultsWithFaultsForTheFirstTries) {
       {"no answer once", [](SimWorld& w) { w.modem.noAnswerTries = 1; }, "ATDP18005550103\r",
        {"NO CARRIER", "CONNECT 2400"}},
       {"unknown number", [](SimWorld&) {}, "ATDT5551234\r", {"NO CARRIER", "NO CARRIER"}},
-      {"one bureau busy", [](SimWorld& w) { w.bureau(BureauKind::trw).busyTries = 1; },
+      {"one bureau busy", [](SimWorld& w) { w.bureau(Bureau::trw).busyTries = 1; },
        "ATDT18005550103\r", {"BUSY", "CONNECT 2400"}},
       {"X0 hides busy", [](SimWorld& w) { w.modem.busyTries = 1; },
        "ATX0DT18005550101\r", {"NO CARRIER", "CONNECT"}},
@@ -200,7 +200,7 @@ TEST(SimModem, CarrierDropOnDemand) {
   };
   for (const Case& c : cases) {
     SimHarness h;
-    c.setUp(h.world.bureau(BureauKind::equifax));
+    c.setUp(h.world.bureau(Bureau::equifax));
     openModem(h);
     command(h, "ATE0\r");
     ASSERT_EQ(command(h, "ATDT18005550101\r", 7), "\r\nCONNECT 2400\r\n") << c.name;

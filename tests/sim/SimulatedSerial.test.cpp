@@ -46,7 +46,7 @@ TEST(SimulatedSerial, BytesArriveAtTheLineSpeed) {
   for (const Case& c : cases) {
     SimHarness h;
     h.world.lineBytesPerSecond = c.lineBytesPerSecond;
-    BureauSetup& tu = h.world.bureau(BureauKind::transUnion);
+    BureauSetup& tu = h.world.bureau(Bureau::transUnion);
     tu.report = generatedReportBytes(100000);
     tu.bytesPerSecond = c.bureauPace;
     tu.reportDelay = 0;
@@ -72,7 +72,7 @@ TEST(SimulatedSerial, BytesArriveAtTheLineSpeed) {
 TEST(SimulatedSerial, RingHoldsTheFarEndWithXoffAndLosesNothing) {
   SimHarness h;
   h.world.lineBytesPerSecond = 0;  // as fast as possible
-  BureauSetup& tu = h.world.bureau(BureauKind::transUnion);
+  BureauSetup& tu = h.world.bureau(Bureau::transUnion);
   tu.report = generatedReportBytes(50000);
   toTransUnionReport(h);
   h.run(3);
@@ -95,7 +95,7 @@ TEST(SimulatedSerial, RingHoldsTheFarEndWithXoffAndLosesNothing) {
 TEST(SimulatedSerial, AFarEndIgnoringXoffOverrunsTheRing) {
   SimHarness h;
   h.world.lineBytesPerSecond = 0;
-  BureauSetup& tu = h.world.bureau(BureauKind::transUnion);
+  BureauSetup& tu = h.world.bureau(Bureau::transUnion);
   tu.report = generatedReportBytes(50000);
   tu.ignoreXoff = true;
   toTransUnionReport(h);
@@ -125,7 +125,7 @@ TEST(SimulatedSerial, XoffFromTheFarEndHoldsSendTextUntilXon) {
 
 TEST(SimulatedSerial, CarrierWatchHidesDataAndDropsSends) {
   SimHarness h;
-  h.world.bureau(BureauKind::equifax).dropAfterSeconds = 8;
+  h.world.bureau(Bureau::equifax).dropAfterSeconds = 8;
   ASSERT_EQ(h.serial.openPort(1, standardLineFormat(2400)), 0);
   h.serial.sendText("ATE0\r\nATDT18005550101\r\n");
   h.run(7);

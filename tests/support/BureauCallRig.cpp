@@ -25,20 +25,6 @@ void fillScriptedConfig(ConfigRecord& config) {
   assignText(config.uicCode, "123456789");
 }
 
-const char* nameOf(Bureau bureau) {
-  return bureau == Bureau::equifax ? "Equifax" : bureau == Bureau::trw ? "TRW" : "Trans Union";
-}
-
-Bureau bureauOf(BureauKind kind) {
-  switch (kind) {
-    case BureauKind::equifax: return Bureau::equifax;
-    case BureauKind::transUnion: return Bureau::transUnion;
-    case BureauKind::trw: return Bureau::trw;
-    case BureauKind::none: break;
-  }
-  throw std::invalid_argument("no bureau");
-}
-
 std::string joined(const std::vector<std::string>& texts) {
   std::string all;
   for (const std::string& text : texts) all += "[" + text + "]";
@@ -70,7 +56,7 @@ SimHarness& BureauCallRig::sim() {
   return *sim_;
 }
 
-void BureauCallRig::run(Bureau bureau, int reportType) {
+void BureauCallRig::run(Bureau bureau, ReportType reportType) {
   if (bureau == Bureau::equifax) runEquifaxCall(app(), config, customer, reportType);
   if (bureau == Bureau::trw) runTrwCall(app(), config, customer, reportType);
   if (bureau == Bureau::transUnion) runTransUnionCall(app(), config, customer, reportType);
@@ -88,7 +74,7 @@ void BureauCallRig::connect(Bureau bureau, const std::string& prompt) {
   if (!prompt.empty()) serial.reply(prompt, bureau == Bureau::equifax ? 10.0 : 9.5);
 }
 
-void BureauCallRig::script(Bureau bureau, int reportType, const Conversation& c) {
+void BureauCallRig::script(Bureau bureau, ReportType reportType, const Conversation& c) {
   connect(bureau, c.firstPrompt ? firstPrompt(bureau) : "");
   if (bureau == Bureau::trw) {
     if (c.uicPrompt) serial.expect("HOST01\r\n").reply("UIC:", 1);
@@ -116,13 +102,13 @@ std::string BureauCallRig::reportEnd(Bureau bureau) {
   return bureau == Bureau::equifax ? "END OF REPORT" : bureau == Bureau::trw ? "END -- " : "\x07";
 }
 
-std::string BureauCallRig::signOnLine(Bureau bureau, int reportType) const {
-  std::string letters = reportType == 2 ? "DF" : reportType == 3 ? "EF" : "F";
+std::string BureauCallRig::signOnLine(Bureau bureau, ReportType reportType) const {
+  std::string letters = reportType == ReportType::extended ? "DF" : reportType == ReportType::employment ? "EF" : "F";
   return bureau == Bureau::equifax ? "CODE,JD," + letters + ".\x13" : "S CODE,T,H\x13";
 }
 
-std::string BureauCallRig::inquiryBody(Bureau bureau, int reportType) const {
-  bool search = reportType == 4;
+std::string BureauCallRig::inquiryBody(Bureau bureau, ReportType reportType) const {
+  bool search = reportType == ReportType::ssnSearch;
   if (bureau == Bureau::equifax) {
     return search ? buildEquifaxSsnSearch(customer) : buildEquifaxInquiry(customer);
   }
@@ -132,10 +118,10 @@ std::string BureauCallRig::inquiryBody(Bureau bureau, int reportType) const {
   return search ? buildTrwSsnSearch(customer) : buildTrwInquiry(customer);
 }
 
-std::string BureauCallRig::inquiry(Bureau bureau, int reportType) const {
+std::string BureauCallRig::inquiry(Bureau bureau, ReportType reportType) const {
   if (bureau != Bureau::trw) return inquiryBody(bureau, reportType);
-  std::string options = reportType == 2 ? ",K-PH" : reportType == 3 ? ",T-35" : "";
-  return std::string("TCA1 JD") + (reportType == 3 ? "H" : "S") + " CODE " +
+  std::string options = reportType == ReportType::extended ? ",K-PH" : reportType == ReportType::employment ? ",T-35" : "";
+  return std::string("TCA1 JD") + (reportType == ReportType::employment ? "H" : "S") + " CODE " +
          inquiryBody(bureau, reportType) + options + "\x13";
 }
 

@@ -4,14 +4,14 @@
 // writes (the default) or the simulated modem on COM2 with the three bureaus.
 //
 //   BureauCallRig call;                     // scripted: ScriptedSerial
-//   call.script(Bureau::trw, 1);            // modem, sign-on, ready prompt, report
-//   call.run(Bureau::trw, 1);
+//   call.script(Bureau::trw, ReportType::standard);            // modem, sign-on, ready prompt, report
+//   call.run(Bureau::trw, ReportType::standard);
 //   EXPECT_GE(call.shownAt("GOT REPORT"), 0);
 //   EXPECT_TRUE(call.portClosedEverywhere());
 //
 //   BureauCallRig sim(BureauLine::simulated);  // demo configuration, modem on COM2
-//   sim.run(Bureau::equifax, 1);
-//   EXPECT_TRUE(sim.sim().log(BureauKind::equifax).reportComplete);
+//   sim.run(Bureau::equifax, ReportType::standard);
+//   EXPECT_TRUE(sim.sim().log(Bureau::equifax).reportComplete);
 //
 // On the scripted line the configuration is the scripted one (every bureau
 // with the code "CODE", the init string "ATX4" at 2400 bit/s, the numbers
@@ -26,6 +26,8 @@
 #include "Sim.h"
 #include "bureau/ReportOutputs.h"
 #include "config/ConfigRecord.h"
+#include "inquiry/Bureau.h"
+#include "inquiry/ReportType.h"
 #include "customer/CustomerRecord.h"
 #include "support/ProgressLine.h"
 #include "support/ScriptedSerial.h"
@@ -38,10 +40,6 @@ enum class BureauLine { scripted, simulated };
 
 // The scripted configuration described above, on top of the defaults.
 void fillScriptedConfig(ConfigRecord& config);
-
-const char* nameOf(Bureau bureau);  // for failure messages
-// The simulator names the bureaus its own way.
-Bureau bureauOf(BureauKind kind);
 
 // The bureau's half of a scripted conversation; each part can be left out.
 struct Conversation {
@@ -79,7 +77,7 @@ class BureauCallRig {
   SimHarness& sim();  // the simulated line only
   double now() const { return t.clock.totalElapsed(); }
 
-  void run(Bureau bureau, int reportType);
+  void run(Bureau bureau, ReportType reportType);
 
   // The script of the far end. The modem says OK to "ATZ" and "ATX4".
   void modemAnswers();
@@ -87,15 +85,15 @@ class BureauCallRig {
   // empty) comes 9.5 s after the dial command, Equifax's 10 s.
   void connect(Bureau bureau, const std::string& firstPrompt);
   // The whole conversation: connection, sign-on, ready prompt, report.
-  void script(Bureau bureau, int reportType, const Conversation& conversation = {});
+  void script(Bureau bureau, ReportType reportType, const Conversation& conversation = {});
 
   static std::string number(Bureau bureau);
   static std::string firstPrompt(Bureau bureau);
   static std::string reportEnd(Bureau bureau);  // the end marker
-  std::string signOnLine(Bureau bureau, int reportType) const;  // Equifax and Trans Union
+  std::string signOnLine(Bureau bureau, ReportType reportType) const;  // Equifax and Trans Union
   // The builder's text, and the inquiry as the call sends it (TRW: the whole line).
-  std::string inquiryBody(Bureau bureau, int reportType) const;
-  std::string inquiry(Bureau bureau, int reportType) const;
+  std::string inquiryBody(Bureau bureau, ReportType reportType) const;
+  std::string inquiry(Bureau bureau, ReportType reportType) const;
 
   // What the program did.
   std::string progressLine() const { return progressText(t.platform.screen); }

@@ -5,11 +5,11 @@
 //
 //   SimHarness h;
 //   h.world.modemOnPort = 2;
-//   h.world.bureau(BureauKind::equifax).report = "...";
+//   h.world.bureau(Bureau::equifax).report = "...";
 //   fillDemoConfig(h.app().vars.config, 2);
 //   runEquifaxCall(h.app(), h.app().vars.config, h.app().vars.customer, 1);
 //   EXPECT_NE(h.transcript().find("482KM35-70,JD,F.\x13"), std::string::npos);
-//   EXPECT_TRUE(h.log(BureauKind::equifax).reportComplete);
+//   EXPECT_TRUE(h.log(Bureau::equifax).reportComplete);
 #include <string>
 #include <vector>
 
@@ -44,7 +44,7 @@ class SimHarness {
   // How long DTR stayed low each time it was dropped, in order.
   std::vector<double> dtrLowSpans() const;
   ModemState modemState() const { return sim.state(); }
-  const BureauLog& log(BureauKind kind) const { return sim.log(kind); }
+  const BureauLog& log(Bureau kind) const { return sim.log(kind); }
 };
 
 // The burosim program, started for a test and stopped (SIGTERM, by its pid)

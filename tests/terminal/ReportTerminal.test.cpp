@@ -227,9 +227,9 @@ TEST_F(ReportTerminal, AllThreeReportsStreamToThePrinterInTurn) {
   // after its ready prompt and before the report (a line end) is report text.
   std::string printed = dir.read("printer.txt");
   std::string expected = std::string(" \b") +
-                         reportHeader() + crLf + sampleReport(BureauKind::equifax) + "END OF REPORT\f" +
-                         reportHeader() + crLf + sampleReport(BureauKind::transUnion) + "\x07\f" +
-                         reportHeader() + sampleReport(BureauKind::trw) + "END -- \f";
+                         reportHeader() + crLf + sampleReport(Bureau::equifax) + "END OF REPORT\f" +
+                         reportHeader() + crLf + sampleReport(Bureau::transUnion) + "\x07\f" +
+                         reportHeader() + sampleReport(Bureau::trw) + "END -- \f";
   EXPECT_EQ(count(printed, "Credit Report For DEMO LOAN OFFICE"), 3u) << printed;
   EXPECT_EQ(count(printed, "\f"), 3u) << "one closing form feed per report";
   EXPECT_EQ(printed, expected);
@@ -276,7 +276,7 @@ TEST_F(ReportTerminal, FileWordCapturesEachReportAndPrintsNothing) {
   // Each call made "Credit.rpt" anew: it holds the last one, TRW's, with its
   // header and without a form feed.
   ASSERT_TRUE(dir.has("Credit.rpt"));
-  EXPECT_EQ(dir.read("Credit.rpt"), reportHeader() + sampleReport(BureauKind::trw) + "END -- ");
+  EXPECT_EQ(dir.read("Credit.rpt"), reportHeader() + sampleReport(Bureau::trw) + "END -- ");
   EXPECT_EQ(fileMode(dir.file("Credit.rpt")), 0600) << "the report holds personal data";
   EXPECT_EQ(dir.read("printer.txt"), " \b") << "only the printer check reached the printer";
 
@@ -351,7 +351,7 @@ TEST_F(ReportTerminal, DemoScriptPullsAReportAndStopsTheSimulator) {
       << "direct printing made no new Credit.rpt\n" << screen;
   std::string printed = dir.read("demo/printer.txt");
   EXPECT_EQ(printed, std::string(" \b") + reportHeader() + crLf +
-                         sampleReport(BureauKind::equifax) + "END OF REPORT\f");
+                         sampleReport(Bureau::equifax) + "END OF REPORT\f");
   EXPECT_EQ(fileMode(demoDir + "/BUROLINK.cfg"), 0600);
   EXPECT_NE(dir.read("demo/burosim.log").find("482KM35-70,JD,F." + dc3),
             std::string::npos);
