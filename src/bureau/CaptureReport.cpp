@@ -139,7 +139,7 @@ void captureReport(App& app, const ConfigRecord& config, ReportOutputs& out,
       hangUp(app);
       ended = true;
     }
-    if (!ended && !active && key == KeyTaken::none) idle(app);
+    if (!ended && !active && key == KeyTaken::none) idleUntil(app, start + timeLimit);
   }
 }
 

@@ -36,7 +36,7 @@ Probe listenForOk(App& app) {
     if (targetSeen(ok)) return Probe::answered;
     if (serial.lastError() != serialerror::none) return Probe::driverFailed;
     if (elapsedSince(app, start) >= probeSeconds) return Probe::noAnswer;
-    if (key == KeyTaken::none && byte < 0) idle(app);
+    if (key == KeyTaken::none && byte < 0) idleUntil(app, start + probeSeconds);
   }
   return Probe::programEnded;
 }

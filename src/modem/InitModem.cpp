@@ -56,7 +56,7 @@ Answer awaitOk(App& app) {
       return Answer::gaveUp;
     }
     if (answered) return Answer::ok;
-    if (key == KeyTaken::none && byte < 0) idle(app);
+    if (key == KeyTaken::none && byte < 0) idleUntil(app, start + answerSeconds);
   }
   serial.closePort();
   return Answer::gaveUp;

@@ -68,7 +68,11 @@ int waitForText(App& app, const std::string& target, int timeLimit,
       result = NO;
       finished = true;
     }
-    if (!finished && !active && key == KeyTaken::none) idle(app);
+    if (!finished && !active && key == KeyTaken::none) {
+      double due = start + timeLimit;
+      if (app.vars.sendWakeUps == YES) due = soonerDue(due, lastWakeUp + wakeUpSeconds);
+      idleUntil(app, due);
+    }
   }
   app.vars.sendWakeUps = NO;
   return result;

@@ -4,6 +4,7 @@
 #include <sys/ioctl.h>
 
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <exception>
 
@@ -21,21 +22,49 @@ LinuxIdle::LinuxIdle(LinuxTerminal& terminal, LinuxKeyboard& keyboard, LinuxCloc
 
 void LinuxIdle::attach(Platform& platform) { platform_ = &platform; }
 
-int LinuxIdle::timeoutMs() {
-  long long timeout = static_cast<long long>(std::ceil(clock_.secondsToNextTick() * 1000.0));
-  if (timeout < 1) timeout = 1;
-  if (timeout > 55) timeout = 55;
-  long long escape = keyboard_.msUntilDeadline();
-  if (escape >= 0 && escape < timeout) timeout = escape;
+namespace {
+
+constexpr double secondsPerDay = 86400.0;
+// A line poll() cannot watch (hung up, or holding bytes a pause leaves
+// unread) is looked at again this often, so a loop that does read it and
+// raced a byte arriving is held up no longer than this.
+constexpr int lineRecheckMs = 50;
+
+int boundedBy(int timeout, int bound) { return timeout >= 0 && timeout < bound ? timeout : bound; }
+
+// Milliseconds until the tick clock the loops read shows at least `due`; a
+// due already shown means the loop looks for more than it (a limit tested
+// with >), so the next tick.
+long long msUntilClockShows(LinuxClock& clock, double due) {
+  double tick = std::ceil(due * pcTicksPerSecond - 1e-7) / pcTicksPerSecond;
+  double left = tick - clock.preciseSecondsSinceMidnight();
+  if (left < -secondsPerDay / 2) left += secondsPerDay;
+  if (left > secondsPerDay / 2) left -= secondsPerDay;
+  if (left <= 0) left = clock.secondsToNextTick();
+  return static_cast<long long>(std::ceil(left * 1000.0)) + 1;
+}
+
+}  // namespace
+
+// -1: nothing is due, the wait ends on input or a signal alone.
+int LinuxIdle::timeoutMs(double due) {
+  long long timeout = due == nothingDue ? -1 : msUntilClockShows(clock_, due);
+  auto sooner = [&timeout](long long ms) {
+    if (ms >= 0 && (timeout < 0 || ms < timeout)) timeout = ms;
+  };
+  sooner(keyboard_.msUntilDeadline());
+  if (platform_) sooner(platform_->serial.recheckWithinMs());
+  if (timeout > INT_MAX) timeout = INT_MAX;
   return static_cast<int>(timeout);
 }
 
-void LinuxIdle::wait() { waitFor(timeoutMs()); }
+void LinuxIdle::waitUntil(double due) { waitFor(timeoutMs(due)); }
 
 void LinuxIdle::waitAtMost(double seconds) {
-  int timeout = timeoutMs();
+  int timeout = timeoutMs(nothingDue);
   int limit = static_cast<int>(std::ceil(seconds * 1000.0));
-  waitFor(limit < 1 ? 1 : limit < timeout ? limit : timeout);
+  if (limit < 1) limit = 1;
+  waitFor(timeout >= 0 && timeout < limit ? timeout : limit);
 }
 
 namespace {
@@ -57,7 +86,10 @@ void LinuxIdle::waitFor(int timeout) {
   int count = 0;
   int keyboardFd = keyboard_.waitHandle();
   int serialFd = platform_ ? platform_->serial.waitHandle() : -1;
-  if (serialFd >= 0 && serialHasQueuedBytes(serialFd)) serialFd = -1;
+  if (serialFd >= 0 && serialHasQueuedBytes(serialFd)) {
+    serialFd = -1;
+    timeout = boundedBy(timeout, lineRecheckMs);
+  }
   if (keyboardFd >= 0) fds[count++] = pollfd{keyboardFd, POLLIN, 0};
   if (serialFd >= 0) fds[count++] = pollfd{serialFd, POLLIN, 0};
   if (signals::wakeFd() >= 0) fds[count++] = pollfd{signals::wakeFd(), POLLIN, 0};
@@ -73,7 +105,7 @@ void LinuxIdle::waitFor(int timeout) {
         if (fds[j].fd != serialFd) fds[rest++] = fds[j];
       }
       count = rest;
-      ready = poll(fds, static_cast<nfds_t>(count), timeout);
+      ready = poll(fds, static_cast<nfds_t>(count), boundedBy(timeout, lineRecheckMs));
       break;
     }
   }
@@ -81,6 +113,9 @@ void LinuxIdle::waitFor(int timeout) {
     // Interrupted or failed: the keyboard looks for itself.
     bool keyboardReady = ready < 0 || (count > 0 && fds[0].fd == keyboardFd && fds[0].revents != 0);
     keyboard_.noteWaitResult(keyboardReady);
+    // Typed input is taken into the keyboard's buffer at once, so that a
+    // loop that reads no key (a pause) sleeps on rather than wakes for it.
+    if (keyboardReady) keyboard_.takeInput();
   }
   signals::drainWake();
   if (int signalNumber = signals::pendingTermination()) emergencyShutdown(signalNumber);

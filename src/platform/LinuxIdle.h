@@ -1,8 +1,9 @@
 #pragma once
 // The wait between two passes of a polling loop: bring the terminal up to
 // date, then sleep in poll() until a key, a byte from the serial line, a
-// signal, or the clock's next tick (at most about 55 ms). Also where a
-// termination signal turns into the emergency shutdown.
+// signal, or whatever is due next: the loop's own deadline, a held-back ESC,
+// the driver's next look at a modem line. Nothing due: no wake-up at all.
+// Also where a termination signal turns into the emergency shutdown.
 #include "platform/Platform.h"
 
 namespace burolink {
@@ -18,7 +19,7 @@ class LinuxIdle : public Idle {
   // The screen to present and the serial driver to watch; call once the
   // platform is built.
   void attach(Platform& platform);
-  void wait() override;
+  void waitUntil(double due) override;
   void waitAtMost(double seconds) override;
 
   // Hangs up the modem, runs the shutdown hooks and closes the port, then
@@ -27,7 +28,7 @@ class LinuxIdle : public Idle {
   void emergencyShutdown(int signalNumber);
 
  private:
-  int timeoutMs();
+  int timeoutMs(double due);
   void waitFor(int timeoutMs);
 
   LinuxTerminal& terminal_;

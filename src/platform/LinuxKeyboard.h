@@ -29,6 +29,8 @@ class LinuxKeyboard : public Keyboard {
   // waits the keyboard then reads only when input may have come: a loop
   // that asks for a key on every pass makes no system call for it.
   void noteWaitResult(bool inputReady);
+  // Reads what the terminal sent into the key buffer, keys stay waiting.
+  void takeInput() { pump(); }
   // Reads of the input descriptor so far, for tests and benchmarks.
   long inputChecks() const { return inputChecks_; }
 

@@ -45,15 +45,18 @@ class Clock {
 
 class Idle {
  public:
+  // A loop with no time limit of its own: only input or a signal ends its wait.
+  static constexpr double nothingDue = -1;
+
   virtual ~Idle() = default;
   // Called by every polling loop in a pass that found nothing to do: brings
-  // the terminal up to date and waits for input or at most one clock tick.
-  virtual void wait() = 0;
+  // the terminal up to date, then sleeps until a key, a received byte, a
+  // signal, or the clock (as secondsSinceMidnight reads it) reaching `due`,
+  // the loop's own next deadline; nothingDue when it has none.
+  virtual void waitUntil(double due) = 0;
+  void wait() { waitUntil(nothingDue); }
   // The same, but returning after at most the given time (a short pause).
-  virtual void waitAtMost(double seconds) {
-    (void)seconds;
-    wait();
-  }
+  virtual void waitAtMost(double seconds) = 0;
 };
 
 // Failure numbers of the serial driver, as the failure texts show them.
@@ -99,6 +102,9 @@ class SerialDriver {
     (void)port;
     return {};
   }
+  // How long the idle wait may sleep before the driver must look at its
+  // line again (a modem line whose change wakes no poll), -1 for no bound.
+  virtual int recheckWithinMs() const { return -1; }
 };
 
 // Printer error numbers: 24 not responding, 25 device fault, 27 out of paper;

@@ -37,6 +37,7 @@ constexpr int dropped = -1;  // sendByte: carrier lost, the rest of the text goe
 // While bytes wait in the ring, the kernel is asked for more only every so
 // many passes: often enough for the XOFF, rarely enough to cost nothing.
 constexpr int refillEveryPasses = 128;
+constexpr int carrierSleepRecheckMs = 500;
 
 long nowMs() {
   timespec now{};
@@ -450,6 +451,12 @@ bool TermiosSerial::checkCarrierLost() {
 }
 
 void TermiosSerial::setCarrierWatch(CarrierWatch watch) { carrierWatch_ = watch; }
+
+int TermiosSerial::recheckWithinMs() const {
+  // A hang-up wakes poll(), a dropped DCD line does not: it is looked at
+  // twice a second while a call watches it.
+  return open_ && fd_.isOpen() && hasModemLines_ && carrierWatch_ == CarrierWatch::watched ? carrierSleepRecheckMs : -1;
+}
 
 bool TermiosSerial::carrierCheckDue() {
   long now = nowMs();

@@ -52,6 +52,7 @@ class TermiosSerial : public SerialDriver {
   int lastError() const override { return lastError_; }
   int waitHandle() const override { return fd_.get(); }
   std::string deviceOf(int port) const override;
+  int recheckWithinMs() const override;
   // Bytes the UART or the kernel dropped (overruns), as the kernel counts
   // them; the ring itself never drops, it leaves bytes in the kernel.
   long bytesLost() const override { return bytesLost_; }

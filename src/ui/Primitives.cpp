@@ -79,6 +79,14 @@ void drawBox(App& app, int top, int left, int bottom, int right) {
 
 void idle(App& app) { app.io.idle.wait(); }
 
+void idleUntil(App& app, double due) { app.io.idle.waitUntil(due); }
+
+double soonerDue(double first, double second) {
+  if (first == Idle::nothingDue) return second;
+  if (second == Idle::nothingDue) return first;
+  return wrapAtMidnight(first - second) <= 0 ? first : second;
+}
+
 double elapsedSince(App& app, double start) {
   return wrapAtMidnight(app.io.clock.secondsSinceMidnight() - start);
 }
@@ -103,7 +111,7 @@ void pauseUntilKey(App& app, double seconds) {
   double start = app.io.clock.secondsSinceMidnight();
   while (!app.vars.programEnded && elapsedSince(app, start) < seconds) {
     if (app.io.keyboard.keyWaiting()) return;
-    idle(app);
+    idleUntil(app, start + seconds);
   }
 }
 
@@ -138,6 +146,9 @@ void showProgress(App& app, const std::string& message) {
   print(app, repeatChar(44, ' '));
   printAt(app, 13, 33 - static_cast<int>(message.size()) / 2, message);
   setColour(app, 0, 7);
+  // The screen otherwise reaches the terminal only in a wait, and a message
+  // followed at once by the next one would never be seen.
+  app.io.terminal.present(app.io.screen);
 }
 
 }  // namespace burolink

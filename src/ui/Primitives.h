@@ -22,8 +22,12 @@ void drawFrame(App& app, int top, int left, int bottom, int right);
 void drawShadow(App& app, int top, int left, int bottom, int right);
 void drawBox(App& app, int top, int left, int bottom, int right);
 
-// One pass of a polling loop found nothing: let the machine wait.
+// One pass of a polling loop found nothing: let the machine wait, until
+// input comes or, for idleUntil, the clock reaches the loop's next deadline.
 void idle(App& app);
+void idleUntil(App& app, double due);
+// The earlier of two deadlines on the seconds-since-midnight clock.
+double soonerDue(double first, double second);
 void pauseFor(App& app, double seconds);
 // Waits up to the given time; a key press cuts it short and stays waiting.
 void pauseUntilKey(App& app, double seconds);
@@ -34,6 +38,7 @@ int waitKey(App& app);         // the key's last character
 bool escapePressed(App& app);
 
 void showAbortBox(App& app, const std::string& title);
+// The message on the progress row, shown on the terminal at once.
 void showProgress(App& app, const std::string& message);
 
 // The clock convention of the time limits: a start time is the clock rounded

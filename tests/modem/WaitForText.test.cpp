@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,35 @@ TEST(WaitForText, FindsTheTargetAsSoonAsItsLastByteIsIn) {
       EXPECT_NEAR(rig.shownAt("HANGING UP"), 11, 0.25);
       EXPECT_TRUE(rig.portClosedEverywhere());
     }
+  }
+}
+
+// The dues the wait slept toward, as seconds after its start, each once.
+std::vector<double> distinctDues(const std::vector<double>& dues, double start) {
+  std::vector<double> distinct;
+  for (double due : dues) {
+    double relative = due == Idle::nothingDue ? due : due - start;
+    if (distinct.empty() || distinct.back() != relative) distinct.push_back(relative);
+  }
+  return distinct;
+}
+
+TEST(WaitForText, SleepsUntilTheNextWakeUpOrTheLimit) {
+  struct Case {
+    int wakeUps;
+    std::vector<double> dues;
+  };
+  const Case cases[] = {
+      {YES, {1, 4, 7, 10}},  // the first second is the wait before the first wake-up
+      {NO, {10}},
+  };
+  for (const Case& c : cases) {
+    ModemRig rig;
+    connect(rig, {});
+    rig.app().vars.sendWakeUps = c.wakeUps;
+    double start = std::round(rig.t.clock.secondsSinceMidnight());
+    EXPECT_EQ(waitForText(rig.app(), "-ON", 10, "SIGNING ON"), NO);
+    EXPECT_EQ(distinctDues(rig.t.idle.dues, start), c.dues) << c.wakeUps;
   }
 }
 

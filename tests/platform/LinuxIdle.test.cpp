@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -77,6 +78,13 @@ class TypingPty {
   std::atomic<bool> stop_{false};
 };
 
+// No port, but a line the wait can be told to watch.
+class WatchedLine : public AbsentSerial {
+ public:
+  int waitHandle() const override { return handle; }
+  int handle = -1;
+};
+
 class LinuxIdleOnPty : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -99,7 +107,7 @@ class LinuxIdleOnPty : public ::testing::Test {
   LinuxKeyboard keyboard{terminal};
   LinuxClock clock;
   LinuxIdle idle{terminal, keyboard, clock};
-  AbsentSerial serial;
+  WatchedLine serial;
   CapturingPrinter printer;
   Platform platform{Screen{}, terminal, keyboard, clock, idle, serial, printer, "."};
 };
@@ -108,7 +116,7 @@ TEST_F(LinuxIdleOnPty, KeyboardReadsOnlyWhenTheWaitSawInput) {
   Key key;
   EXPECT_FALSE(keyboard.keyWaiting());  // the first look
   long checks = keyboard.inputChecks();
-  idle.wait();  // nothing typed: the wait times out
+  idle.waitAtMost(0.02);  // nothing typed: the wait times out
   ASSERT_TRUE(pty.type("a"));
   for (int pass = 0; pass < 100; ++pass) EXPECT_FALSE(keyboard.readKey(key));
   EXPECT_EQ(keyboard.inputChecks(), checks);  // no read on any of those passes
@@ -128,6 +136,44 @@ TEST_F(LinuxIdleOnPty, KeyboardStillLooksWhileNoWaitHappens) {
   Key key;
   ASSERT_TRUE(keyboard.readKey(key));
   EXPECT_EQ(key.code, 'q');
+}
+
+TEST_F(LinuxIdleOnPty, AWaitWithADeadlineLastsUntilTheTickClockShowsIt) {
+  // Nothing else can end it here: no key, no line, no signal.
+  for (double ahead : {0.0, 0.06, 0.2}) {
+    double due = clock.secondsSinceMidnight() + ahead;
+    idle.waitUntil(due);
+    EXPECT_GE(clock.secondsSinceMidnight(), due) << ahead;
+  }
+}
+
+TEST_F(LinuxIdleOnPty, AKeyEndsAWaitWithNothingDueAndIsTakenInAtOnce) {
+  ASSERT_TRUE(pty.type("x"));
+  idle.wait();  // would sleep for ever without the key
+  // Already read from the terminal: the waits of a pause do not keep waking for it.
+  pollfd input{pty.slave(), POLLIN, 0};
+  EXPECT_EQ(poll(&input, 1, 0), 0);
+  Key key;
+  ASSERT_TRUE(keyboard.readKey(key));
+  EXPECT_EQ(key.code, 'x');
+}
+
+TEST_F(LinuxIdleOnPty, BytesLeftInTheLineDoNotHoldAWaitWithNothingDue) {
+  // A byte that came between the loop's last look and the wait is not
+  // watched (a pause leaves such bytes), but the wait must still end.
+  TypingPty line;
+  ASSERT_TRUE(line.ok());
+  termios raw{};
+  ASSERT_EQ(tcgetattr(line.slave(), &raw), 0);
+  cfmakeraw(&raw);
+  ASSERT_EQ(tcsetattr(line.slave(), TCSANOW, &raw), 0);
+  ASSERT_TRUE(line.type("R"));
+  serial.handle = line.slave();
+  idle.wait();  // would sleep for ever
+  int queued = 0;
+  ASSERT_EQ(ioctl(line.slave(), FIONREAD, &queued), 0);
+  EXPECT_EQ(queued, 1);  // left for the loop to read
+  serial.handle = -1;
 }
 
 TEST_F(LinuxIdleOnPty, LoneEscapeSettlesWithoutMoreInput) {

@@ -116,7 +116,10 @@ ScriptedKeyboard& ScriptedKeyboard::after(double seconds) {
   return *this;
 }
 
-void TestIdle::wait() { waitAtMost(VirtualClock::tick); }
+void TestIdle::waitUntil(double due) {
+  dues.push_back(due);
+  waitAtMost(VirtualClock::tick);
+}
 
 void TestIdle::waitAtMost(double seconds) {
   ++waits;

@@ -99,8 +99,11 @@ class TestTerminal : public Terminal {
 class TestIdle : public Idle {
  public:
   explicit TestIdle(VirtualClock& clock) : clock_(clock) {}
-  void wait() override;
+  // Virtual time moves one tick a wait, due or not: the scripted keys and
+  // the simulator run on the ticks. The dues are kept for tests to look at.
+  void waitUntil(double due) override;
   void waitAtMost(double seconds) override;
+  std::vector<double> dues;  // of every waitUntil, in order
   // Called after the clock moves on every wait: the simulator runs here.
   std::vector<std::function<void(double)>> onTick;
   double limitSeconds = 4 * 3600.0;

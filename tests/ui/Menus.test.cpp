@@ -122,6 +122,15 @@ TEST(Menus, RunMenuReturnsTheItemNumber) {
   }
 }
 
+TEST(Menus, WaitingForAKeyHasNothingDue) {
+  // No clock is shown while a menu waits, so only a key can end the sleep.
+  TestPlatform t;
+  t.keys.atTime(30).code('x');
+  EXPECT_EQ(runMenu(t.app, threeItems(), 4, 9, 1), 3);
+  ASSERT_FALSE(t.idle.dues.empty());
+  for (double due : t.idle.dues) EXPECT_EQ(due, Idle::nothingDue);
+}
+
 TEST(Menus, OneItemMenuHasOnlyTheSeparatorAboveItsItem) {
   MenuDefinition menu;
   menu.add("Quit");
