@@ -140,6 +140,9 @@ TEST_P(FarEndVanishes, ThenTheCallEndsAndTheFormComesBack) {
       // The dial loop redials until ESC: a try runs out, the next one starts.
       ASSERT_TRUE(progress.until("Dialing, Try # 2", 90)) << progress.seen << tmux.capture();
       EXPECT_TRUE(progress.showed("TIMEOUT")) << progress.seen;
+      // Past the second before the number goes out: ESC then meets the wait
+      // for the answer (a key typed earlier ends the try before it dials).
+      sleepSeconds(1.5);
       tmux.sendKeys({"Escape"});
       ASSERT_TRUE(progress.untilTheCallEnds(60)) << progress.seen << tmux.capture();
       EXPECT_TRUE(progress.showed("USER ABORTED")) << progress.seen;
