@@ -38,7 +38,9 @@ declared="$(echo "$depends" | tr ',' '\n' | sed 's/^ *//; s/[ (].*//' | grep -v 
 linked="$(
   for program in "$build/burolink" "$build/burosim"; do
     for soname in $(readelf -d "$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
-      path="$(ldd "$program" | awk -v lib="$soname" '$1 == lib { print $3 }')"
+      # The dynamic loader is listed by its path alone, without "=>".
+      path="$(ldd "$program" | awk -v lib="$soname" '$1 == lib { print $3 }
+                                                     $2 ~ /^\(/ && $1 ~ ("/" lib "$") { print $1 }')"
       [ -n "$path" ] || fail "$soname of $program is not found by ldd"
       owner="$(dpkg -S "$(readlink -f "$path")" 2>/dev/null || dpkg -S "$path" 2>/dev/null)" ||
         fail "no package owns $path"
@@ -54,13 +56,26 @@ contents="$(dpkg-deb --contents "$deb")"
 echo "$contents"
 for file in ./usr/bin/burolink ./usr/bin/burosim \
             ./usr/share/man/man1/burolink.1.gz ./usr/share/man/man1/burosim.1.gz \
-            ./usr/share/doc/burolink/README.md; do
+            ./usr/share/doc/burolink/README.md ./usr/share/doc/burolink/copyright \
+            ./usr/share/doc/burolink/changelog.gz; do
   echo "$contents" | awk '{ print $NF }' | grep -qx -- "$file" || fail "$file is not in the package"
 done
 echo "$contents" | grep -q '^-rwxr-xr-x root/root .* ./usr/bin/burolink$' || fail "burolink is not root-owned 0755"
 
 # Unpack into a scratch root and run from there.
 dpkg -x "$deb" "$work/root"
+changelog="$(zcat "$work/root/usr/share/doc/burolink/changelog.gz" | head -n1)"
+[ "$changelog" = "burolink ($version) unstable; urgency=medium" ] ||
+  fail "the changelog's first entry is '$changelog', not version $version"
+grep -qx 'License: Expat' "$work/root/usr/share/doc/burolink/copyright" || fail "copyright names no Expat licence"
+
+# lintian, with its informational tags too (the hardening notes are among
+# them): the package must give it nothing to say.
+command -v lintian >/dev/null || fail "lintian is not installed (scripts/setup.sh --test)"
+tags="$(lintian --info --display-info --tag-display-limit 0 "$deb" 2>&1 |
+        grep -v '^running with root privileges is not recommended!$' || true)"
+[ -z "$tags" ] || fail "lintian: $tags"
+echo "lintian: no errors, warnings or notes"
 got="$("$work/root/usr/bin/burolink" --version)"
 [ "$got" = "BUROLINK $version" ] || fail "burolink --version from the scratch root says '$got'"
 "$work/root/usr/bin/burosim" --help >/dev/null || fail "burosim --help from the scratch root failed"

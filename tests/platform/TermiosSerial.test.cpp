@@ -164,7 +164,8 @@ TEST(TermiosSerial, RefusesWhatItMustNotOpen) {
       {"console, reached through a symlink", 1,
        [](Rig& r) {
          r.dir.write("console", "tty0 " + r.pty.path.substr(5) + "\n");
-         symlink(r.pty.path.c_str(), r.dir.file("modem").c_str());
+         // A link that failed leaves no path to open: the case then fails.
+         if (symlink(r.pty.path.c_str(), r.dir.file("modem").c_str()) != 0) return std::string();
          return r.dir.file("modem");
        },
        serialerror::systemConsole},
