@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bureau/BureauCalls.h"
 #include "bureau/ReportOutputs.h"
 #include "config/ConfigRecord.h"
 #include "journal/CallJournal.h"
@@ -24,10 +25,11 @@
 #include "platform/TerminationRequest.h"
 #include "platform/TermiosSerial.h"
 #include "print/PostScript.h"
+#include "print/ReportFiles.h"
 #include "print/Reprint.h"
-#include "shell/App.h"
 #include "shell/EntryOptions.h"
 #include "shell/Program.h"
+#include "ui/App.h"
 
 namespace burolink {
 
@@ -234,6 +236,7 @@ int runBurolink(int argc, char** argv) {
   idle.attach(platform);
 
   App app(platform);
+  app.calls = bureauCalls();
   app.vars.organisationName = organisationNameFrom(std::getenv("BUROLINK_ORGANISATION"));
   int status = 0;
   try {

@@ -1,11 +1,8 @@
 #pragma once
 #include "inquiry/ReportType.h"
+#include "ui/App.h"
 
 namespace burolink {
-
-struct App;
-struct ConfigRecord;
-struct CustomerRecord;
 
 void runEquifaxCall(App& app, const ConfigRecord& config, const CustomerRecord& customer,
                     ReportType reportType);
@@ -13,5 +10,8 @@ void runTransUnionCall(App& app, const ConfigRecord& config, const CustomerRecor
                        ReportType reportType);
 void runTrwCall(App& app, const ConfigRecord& config, const CustomerRecord& customer,
                 ReportType reportType);
+
+// The three real calls, for the program's App.
+inline BureauCalls bureauCalls() { return {runEquifaxCall, runTransUnionCall, runTrwCall}; }
 
 }  // namespace burolink

@@ -2,9 +2,9 @@
 
 #include "config/ConfigRecord.h"
 #include "modem/ModemLink.h"
-#include "shell/App.h"
-#include "shell/ProgramState.h"
+#include "ui/App.h"
 #include "ui/Primitives.h"
+#include "ui/ProgramState.h"
 #include "ui/TextField.h"
 #include "ui/TextHelpers.h"
 

@@ -4,7 +4,7 @@
 #include "modem/ModemSteps.h"
 #include "modem/TextMatcher.h"
 #include "print/PostScript.h"
-#include "shell/App.h"
+#include "ui/App.h"
 #include "ui/Primitives.h"
 
 namespace burolink {

@@ -3,7 +3,7 @@
 #include "config/ConfigRecord.h"
 #include "inquiry/Inquiry.h"
 #include "modem/ModemLink.h"
-#include "shell/App.h"
+#include "ui/App.h"
 #include "ui/Primitives.h"
 #include "ui/TextField.h"
 #include "ui/TextHelpers.h"

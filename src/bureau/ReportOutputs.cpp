@@ -2,7 +2,7 @@
 
 #include "config/ConfigRecord.h"
 #include "platform/ShutdownHooks.h"
-#include "shell/App.h"
+#include "ui/App.h"
 #include "ui/Primitives.h"
 
 namespace burolink {

@@ -6,6 +6,7 @@
 
 #include "inquiry/Bureau.h"
 #include "platform/Files.h"
+#include "print/ReportFiles.h"
 
 namespace burolink {
 
@@ -18,9 +19,6 @@ enum class OutputTrouble {
   printerFailed,  // the printer stopped taking bytes: the report now goes to Credit.rpt
   fileFailed,     // a write to Credit.rpt failed (a full disk)
 };
-
-constexpr const char* reportFileName = "Credit.rpt";
-constexpr const char* inquiryFileName = "Credit.inf";
 
 // The outputs of one capture: open, the header, write byte by byte, then
 // finish (the end marker came) or close (any other end). Destroying it closes

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "platform/Files.h"
-#include "shell/App.h"
+#include "ui/App.h"
 #include "ui/FieldEditor.h"
 #include "ui/Primitives.h"
 #include "ui/TextField.h"

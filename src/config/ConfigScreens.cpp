@@ -2,7 +2,7 @@
 
 #include "config/ConfigFile.h"
 #include "config/ConfigRecord.h"
-#include "shell/App.h"
+#include "ui/App.h"
 #include "ui/Menus.h"
 
 namespace burolink {

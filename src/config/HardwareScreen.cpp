@@ -4,7 +4,7 @@
 #include "config/ConfigFields.h"
 #include "config/ConfigRecord.h"
 #include "config/ConfigScreens.h"
-#include "shell/App.h"
+#include "ui/App.h"
 #include "ui/FieldEditor.h"
 #include "ui/Primitives.h"
 

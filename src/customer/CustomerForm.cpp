@@ -5,7 +5,7 @@
 #include <string>
 
 #include "customer/CustomerTexts.h"
-#include "shell/App.h"
+#include "ui/App.h"
 #include "ui/FieldEditor.h"
 #include "ui/Primitives.h"
 

@@ -3,7 +3,7 @@
 #include "modem/ModemLink.h"
 #include "modem/ModemSteps.h"
 #include "modem/TextMatcher.h"
-#include "shell/App.h"
+#include "ui/App.h"
 #include "ui/Primitives.h"
 
 namespace burolink {

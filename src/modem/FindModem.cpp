@@ -3,8 +3,8 @@
 #include "modem/ModemLink.h"
 #include "modem/ModemSteps.h"
 #include "modem/TextMatcher.h"
-#include "shell/App.h"
-#include "shell/Desktop.h"
+#include "ui/App.h"
+#include "ui/Desktop.h"
 #include "ui/Primitives.h"
 
 namespace burolink {

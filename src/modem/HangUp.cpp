@@ -1,5 +1,5 @@
 #include "modem/ModemLink.h"
-#include "shell/App.h"
+#include "ui/App.h"
 #include "ui/Primitives.h"
 
 namespace burolink {

@@ -4,7 +4,7 @@
 #include "modem/ModemLink.h"
 #include "modem/ModemSteps.h"
 #include "modem/TextMatcher.h"
-#include "shell/App.h"
+#include "ui/App.h"
 #include "ui/Primitives.h"
 #include "ui/TextHelpers.h"
 

@@ -1,6 +1,6 @@
 #include "modem/ModemSteps.h"
 
-#include "shell/App.h"
+#include "ui/App.h"
 
 namespace burolink {
 

@@ -3,9 +3,9 @@
 #include <cstring>
 #include <vector>
 
-#include "bureau/ReportOutputs.h"
 #include "platform/Files.h"
-#include "shell/App.h"
+#include "print/ReportFiles.h"
+#include "ui/App.h"
 #include "ui/TextHelpers.h"
 
 namespace burolink {

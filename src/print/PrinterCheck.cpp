@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "shell/App.h"
-#include "shell/Desktop.h"
+#include "ui/App.h"
+#include "ui/Desktop.h"
 #include "ui/Primitives.h"
 #include "ui/TextHelpers.h"
 

@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "bureau/ReportOutputs.h"
 #include "platform/Files.h"
 #include "print/PostScript.h"
+#include "print/ReportFiles.h"
 
 namespace burolink {
 

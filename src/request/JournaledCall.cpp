@@ -5,7 +5,7 @@
 #include "platform/Files.h"
 #include "platform/ShutdownHooks.h"
 #include "platform/SystemLog.h"
-#include "shell/App.h"
+#include "ui/App.h"
 #include "ui/Primitives.h"
 #include "ui/TextField.h"
 #include "ui/TextHelpers.h"

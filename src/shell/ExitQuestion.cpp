@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "shell/App.h"
+#include "ui/App.h"
 #include "ui/FieldEditor.h"
 #include "ui/Primitives.h"
 

@@ -6,9 +6,8 @@
 #include "config/ConfigRecord.h"
 #include "config/ConfigScreens.h"
 #include "modem/ModemLink.h"
-#include "shell/App.h"
-#include "shell/Desktop.h"
-#include "shell/Program.h"
+#include "ui/App.h"
+#include "ui/Desktop.h"
 #include "ui/Primitives.h"
 
 namespace burolink {

@@ -6,10 +6,10 @@
 #include "config/ConfigFile.h"
 #include "config/ConfigScreens.h"
 #include "request/ReportRequest.h"
-#include "shell/App.h"
-#include "shell/Desktop.h"
 #include "shell/ExitQuestion.h"
 #include "shell/FirstRun.h"
+#include "ui/App.h"
+#include "ui/Desktop.h"
 #include "ui/Menus.h"
 #include "ui/Primitives.h"
 
@@ -131,20 +131,6 @@ void runMainMenu(App& app) {
       }
     }
   }
-}
-
-void showClosingScreen(App& app) {
-  setColour(app, 7, 0);
-  clearScreen(app);
-  moveCursor(app, 1, 1);
-  setColour(app, 7, 4);
-  print(app, " BUROLINK" + app.vars.versionText + "   ");
-  setColour(app, 0, 7);
-  print(app, repeatChar(63, ' '));
-  setColour(app, 7, 0);
-  moveCursor(app, 2, 1);
-  printLine(app, repeatChar(51, ' '));
-  app.vars.programEnded = true;
 }
 
 }  // namespace burolink

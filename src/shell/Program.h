@@ -16,6 +16,5 @@ bool startUp(App& app, const std::string& commandTail);
 int splitCommandLine(const std::string& tail, std::vector<std::string>& words);
 int detectMonochrome(App& app);
 void runMainMenu(App& app);
-void showClosingScreen(App& app);
 
 }  // namespace burolink

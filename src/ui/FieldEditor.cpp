@@ -3,7 +3,7 @@
 #include <cctype>
 #include <string>
 
-#include "shell/App.h"
+#include "ui/App.h"
 #include "ui/Primitives.h"
 #include "ui/TextHelpers.h"
 

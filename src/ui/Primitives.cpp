@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "shell/App.h"
+#include "ui/App.h"
 
 namespace burolink {
 

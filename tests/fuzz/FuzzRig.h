@@ -9,8 +9,8 @@
 #include <string>
 
 #include "platform/Platform.h"
-#include "shell/App.h"
 #include "support/TestPlatform.h"
+#include "ui/App.h"
 
 namespace burolink {
 

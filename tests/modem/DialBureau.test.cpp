@@ -4,7 +4,7 @@
 
 #include "modem/ModemLink.h"
 #include "modem/ModemRig.h"
-#include "shell/ProgramState.h"
+#include "ui/ProgramState.h"
 
 namespace burolink {
 

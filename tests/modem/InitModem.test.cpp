@@ -7,7 +7,7 @@
 #include "config/ConfigRecord.h"
 #include "modem/ModemLink.h"
 #include "modem/ModemRig.h"
-#include "shell/ProgramState.h"
+#include "ui/ProgramState.h"
 
 namespace burolink {
 

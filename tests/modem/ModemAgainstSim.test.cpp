@@ -3,8 +3,8 @@
 #include <string>
 
 #include "modem/ModemLink.h"
-#include "shell/ProgramState.h"
 #include "support/SimHarness.h"
+#include "ui/ProgramState.h"
 #include "ui/TextHelpers.h"
 
 namespace burolink {

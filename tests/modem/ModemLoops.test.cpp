@@ -6,7 +6,7 @@
 #include "config/ConfigFile.h"
 #include "modem/ModemLink.h"
 #include "modem/ModemRig.h"
-#include "shell/ProgramState.h"
+#include "ui/ProgramState.h"
 
 namespace burolink {
 

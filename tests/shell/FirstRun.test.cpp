@@ -8,7 +8,7 @@
 #include "config/ConfigFile.h"
 #include "config/ConfigRecord.h"
 #include "modem/ModemRig.h"
-#include "shell/ProgramState.h"
+#include "ui/ProgramState.h"
 
 namespace burolink {
 

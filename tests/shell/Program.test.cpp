@@ -6,6 +6,7 @@
 #include "config/ConfigRecord.h"
 #include "shell/Program.h"
 #include "support/TestPlatform.h"
+#include "ui/Desktop.h"
 #include "ui/Primitives.h"
 
 namespace burolink {

@@ -11,6 +11,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "bureau/BureauCalls.h"
+
 namespace burolink {
 
 namespace {
@@ -193,7 +195,9 @@ TestPlatform::TestPlatform(SerialDriver* serial)
     : platform{Screen{}, terminal, keys, clock, idle, serial ? *serial : absentSerial, printer,
                dir.path(), &systemLog},
       keys(platform.screen, clock),
-      app(platform) {}
+      app(platform) {
+  app.calls = bureauCalls();
+}
 
 bool TestPlatform::shows(const std::string& text) {
   for (int r = 1; r <= Screen::rows; ++r) {

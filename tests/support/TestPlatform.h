@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/Platform.h"
-#include "shell/App.h"
+#include "ui/App.h"
 
 namespace burolink {
 

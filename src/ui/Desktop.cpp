@@ -1,8 +1,8 @@
-#include "shell/Desktop.h"
+#include "ui/Desktop.h"
 
 #include <string>
 
-#include "shell/App.h"
+#include "ui/App.h"
 #include "ui/Primitives.h"
 
 namespace burolink {
@@ -98,6 +98,20 @@ void showUserAborted(App& app) {
   setColour(app, 4, 7);
   print(app, "User Aborted!!!!!!!");
   setColour(app, 0, 7);
+}
+
+void showClosingScreen(App& app) {
+  setColour(app, 7, 0);
+  clearScreen(app);
+  moveCursor(app, 1, 1);
+  setColour(app, 7, 4);
+  print(app, " BUROLINK" + app.vars.versionText + "   ");
+  setColour(app, 0, 7);
+  print(app, repeatChar(63, ' '));
+  setColour(app, 7, 0);
+  moveCursor(app, 2, 1);
+  printLine(app, repeatChar(51, ' '));
+  app.vars.programEnded = true;
 }
 
 }  // namespace burolink

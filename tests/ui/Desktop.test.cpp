@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "shell/Desktop.h"
 #include "support/TestPlatform.h"
+#include "ui/Desktop.h"
 #include "ui/Primitives.h"
 
 namespace burolink {

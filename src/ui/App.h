@@ -3,11 +3,13 @@
 // variables. No hidden globals, so a test can build a fresh program.
 #include <functional>
 
-#include "inquiry/ReportType.h"
 #include "platform/Platform.h"
-#include "shell/ProgramState.h"
+#include "ui/ProgramState.h"
 
 namespace burolink {
+
+// Declared only: the report types live on a higher floor than the app.
+enum class ReportType;
 
 using BureauCall =
     std::function<void(struct App&, const ConfigRecord&, const CustomerRecord&, ReportType)>;
@@ -21,9 +23,11 @@ struct BureauCalls {
 struct App {
   Platform& io;
   ProgramState vars;
-  BureauCalls calls;  // the real calls unless a test puts doubles here
+  // Bound where the program is put together (the entry, the test platform),
+  // so the screens need not know the bureau calls; a test may put doubles here.
+  BureauCalls calls;
 
-  explicit App(Platform& platform);
+  explicit App(Platform& platform) : io(platform) {}
 };
 
 }  // namespace burolink
