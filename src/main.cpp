@@ -22,8 +22,8 @@
 #include "platform/Platform.h"
 #include "platform/Signals.h"
 #include "platform/SystemLog.h"
+#include "platform/SerialPorts.h"
 #include "platform/TerminationRequest.h"
-#include "platform/TermiosSerial.h"
 #include "print/PostScript.h"
 #include "print/ReportFiles.h"
 #include "print/Reprint.h"
@@ -52,7 +52,8 @@ const char* const helpText =
     "  --postscript [FILE]  write the PostScript job for FILE (default Credit.rpt)\n"
     "  --help, --version    show this text, or the version\n"
     "\n"
-    "  BUROLINK_COM1 ... BUROLINK_COM4   serial device of each port, or none\n"
+    "  BUROLINK_COM1 ... BUROLINK_COM4   serial device of each port, rfc2217://HOST:PORT\n"
+    "                                    or tcp://HOST:PORT (ser2net), or none\n"
     "  BUROLINK_LPT1                     printer device or file, or |command\n"
     "  BUROLINK_DIR                      the data folder, as --dir\n"
     "  BUROLINK_ORGANISATION             office name in the report header\n"
@@ -229,9 +230,10 @@ int runBurolink(int argc, char** argv) {
   keyboard.configure();
   LinuxClock clock;
   LinuxIdle idle(terminal, keyboard, clock);
-  TermiosSerial serial;
+  SerialPorts serial;
   LinuxPrinter printer(printerTargetFromEnvironment());
   LinuxSystemLog systemLog;
+  serial.setSystemLog(&systemLog);
   Platform platform{Screen{}, terminal, keyboard, clock, idle, serial, printer, folder, &systemLog};
   idle.attach(platform);
 

@@ -72,6 +72,12 @@ constexpr int portAbsent = 68;      // BUROLINK_COMn is "none"
 constexpr int permissionDenied = 70;
 constexpr int systemConsole = 75;   // refused: the device is the system console
 constexpr int notATerminal = 76;    // the path is not a serial device
+// A port on another machine.
+constexpr int badAddress = 79;         // not rfc2217://HOST:PORT or tcp://HOST:PORT
+constexpr int hostUnknown = 80;        // the name cannot be resolved
+constexpr int connectionRefused = 81;  // nothing listens at the port
+constexpr int hostSilent = 82;         // unreachable, or no answer within the bound
+constexpr int connectionClosed = 83;   // the server ended the connection before a call
 }  // namespace serialerror
 
 class SerialDriver {

@@ -6,6 +6,13 @@ namespace burolink {
 
 constexpr int serialRingSize = 2048;
 
+// The in-band handshake every driver does itself: the far end is stopped
+// above one count of waiting bytes and let go below the other.
+constexpr unsigned char xonByte = 17;
+constexpr unsigned char xoffByte = 19;
+constexpr int xoffAbove = 1536;
+constexpr int xonBelow = 512;
+
 struct SerialRing {
   unsigned char bytes[serialRingSize] = {};
   int head = 0;   // index of the oldest byte

@@ -24,10 +24,6 @@ namespace burolink {
 
 namespace {
 
-constexpr unsigned char xonByte = 17;
-constexpr unsigned char xoffByte = 19;
-constexpr int xoffAbove = 1536;  // waiting bytes beyond which the far end is stopped
-constexpr int xonBelow = 512;    // and below which it may go on
 // Bytes handed to the kernel ahead of the line, as many as a UART's FIFO
 // holds: an XOFF then stops the text within a few bytes.
 constexpr int transmitQueueLimit = 16;
@@ -97,17 +93,6 @@ int openErrorNumber(int error) {
 }
 
 }  // namespace
-
-SerialSettings serialSettingsFromEnvironment() {
-  // Spelled out whole, so that a search for a setting's name finds where it is read.
-  static const char* const names[4] = {"BUROLINK_COM1", "BUROLINK_COM2", "BUROLINK_COM3", "BUROLINK_COM4"};
-  SerialSettings settings;
-  for (int port = 1; port <= 4; ++port) {
-    const char* value = std::getenv(names[port - 1]);
-    if (value && *value) settings.devices[port - 1] = value;
-  }
-  return settings;
-}
 
 TermiosSerial::TermiosSerial() : TermiosSerial(serialSettingsFromEnvironment()) {}
 

@@ -1,6 +1,5 @@
 #pragma once
-// The serial driver on a termios device. BUROLINK_COM1 ... BUROLINK_COM4 name
-// the device of each port ("none" for an absent port).
+// The serial driver on a termios device.
 #include <array>
 #include <memory>
 #include <string>
@@ -11,25 +10,11 @@
 #include "platform/Platform.h"
 #include "platform/SerialLock.h"
 #include "platform/SerialRing.h"
+#include "platform/SerialSettings.h"
 
 struct termios;
 
 namespace burolink {
-
-// Where the driver finds its devices, the console list and the lock
-// directories; the default constructor fills it from the environment.
-struct SerialSettings {
-  std::array<std::string, 4> devices{"/dev/ttyS0", "/dev/ttyS1", "/dev/ttyS2", "/dev/ttyS3"};
-  std::string consoleList = "/sys/class/tty/console/active";
-  std::vector<std::string> lockDirs{"/run/lock", "/var/lock"};
-  int sendLimitMs = 10000;  // longest wait for room to send or for an XON
-  // How long a reading of the carrier line stays good: a loop asks on every
-  // pass, the device only this often.
-  int carrierRecheckMs = 10;
-};
-
-// The settings with BUROLINK_COM1 ... BUROLINK_COM4 applied.
-SerialSettings serialSettingsFromEnvironment();
 
 class TermiosSerial : public SerialDriver {
  public:

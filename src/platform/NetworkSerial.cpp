@@ -1,0 +1,550 @@
+#include "platform/NetworkSerial.h"
+
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "platform/Signals.h"
+#include "platform/SystemLog.h"
+
+namespace burolink {
+
+namespace {
+
+constexpr int waitSliceMs = 5;
+constexpr int drainLimitMs = 2000;
+constexpr int dropped = -1;  // sendByte: carrier lost, the rest of the text goes
+constexpr int refillEveryPasses = 128;
+
+long nowMs() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<long>(now.tv_sec) * 1000L + now.tv_nsec / 1000000L;
+}
+
+unsigned char parityCode(Parity parity) {
+  switch (parity) {
+    case Parity::odd: return comport::parityOdd;
+    case Parity::even: return comport::parityEven;
+    case Parity::none: break;
+  }
+  return comport::parityNone;
+}
+
+// The server keeps the flow control of the device off: XON/XOFF travel in
+// band to the driver, as on a local port.
+ComPortLine comPortLine(const LineFormat& format) {
+  ComPortLine line;
+  line.baudRate = static_cast<unsigned long>(format.speed);
+  line.dataSize = static_cast<unsigned char>(format.dataBits);
+  line.parity = parityCode(format.parity);
+  line.stopSize = format.stopBits == StopBits::two ? comport::stopTwo : comport::stopOne;
+  line.flowControl = usesRtsCts(format.flowControl) ? comport::hardwareFlowControl : comport::noFlowControl;
+  return line;
+}
+
+int connectErrorNumber(int error) {
+  switch (error) {
+    case ECONNREFUSED: return serialerror::connectionRefused;
+    case ETIMEDOUT:
+    case EHOSTUNREACH:
+    case ENETUNREACH:
+    case EHOSTDOWN:
+    case ENETDOWN: return serialerror::hostSilent;
+    case EACCES:
+    case EPERM: return serialerror::permissionDenied;
+    default: return serialerror::ioError;
+  }
+}
+
+}  // namespace
+
+struct NetworkSerial::Lookup {
+  std::string host;
+  std::string port;
+  addrinfo hints{};
+  gaicb request{};
+  bool started = false;
+
+  Lookup(std::string h, std::string p) : host(std::move(h)), port(std::move(p)) {
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_NUMERICSERV;
+    request.ar_name = host.c_str();
+    request.ar_service = port.c_str();
+    request.ar_request = &hints;
+  }
+  ~Lookup() {
+    if (request.ar_result) ::freeaddrinfo(request.ar_result);
+  }
+  bool inProgress() { return started && ::gai_error(&request) == EAI_INPROGRESS; }
+};
+
+NetworkSerial::NetworkSerial(const SerialSettings& settings) : settings_(settings) {}
+
+NetworkSerial::~NetworkSerial() {
+  closePort();
+  // The resolver may still write into a request it has not finished: such
+  // a request is left to it rather than freed under it.
+  for (auto& lookup : abandoned_) {
+    if (lookup->inProgress()) (void)lookup.release();
+  }
+}
+
+std::string NetworkSerial::deviceOf(int port) const {
+  if (port < 1 || port > static_cast<int>(settings_.devices.size())) return {};
+  const std::string& setting = settings_.devices[static_cast<std::size_t>(port - 1)];
+  NetworkAddress address;
+  return parseNetworkAddress(setting, address) ? addressText(address) : setting;
+}
+
+int NetworkSerial::openPort(int port, const LineFormat& format) {
+  closePort();
+  reapLookups();
+  lastError_ = serialerror::none;
+  if (port < 1 || port > 4) return lastError_ = serialerror::badPortNumber;
+  if (!validLineFormat(format)) return lastError_ = serialerror::badSetting;
+  if (!parseNetworkAddress(settings_.devices[static_cast<std::size_t>(port - 1)], address_))
+    return lastError_ = serialerror::badAddress;
+  port_ = port;
+  format_ = format;
+  open_ = true;
+  hungUp_ = false;
+  carrierWatch_ = format.carrierWatch;
+  xonXoff_ = usesXonXoff(format.flowControl);
+  heldByFarEnd_ = false;
+  xoffSent_ = false;
+  lostCarrier_ = 1;
+  ringClear(ring_);
+  telnet_ = TelnetSession{};
+  pending_.clear();
+  outbox_.clear();
+  candidates_.clear();
+  lastConnectError_ = 0;
+  passesSinceRefill_ = 0;
+  nextCarrierCheckMs_ = 0;
+  deadlineMs_ = nowMs() + settings_.connectLimitMs;
+  startLookup();
+  return lastError_;
+}
+
+void NetworkSerial::startLookup() {
+  // A numeric address needs no resolver and is connected to at once.
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_NUMERICHOST | AI_NUMERICSERV;
+  addrinfo* found = nullptr;
+  if (::getaddrinfo(address_.host.c_str(), address_.port.c_str(), &hints, &found) == 0) {
+    for (addrinfo* a = found; a; a = a->ai_next)
+      candidates_.emplace_back(reinterpret_cast<const char*>(a->ai_addr), a->ai_addrlen);
+    ::freeaddrinfo(found);
+    connectNext();
+    return;
+  }
+  stage_ = Stage::resolving;
+  lookup_ = std::make_unique<Lookup>(address_.host, address_.port);
+  gaicb* list[1] = {&lookup_->request};
+  if (int error = ::getaddrinfo_a(GAI_NOWAIT, list, 1, nullptr)) {
+    lookup_.reset();
+    fail(serialerror::hostUnknown, ::gai_strerror(error));
+    return;
+  }
+  lookup_->started = true;
+}
+
+void NetworkSerial::checkLookup() {
+  if (!lookup_ || lookup_->inProgress()) return;
+  int error = ::gai_error(&lookup_->request);
+  if (error != 0) {
+    lookup_.reset();
+    fail(serialerror::hostUnknown, ::gai_strerror(error));
+    return;
+  }
+  for (addrinfo* a = lookup_->request.ar_result; a; a = a->ai_next)
+    candidates_.emplace_back(reinterpret_cast<const char*>(a->ai_addr), a->ai_addrlen);
+  lookup_.reset();
+  connectNext();
+}
+
+void NetworkSerial::connectNext() {
+  while (!candidates_.empty()) {
+    std::string address = std::move(candidates_.front());
+    candidates_.erase(candidates_.begin());
+    const auto* target = reinterpret_cast<const sockaddr*>(address.data());
+    FileDescriptor socket(::socket(target->sa_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    if (!socket.isOpen()) {
+      lastConnectError_ = errno;
+      continue;
+    }
+    int result = ::connect(socket.get(), target, static_cast<socklen_t>(address.size()));
+    if (result != 0 && errno != EINPROGRESS) {
+      lastConnectError_ = errno;
+      continue;
+    }
+    socket_ = std::move(socket);
+    stage_ = Stage::connecting;
+    if (result == 0) connected();
+    return;
+  }
+  int error = lastConnectError_ ? lastConnectError_ : EHOSTUNREACH;
+  fail(connectErrorNumber(error), std::strerror(error));
+}
+
+void NetworkSerial::checkConnect() {
+  pollfd socket{socket_.get(), POLLOUT, 0};
+  if (::poll(&socket, 1, 0) <= 0) return;
+  int error = 0;
+  socklen_t length = sizeof error;
+  if (::getsockopt(socket_.get(), SOL_SOCKET, SO_ERROR, &error, &length) != 0) error = errno;
+  if (error == 0) {
+    connected();
+    return;
+  }
+  lastConnectError_ = error;
+  socket_.reset();
+  connectNext();
+}
+
+void NetworkSerial::connected() {
+  stage_ = Stage::connected;
+  // Modem commands are a few bytes each: they go out at once.
+  int on = 1;
+  ::setsockopt(socket_.get(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  lostCarrier_ = 0;
+  if (address_.protocol == NetworkProtocol::rfc2217) {
+    telnetOpen(telnet_, comPortLine(format_), nowMs(), settings_.answerLimitMs);
+    queueControl();
+  }
+  writeOut();
+}
+
+void NetworkSerial::fail(int error, const std::string& reason) {
+  socket_.reset();
+  stage_ = Stage::gone;
+  lostCarrier_ = 1;
+  heldByFarEnd_ = false;
+  lastError_ = error;
+  if (systemLog_) {
+    systemLog_->record("COM" + std::to_string(port_) + " " + addressText(address_) + ": " + reason +
+                       " (error " + std::to_string(error) + ")");
+  }
+}
+
+void NetworkSerial::connectionGone() {
+  // Before a call the modem itself is out of reach: a failure. In a call it
+  // is the carrier that went.
+  if (carrierWatch_ == CarrierWatch::ignored) {
+    fail(serialerror::connectionClosed, "the server ended the connection");
+    return;
+  }
+  socket_.reset();
+  stage_ = Stage::gone;
+  lostCarrier_ = 1;
+  heldByFarEnd_ = false;
+  xoffSent_ = false;
+  if (systemLog_) systemLog_->record("COM" + std::to_string(port_) + " " + addressText(address_) + ": the connection was lost");
+}
+
+void NetworkSerial::hangUpConnection() {
+  // What was sent reaches the server before the line goes.
+  long deadline = nowMs() + drainLimitMs;
+  while (stage_ == Stage::connected && !outbox_.empty() && nowMs() < deadline) {
+    if (!writeOut()) break;
+    if (!outbox_.empty()) waitForSocket(POLLOUT, waitSliceMs);
+  }
+  socket_.reset();
+  if (lookup_ && lookup_->inProgress()) {
+    if (::gai_cancel(&lookup_->request) == EAI_NOTCANCELED) abandoned_.push_back(std::move(lookup_));
+  }
+  lookup_.reset();
+  stage_ = Stage::gone;
+  hungUp_ = true;
+  lostCarrier_ = 1;
+  heldByFarEnd_ = false;
+}
+
+void NetworkSerial::reapLookups() {
+  abandoned_.erase(std::remove_if(abandoned_.begin(), abandoned_.end(),
+                                  [](std::unique_ptr<Lookup>& lookup) { return !lookup->inProgress(); }),
+                   abandoned_.end());
+}
+
+void NetworkSerial::advance() {
+  if (!open_) return;
+  if ((stage_ == Stage::resolving || stage_ == Stage::connecting) && nowMs() >= deadlineMs_) {
+    hangUpConnection();
+    hungUp_ = false;
+    fail(serialerror::hostSilent,
+         "no answer within " + std::to_string((settings_.connectLimitMs + 999) / 1000) + " seconds");
+    return;
+  }
+  switch (stage_) {
+    case Stage::resolving: checkLookup(); break;
+    case Stage::connecting: checkConnect(); break;
+    case Stage::connected:
+      sendPending();
+      writeOut();
+      break;
+    case Stage::gone: break;
+  }
+}
+
+bool NetworkSerial::ready() {
+  advance();
+  if (stage_ != Stage::connected) return false;
+  return address_.protocol == NetworkProtocol::rawTcp || telnetReady(telnet_, nowMs());
+}
+
+void NetworkSerial::sendPending() {
+  if (pending_.empty() || stage_ != Stage::connected) return;
+  if (address_.protocol == NetworkProtocol::rfc2217 && !telnetReady(telnet_, nowMs())) return;
+  std::string data = std::move(pending_);
+  pending_.clear();
+  queueData(reinterpret_cast<const unsigned char*>(data.data()), data.size());
+}
+
+void NetworkSerial::queueData(const unsigned char* bytes, std::size_t count) {
+  if (address_.protocol == NetworkProtocol::rfc2217) {
+    telnetEncode(telnet_, bytes, count, outbox_);
+  } else {
+    outbox_.append(reinterpret_cast<const char*>(bytes), count);
+  }
+}
+
+void NetworkSerial::queueControl() {
+  outbox_ += telnet_.output;
+  telnet_.output.clear();
+}
+
+bool NetworkSerial::writeOut() {
+  while (stage_ == Stage::connected && !outbox_.empty()) {
+    ssize_t n = ::send(socket_.get(), outbox_.data(), outbox_.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n > 0) {
+      outbox_.erase(0, static_cast<std::size_t>(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
+    connectionGone();
+    return false;
+  }
+  return stage_ == Stage::connected;
+}
+
+bool NetworkSerial::pullInput() {
+  if (stage_ != Stage::connected) return false;
+  unsigned char buffer[serialRingSize];
+  unsigned char data[serialRingSize];
+  while (ringRoom(ring_) > 0) {
+    const int wanted = ringRoom(ring_);
+    ssize_t n = ::recv(socket_.get(), buffer, static_cast<size_t>(wanted), MSG_DONTWAIT);
+    if (n > 0) {
+      if (address_.protocol == NetworkProtocol::rfc2217) {
+        std::size_t taken = telnetReceive(telnet_, buffer, static_cast<std::size_t>(n), data);
+        takeData(data, taken);
+        queueControl();
+      } else {
+        takeData(buffer, static_cast<std::size_t>(n));
+      }
+      if (n < wanted) break;
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+    connectionGone();  // the server closed, or the connection broke
+    return false;
+  }
+  sendPending();
+  if (!writeOut()) return false;
+  if (xonXoff_ && !xoffSent_ && ring_.count > xoffAbove && sendFlowByte(xoffByte)) xoffSent_ = true;
+  return stage_ == Stage::connected;
+}
+
+void NetworkSerial::takeData(const unsigned char* bytes, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    unsigned char byte = bytes[i];
+    if (xonXoff_ && byte == xonByte) {
+      heldByFarEnd_ = false;
+    } else if (xonXoff_ && byte == xoffByte) {
+      heldByFarEnd_ = true;
+    } else {
+      ringPush(ring_, byte);
+    }
+  }
+}
+
+void NetworkSerial::closePort() {
+  if (!open_) return;
+  if (stage_ == Stage::connected) checkCarrierLost();
+  int carrier = lostCarrier_;
+  hangUpConnection();
+  lostCarrier_ = carrier;
+  open_ = false;
+  pending_.clear();
+  outbox_.clear();
+  candidates_.clear();
+  xoffSent_ = false;
+  ringClear(ring_);
+}
+
+void NetworkSerial::flushInput() {
+  if (!open_) return;
+  advance();
+  if (address_.protocol == NetworkProtocol::rfc2217 && stage_ == Stage::connected) {
+    telnetPurgeReceived(telnet_);
+    queueControl();
+    writeOut();
+  }
+  for (int pass = 0; pass < 64; ++pass) {
+    ringClear(ring_);
+    if (!pullInput() || ring_.count == 0) break;
+  }
+  ringClear(ring_);
+  sendXonIfDrained();
+}
+
+int NetworkSerial::dataWaiting() {
+  if (!open_) return 0;
+  if (signals::pendingTermination()) {
+    if (carrierWatch_ == CarrierWatch::watched && lostCarrier_ == 1) return 0;
+    return ring_.count > 0 ? 1 : 0;
+  }
+  advance();
+  if (ring_.count == 0 || ++passesSinceRefill_ >= refillEveryPasses) {
+    passesSinceRefill_ = 0;
+    pullInput();
+  }
+  if (carrierWatch_ == CarrierWatch::watched && (carrierCheckDue() ? checkCarrierLost() : lostCarrier_ == 1)) return 0;
+  return ring_.count > 0 ? 1 : 0;
+}
+
+int NetworkSerial::readChar() {
+  if (!open_) return 0;
+  if (ring_.count == 0) pullInput();
+  if (ring_.count == 0) return 0;
+  int byte = ringPop(ring_);
+  sendXonIfDrained();
+  return byte;
+}
+
+void NetworkSerial::sendXonIfDrained() {
+  if (xonXoff_ && xoffSent_ && ring_.count < xonBelow && sendFlowByte(xonByte)) xoffSent_ = false;
+}
+
+bool NetworkSerial::sendFlowByte(unsigned char byte) {
+  // Goes out even while the far end holds us, as a UART's flow bytes do.
+  if (stage_ != Stage::connected) return false;
+  queueData(&byte, 1);
+  return writeOut();
+}
+
+int NetworkSerial::sendText(const std::string& text) {
+  if (!open_) return serialerror::none;
+  advance();
+  for (char c : text) {
+    int result = sendByte(static_cast<unsigned char>(c));
+    if (result == dropped) return serialerror::none;
+    if (result != serialerror::none) return lastError_ = result;
+  }
+  return serialerror::none;
+}
+
+int NetworkSerial::sendByte(unsigned char byte) {
+  // Until the port is ready the data waits, the settings being ahead of it.
+  if (stage_ == Stage::resolving || stage_ == Stage::connecting ||
+      (stage_ == Stage::connected && !ready())) {
+    pending_ += static_cast<char>(byte);
+    return serialerror::none;
+  }
+  long deadline = nowMs() + settings_.sendLimitMs;
+  for (;;) {
+    if (stage_ == Stage::connected) pullInput();  // an XOFF or XON may have come in
+    if (stage_ != Stage::connected) {
+      if (hungUp_ || carrierWatch_ == CarrierWatch::watched) return dropped;
+      return lastError_ != serialerror::none ? lastError_ : serialerror::connectionClosed;
+    }
+    // The socket takes the bytes as fast as they come; only what it could
+    // not take yet, and an XOFF, hold the next one back.
+    if (!heldByFarEnd_ && outbox_.empty()) {
+      queueData(&byte, 1);
+      writeOut();
+      return carrierWatch_ == CarrierWatch::watched && checkCarrierLost() ? dropped : serialerror::none;
+    }
+    if (!outbox_.empty() && !writeOut()) continue;
+    if (carrierWatch_ == CarrierWatch::watched && checkCarrierLost()) return dropped;
+    if (signals::pendingTermination()) return dropped;
+    long left = deadline - nowMs();
+    if (left <= 0) return serialerror::transmitTimeout;
+    waitForSocket(static_cast<short>(heldByFarEnd_ ? POLLIN : POLLIN | POLLOUT),
+                  static_cast<int>(std::min<long>(left, waitSliceMs)));
+  }
+}
+
+void NetworkSerial::waitForSocket(short events, int milliseconds) {
+  if (!socket_.isOpen()) return;
+  if (ringRoom(ring_) == 0) events = static_cast<short>(events & ~POLLIN);
+  pollfd socket{socket_.get(), events, 0};
+  ::poll(&socket, 1, milliseconds);
+}
+
+bool NetworkSerial::checkCarrierLost() {
+  if (stage_ != Stage::connected) {
+    lostCarrier_ = 1;
+    return true;
+  }
+  // A server that closed is seen only by reading to the end.
+  pollfd socket{socket_.get(), POLLIN | POLLRDHUP, 0};
+  if (::poll(&socket, 1, 0) > 0) {
+    if (socket.revents & (POLLHUP | POLLERR)) {
+      connectionGone();
+      return true;
+    }
+    if ((socket.revents & POLLRDHUP) && ringRoom(ring_) > 0 && !pullInput()) return true;
+  }
+  int carrier = address_.protocol == NetworkProtocol::rfc2217 ? telnetCarrier(telnet_) : -1;
+  lostCarrier_ = carrier == 0 ? 1 : 0;
+  return lostCarrier_ == 1;
+}
+
+void NetworkSerial::setCarrierWatch(CarrierWatch watch) { carrierWatch_ = watch; }
+
+bool NetworkSerial::carrierCheckDue() {
+  long now = nowMs();
+  if (now < nextCarrierCheckMs_) return false;
+  nextCarrierCheckMs_ = now + settings_.carrierRecheckMs;
+  return true;
+}
+
+int NetworkSerial::carrierLost() {
+  if (open_ && carrierCheckDue()) {
+    advance();
+    checkCarrierLost();
+  }
+  return lostCarrier_;
+}
+
+void NetworkSerial::setDtr(int level) {
+  if (!open_) return;
+  if (address_.protocol == NetworkProtocol::rfc2217) {
+    telnetSetDtr(telnet_, level != 0);
+    if (stage_ == Stage::connected) {
+      queueControl();
+      writeOut();
+    }
+    return;
+  }
+  // Raw TCP has no lines: the far side sees the line go as the connection closing.
+  if (level == 0 && stage_ != Stage::gone) hangUpConnection();
+}
+
+}  // namespace burolink

@@ -1,0 +1,109 @@
+#pragma once
+// The serial driver for a port on another machine (a port server such as
+// ser2net): RFC 2217 carries the line settings, DTR, purges and the carrier;
+// raw TCP carries only the bytes, the connection being the carrier. Nothing
+// here waits for the network: the name, the connection and the option
+// negotiation move on a little with every call, so the program's loops keep
+// the screen and ESC alive meanwhile.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/FileDescriptor.h"
+#include "platform/LineFormat.h"
+#include "platform/NetworkAddress.h"
+#include "platform/Platform.h"
+#include "platform/SerialRing.h"
+#include "platform/SerialSettings.h"
+#include "platform/TelnetCodec.h"
+
+struct gaicb;
+
+namespace burolink {
+
+class SystemLog;
+
+class NetworkSerial : public SerialDriver {
+ public:
+  explicit NetworkSerial(const SerialSettings& settings);
+  ~NetworkSerial() override;
+  NetworkSerial(const NetworkSerial&) = delete;
+  NetworkSerial& operator=(const NetworkSerial&) = delete;
+
+  int openPort(int port, const LineFormat& format) override;
+  void closePort() override;
+  void flushInput() override;
+  int dataWaiting() override;
+  int readChar() override;
+  int sendText(const std::string& text) override;
+  void setCarrierWatch(CarrierWatch watch) override;
+  int carrierLost() override;
+  void setDtr(int level) override;
+  bool isOpen() const override { return open_; }
+  int lastError() const override { return lastError_; }
+  int waitHandle() const override { return socket_.get(); }
+  std::string deviceOf(int port) const override;
+
+  // Where a failure is told with the address and the system's reason.
+  void setSystemLog(SystemLog* log) { systemLog_ = log; }
+  // True once the connection is up and the line settings are ahead of the data.
+  bool ready();
+
+ private:
+  // How far the port has come since openPort.
+  enum class Stage { resolving, connecting, connected, gone };
+
+  struct Lookup;  // a name being resolved, owned until the resolver is done with it
+
+  void advance();
+  void startLookup();
+  void checkLookup();
+  void connectNext();
+  void checkConnect();
+  void connected();
+  void fail(int error, const std::string& reason);
+  void connectionGone();
+  void hangUpConnection();
+  bool pullInput();
+  void takeData(const unsigned char* bytes, std::size_t count);
+  void sendPending();
+  void queueData(const unsigned char* bytes, std::size_t count);
+  void queueControl();
+  bool writeOut();
+  int sendByte(unsigned char byte);
+  bool sendFlowByte(unsigned char byte);
+  void sendXonIfDrained();
+  bool checkCarrierLost();
+  bool carrierCheckDue();
+  void waitForSocket(short events, int milliseconds);
+  void reapLookups();
+
+  SerialSettings settings_;
+  SystemLog* systemLog_ = nullptr;
+  bool open_ = false;
+  bool hungUp_ = false;  // the connection closed by our own DTR drop
+  int port_ = 0;
+  NetworkAddress address_;
+  LineFormat format_;
+  Stage stage_ = Stage::gone;
+  long deadlineMs_ = 0;  // for the name and the connection together
+  std::unique_ptr<Lookup> lookup_;
+  std::vector<std::unique_ptr<Lookup>> abandoned_;  // still held by the resolver
+  std::vector<std::string> candidates_;  // addresses still to try, as sockaddr bytes
+  int lastConnectError_ = 0;
+  FileDescriptor socket_;
+  TelnetSession telnet_;
+  std::string pending_;  // data sent before the port was ready, not yet encoded
+  std::string outbox_;   // bytes for the socket, encoded, in order
+  int lastError_ = 0;
+  bool xonXoff_ = false;
+  bool heldByFarEnd_ = false;
+  bool xoffSent_ = false;
+  CarrierWatch carrierWatch_ = CarrierWatch::ignored;
+  int lostCarrier_ = 1;  // last known state, readable after closePort
+  long nextCarrierCheckMs_ = 0;
+  int passesSinceRefill_ = 0;
+  SerialRing ring_;
+};
+
+}  // namespace burolink

@@ -1,0 +1,46 @@
+#pragma once
+// The program's serial driver: each port goes to the termios driver or to
+// the network driver, as its setting names a device or an address.
+#include <string>
+
+#include "platform/NetworkSerial.h"
+#include "platform/Platform.h"
+#include "platform/SerialSettings.h"
+#include "platform/TermiosSerial.h"
+
+namespace burolink {
+
+class SerialPorts : public SerialDriver {
+ public:
+  SerialPorts();
+  explicit SerialPorts(const SerialSettings& settings);
+
+  int openPort(int port, const LineFormat& format) override;
+  void closePort() override { current_->closePort(); }
+  void flushInput() override { current_->flushInput(); }
+  int dataWaiting() override { return current_->dataWaiting(); }
+  int readChar() override { return current_->readChar(); }
+  int sendText(const std::string& text) override { return current_->sendText(text); }
+  void setCarrierWatch(CarrierWatch watch) override { current_->setCarrierWatch(watch); }
+  int carrierLost() override { return current_->carrierLost(); }
+  void setDtr(int level) override { current_->setDtr(level); }
+  bool isOpen() const override { return current_->isOpen(); }
+  int lastError() const override { return current_->lastError(); }
+  long bytesLost() const override { return local_.bytesLost() + network_.bytesLost(); }
+  int waitHandle() const override { return current_->waitHandle(); }
+  std::string deviceOf(int port) const override;
+
+  void setSystemLog(SystemLog* log) { network_.setSystemLog(log); }
+
+ private:
+  bool isNetworkPort(int port) const;
+
+  SerialSettings settings_;
+  TermiosSerial local_;
+  NetworkSerial network_;
+  // The driver of the port last opened: it answers until the next open,
+  // also for the carrier after closePort.
+  SerialDriver* current_;
+};
+
+}  // namespace burolink

@@ -1,0 +1,406 @@
+// The network serial driver against a port server played by the test on
+// the loopback interface: raw TCP and telnet with the COM port option.
+#include "platform/NetworkSerial.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/NetworkAddress.h"
+#include "platform/SerialPorts.h"
+#include "platform/SystemLog.h"
+
+namespace burolink {
+
+namespace {
+
+const std::string iac(1, '\xff');
+const std::string comPortOption(1, '\x2c');
+
+std::string comPort(int command, const std::string& value) {
+  return iac + "\xfa" + comPortOption + std::string(1, static_cast<char>(command)) + value + iac + "\xf0";
+}
+
+std::string hex(const std::string& bytes) {
+  std::string text;
+  char one[4];
+  for (unsigned char c : bytes) {
+    std::snprintf(one, sizeof one, "%02x ", c);
+    text += one;
+  }
+  return text;
+}
+
+// A listening socket on 127.0.0.1 and the one connection it accepts.
+struct Server {
+  int listener = -1;
+  int peer = -1;
+  int port = 0;
+
+  Server() {
+    listener = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    listen(listener, 4);
+    socklen_t length = sizeof address;
+    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    port = ntohs(address.sin_port);
+  }
+  ~Server() {
+    dropPeer();
+    if (listener >= 0) close(listener);
+  }
+  bool accepted() {
+    if (peer < 0) peer = accept4(listener, nullptr, nullptr, SOCK_NONBLOCK);
+    return peer >= 0;
+  }
+  void dropPeer() {
+    if (peer >= 0) close(peer);
+    peer = -1;
+  }
+  void send(const std::string& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+      ssize_t n = ::send(peer, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+      if (n > 0) {
+        done += static_cast<size_t>(n);
+      } else {
+        pollfd p{peer, POLLOUT, 0};
+        poll(&p, 1, 50);
+      }
+    }
+  }
+  // What arrived so far; the connection's end is "closed".
+  std::string received;
+  bool closed = false;
+  void take() {
+    char buffer[4096];
+    for (;;) {
+      ssize_t n = recv(peer, buffer, sizeof buffer, MSG_DONTWAIT);
+      if (n > 0) {
+        received.append(buffer, static_cast<size_t>(n));
+        continue;
+      }
+      if (n == 0) closed = true;
+      return;
+    }
+  }
+  std::string url(const char* scheme) const { return std::string(scheme) + "127.0.0.1:" + std::to_string(port); }
+};
+
+// A listener that takes no connection: once its queue is full, the kernel
+// drops the next one's SYN and that connection never completes.
+struct SilentServer : Server {
+  int queued[4] = {-1, -1, -1, -1};
+  SilentServer() {
+    close(listener);
+    listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    listen(listener, 0);
+    socklen_t length = sizeof address;
+    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    port = ntohs(address.sin_port);
+    for (int& fd : queued) {
+      fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+      connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    }
+    poll(nullptr, 0, 50);
+  }
+  ~SilentServer() {
+    for (int fd : queued) close(fd);
+  }
+};
+
+struct Log : SystemLog {
+  std::string lines;
+  void record(const std::string& text) override { lines += text + "\n"; }
+};
+
+SerialSettings settingsFor(const std::string& com1) {
+  SerialSettings settings;
+  settings.devices = {com1, "none", "none", "none"};
+  settings.connectLimitMs = 3000;
+  settings.answerLimitMs = 300;
+  settings.sendLimitMs = 2000;
+  return settings;
+}
+
+// Turns the driver's wheels (as a program's loop does) and the server's,
+// until the condition holds or about 4 s passed.
+bool until(NetworkSerial& serial, Server* server, const std::function<bool()>& condition) {
+  for (int pass = 0; pass < 800; ++pass) {
+    serial.dataWaiting();
+    if (server && server->accepted()) server->take();
+    if (condition()) return true;
+    poll(nullptr, 0, 5);
+  }
+  return false;
+}
+
+std::string readAll(NetworkSerial& serial, Server& server, size_t count) {
+  std::string got;
+  until(serial, &server, [&] {
+    while (got.size() < count && serial.dataWaiting()) got += static_cast<char>(serial.readChar());
+    return got.size() >= count;
+  });
+  return got;
+}
+
+// The server's side of the negotiation, as ser2net answers it.
+void answerAsPortServer(Server& server, bool withCarrier) {
+  const std::string binary(1, '\0');
+  server.send(iac + "\xfb" + binary + iac + "\xfd" + binary + iac + "\xfb\x03" + iac + "\xfd\x03" + iac + "\xfd" +
+              comPortOption);
+  server.send(comPort(101, std::string("\x00\x00\x09\x60", 4)) + comPort(111, "\x80") +
+              comPort(105, "\x08") + comPort(107, withCarrier ? "\x80" : std::string(1, '\0')));
+}
+
+TEST(NetworkAddress, SettingsOfEveryForm) {
+  struct Case {
+    const char* setting;
+    bool valid;
+    NetworkProtocol protocol;
+    const char* host;
+    const char* port;
+    const char* written;
+  };
+  const Case cases[] = {
+      {"rfc2217://modems.office.lan:3001", true, NetworkProtocol::rfc2217, "modems.office.lan", "3001",
+       "rfc2217://modems.office.lan:3001"},
+      {"tcp://10.0.0.7:4001", true, NetworkProtocol::rawTcp, "10.0.0.7", "4001", "tcp://10.0.0.7:4001"},
+      {"TCP://[fe80::1]:4001/", true, NetworkProtocol::rawTcp, "fe80::1", "4001", "tcp://[fe80::1]:4001"},
+      {"rfc2217://[::1]:65535", true, NetworkProtocol::rfc2217, "::1", "65535", "rfc2217://[::1]:65535"},
+      {"tcp://host", false, {}, "", "", ""},
+      {"tcp://host:", false, {}, "", "", ""},
+      {"tcp://:4001", false, {}, "", "", ""},
+      {"tcp://host:0", false, {}, "", "", ""},
+      {"tcp://host:65536", false, {}, "", "", ""},
+      {"tcp://host:40x1", false, {}, "", "", ""},
+      {"tcp://fe80::1:4001", false, {}, "", "", ""},
+      {"tcp://[fe80::1]4001", false, {}, "", "", ""},
+      {"tcp://ho st:4001", false, {}, "", "", ""},
+      {"tcp://host:4001/path", false, {}, "", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.setting);
+    EXPECT_TRUE(isNetworkSetting(c.setting));
+    NetworkAddress address;
+    ASSERT_EQ(parseNetworkAddress(c.setting, address), c.valid);
+    if (!c.valid) continue;
+    EXPECT_EQ(address.protocol, c.protocol);
+    EXPECT_EQ(address.host, c.host);
+    EXPECT_EQ(address.port, c.port);
+    EXPECT_EQ(addressText(address), c.written);
+  }
+  for (const char* device : {"/dev/ttyUSB0", "none", "telnet://host:23", "tcp:/host:1"}) {
+    EXPECT_FALSE(isNetworkSetting(device)) << device;
+  }
+}
+
+TEST(NetworkSerial, RawTcpCarriesBytesUnchangedAndTheConnectionIsTheCarrier) {
+  Server server;
+  NetworkSerial serial(settingsFor(server.url("tcp://")));
+  ASSERT_EQ(serial.openPort(1, standardLineFormat(2400)), 0);
+  // Sent before the connection is up: it waits, it is not lost.
+  EXPECT_EQ(serial.sendText("at\r\n"), 0);
+  ASSERT_TRUE(until(serial, &server, [&] { return server.received == "at\r\n"; })) << server.received;
+  EXPECT_EQ(serial.carrierLost(), 0);
+
+  // 0xFF crosses as itself; XON and XOFF are the driver's.
+  server.send(std::string("OK\xff\x11\r\n\x13", 7));
+  EXPECT_EQ(readAll(serial, server, 5), std::string("OK\xff\r\n", 5));
+  // Held by the XOFF: the next byte waits for the XON.
+  server.send("\x11");
+  EXPECT_EQ(serial.sendText(std::string("\xff\x13", 2)), 0);
+  ASSERT_TRUE(until(serial, &server, [&] { return server.received.size() == 6; }));
+  EXPECT_EQ(server.received.substr(4), std::string("\xff\x13", 2));
+
+  serial.setCarrierWatch(CarrierWatch::watched);
+  server.send("CONNECT 2400\r\n");
+  EXPECT_EQ(readAll(serial, server, 14), "CONNECT 2400\r\n");
+  server.dropPeer();
+  ASSERT_TRUE(until(serial, nullptr, [&] { return serial.carrierLost() == 1; }));
+  EXPECT_EQ(serial.dataWaiting(), 0);
+  EXPECT_EQ(serial.lastError(), 0) << "a lost connection in a call is a carrier drop";
+  EXPECT_EQ(serial.sendText("more"), 0);
+  serial.closePort();
+  EXPECT_EQ(serial.carrierLost(), 1);
+}
+
+TEST(NetworkSerial, RawTcpDtrDropClosesTheConnection) {
+  Server server;
+  NetworkSerial serial(settingsFor(server.url("tcp://")));
+  ASSERT_EQ(serial.openPort(1, standardLineFormat(2400)), 0);
+  serial.sendText("ATH0\r\n");
+  ASSERT_TRUE(until(serial, &server, [&] { return server.received == "ATH0\r\n"; }));
+  serial.setDtr(0);
+  serial.setDtr(1);
+  ASSERT_TRUE(until(serial, &server, [&] { return server.closed; }));
+  EXPECT_EQ(server.received, "ATH0\r\n");
+  EXPECT_EQ(serial.lastError(), 0);
+  EXPECT_EQ(serial.sendText("at\r\n"), 0) << "after the hang-up nothing is sent, and that is no failure";
+  serial.closePort();
+}
+
+TEST(NetworkSerial, ServerEndingTheConnectionBeforeACallIsAFailure) {
+  Server server;
+  NetworkSerial serial(settingsFor(server.url("tcp://")));
+  ASSERT_EQ(serial.openPort(1, standardLineFormat(1200)), 0);
+  ASSERT_TRUE(until(serial, &server, [&] { return server.peer >= 0; }));
+  server.send("Port already in use\r\n");
+  server.dropPeer();
+  ASSERT_TRUE(until(serial, nullptr, [&] { return serial.lastError() != 0; }));
+  EXPECT_EQ(serial.lastError(), serialerror::connectionClosed);
+  EXPECT_EQ(serial.sendText("at\r\n"), serialerror::connectionClosed);
+}
+
+TEST(NetworkSerial, HostsThatCannotBeReachedFailWithTheirOwnNumber) {
+  int unused = 0;
+  {
+    Server gone;  // a port just closed: nothing listens there any more
+    unused = gone.port;
+  }
+  SilentServer silent;
+  struct Case {
+    std::string setting;
+    int connectLimitMs;
+    int error;
+    const char* logged;
+  };
+  const Case cases[] = {
+      {"tcp://127.0.0.1:" + std::to_string(unused), 3000, serialerror::connectionRefused, "refused"},
+      {"rfc2217://no-such-host.invalid:3001", 3000, serialerror::hostUnknown,
+       "rfc2217://no-such-host.invalid:3001"},
+      {silent.url("tcp://"), 300, serialerror::hostSilent, "no answer within 1 seconds"},
+      {"tcp://host-without-port", 3000, serialerror::badAddress, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.setting);
+    SerialSettings settings = settingsFor(c.setting);
+    settings.connectLimitMs = c.connectLimitMs;
+    NetworkSerial serial(settings);
+    Log log;
+    serial.setSystemLog(&log);
+    int opened = serial.openPort(1, standardLineFormat(1200));
+    // The failure comes when it is known: at once, or with a later call.
+    if (opened == 0) {
+      int sent = serial.sendText("at\r\n");
+      if (sent != 0) {
+        EXPECT_EQ(sent, c.error);
+      }
+      EXPECT_TRUE(until(serial, nullptr, [&] { return serial.lastError() != 0; }));
+    } else {
+      EXPECT_EQ(opened, c.error);
+    }
+    EXPECT_EQ(serial.lastError(), c.error);
+    EXPECT_NE(log.lines.find(c.logged), std::string::npos) << log.lines;
+    EXPECT_EQ(serial.dataWaiting(), 0);
+    serial.closePort();
+  }
+}
+
+TEST(NetworkSerial, ClosingWhileConnectingEndsAtOnce) {
+  SilentServer silent;
+  NetworkSerial serial(settingsFor(silent.url("tcp://")));
+  ASSERT_EQ(serial.openPort(1, standardLineFormat(1200)), 0);
+  serial.sendText("at\r\n");
+  serial.dataWaiting();
+  serial.closePort();
+  EXPECT_FALSE(serial.isOpen());
+  EXPECT_EQ(serial.lastError(), 0);
+  EXPECT_EQ(serial.waitHandle(), -1);
+}
+
+TEST(NetworkSerial, Rfc2217SetsTheLineBeforeTheDataAndReadsTheCarrier) {
+  Server server;
+  NetworkSerial serial(settingsFor(server.url("rfc2217://")));
+  ASSERT_EQ(serial.openPort(1, standardLineFormat(2400)), 0);
+  serial.sendText(std::string("at\xff\r\n", 5));
+  ASSERT_TRUE(until(serial, &server, [&] { return server.received.find(iac + "\xfb" + comPortOption) != std::string::npos; }));
+  EXPECT_EQ(server.received.find("at"), std::string::npos) << "no data before the option is settled";
+  answerAsPortServer(server, false);
+  const std::string data = std::string("at\xff\xff\r\n", 6);
+  ASSERT_TRUE(until(serial, &server, [&] { return server.received.find(data) != std::string::npos; }))
+      << hex(server.received);
+  const std::string& sent = server.received;
+  size_t dataAt = sent.find(data);
+  for (const std::string& setting :
+       {comPort(1, std::string("\x00\x00\x09\x60", 4)), comPort(2, "\x07"), comPort(3, "\x03"), comPort(4, "\x01"),
+        comPort(5, "\x08"), comPort(11, "\x80")}) {
+    size_t at = sent.find(setting);
+    EXPECT_NE(at, std::string::npos);
+    EXPECT_LT(at, dataAt) << "the settings are ahead of the data";
+  }
+  // The server says the carrier is down, then up; an IAC of the data once.
+  EXPECT_TRUE(until(serial, &server, [&] { return serial.carrierLost() == 1; }));
+  server.send(comPort(107, "\x80") + std::string("OK\xff\xff\r\n", 6));
+  EXPECT_EQ(readAll(serial, server, 5), std::string("OK\xff\r\n", 5));
+  EXPECT_TRUE(until(serial, &server, [&] { return serial.carrierLost() == 0; }));
+
+  server.received.clear();
+  serial.flushInput();
+  serial.setDtr(0);
+  serial.setDtr(1);
+  const std::string controls = comPort(12, "\x01") + comPort(5, "\x09") + comPort(5, "\x08");
+  EXPECT_TRUE(until(serial, &server, [&] { return server.received == controls; })) << server.received;
+
+  serial.setCarrierWatch(CarrierWatch::watched);
+  server.send(comPort(107, std::string(1, '\0')) + "NO CARRIER");
+  EXPECT_TRUE(until(serial, &server, [&] { return serial.carrierLost() == 1; }));
+  EXPECT_EQ(serial.dataWaiting(), 0) << "nothing counts as received without the carrier";
+  serial.closePort();
+}
+
+TEST(NetworkSerial, Rfc2217ServerThatNeverAnswersIsUsedAsALine) {
+  Server server;
+  NetworkSerial serial(settingsFor(server.url("rfc2217://")));
+  ASSERT_EQ(serial.openPort(1, standardLineFormat(2400)), 0);
+  serial.sendText("at\r\n");
+  // No answer to any option: after the bound the data goes all the same,
+  // and the connection is the carrier.
+  ASSERT_TRUE(until(serial, &server, [&] { return server.received.find("at\r") != std::string::npos; }));
+  EXPECT_EQ(serial.carrierLost(), 0);
+  server.send("OK\r\n");
+  EXPECT_EQ(readAll(serial, server, 4), "OK\r\n");
+  serial.closePort();
+}
+
+TEST(SerialPorts, EachPortGoesToTheDriverItsSettingNames) {
+  Server server;
+  SerialSettings settings = settingsFor("none");
+  settings.devices = {"none", server.url("TCP://"), "/nonexistent/tty", "tcp://[::1]:4001"};
+  SerialPorts ports(settings);
+  EXPECT_EQ(ports.deviceOf(2), server.url("tcp://"));
+  EXPECT_EQ(ports.deviceOf(3), "/nonexistent/tty");
+  EXPECT_EQ(ports.deviceOf(4), "tcp://[::1]:4001");
+  EXPECT_EQ(ports.openPort(1, standardLineFormat(1200)), serialerror::portAbsent);
+  EXPECT_EQ(ports.openPort(3, standardLineFormat(1200)), serialerror::noSuchDevice);
+  ASSERT_EQ(ports.openPort(2, standardLineFormat(1200)), 0);
+  ports.sendText("at\r\n");
+  for (int pass = 0; pass < 800 && server.received != "at\r\n"; ++pass) {
+    ports.dataWaiting();
+    if (server.accepted()) server.take();
+    poll(nullptr, 0, 5);
+  }
+  EXPECT_EQ(server.received, "at\r\n");
+  EXPECT_GE(ports.waitHandle(), 0);
+  ports.closePort();
+  EXPECT_FALSE(ports.isOpen());
+}
+
+}  // namespace
+
+}  // namespace burolink
