@@ -5,7 +5,7 @@ set -euo pipefail
 
 want_build=(cmake g++ make pkg-config libncurses-dev nlohmann-json3-dev)
 want_test=(libgtest-dev googletest libbenchmark-dev tmux ghostscript
-           dpkg-dev file binutils man-db groff-base lintian)
+           dpkg-dev file binutils man-db groff-base lintian ser2net)
 
 want_package=(dpkg-dev file binutils)
 
