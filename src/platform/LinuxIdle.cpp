@@ -91,14 +91,16 @@ void LinuxIdle::waitFor(int timeout) {
     timeout = boundedBy(timeout, lineRecheckMs);
   }
   if (keyboardFd >= 0) fds[count++] = pollfd{keyboardFd, POLLIN, 0};
-  if (serialFd >= 0) fds[count++] = pollfd{serialFd, POLLIN, 0};
+  if (serialFd >= 0) fds[count++] = pollfd{serialFd, POLLIN | POLLRDHUP, 0};
   if (signals::wakeFd() >= 0) fds[count++] = pollfd{signals::wakeFd(), POLLIN, 0};
 
   int ready = poll(fds, static_cast<nfds_t>(count), timeout);
   for (int i = 0; ready > 0 && i < count; ++i) {
     // A line that hung up stays "ready" for ever; sleep out the interval
-    // rather than spin on it (the driver notices the hang-up itself).
-    bool onlyHangUp = (fds[i].revents & (POLLHUP | POLLERR | POLLNVAL)) && !(fds[i].revents & POLLIN);
+    // rather than spin on it (the driver notices the hang-up itself). A
+    // socket whose server closed shows it as readable: nothing to read.
+    bool onlyHangUp = ((fds[i].revents & (POLLHUP | POLLERR | POLLNVAL)) && !(fds[i].revents & POLLIN)) ||
+                      (fds[i].revents & POLLRDHUP);
     if (fds[i].fd == serialFd && onlyHangUp) {
       int rest = 0;
       for (int j = 0; j < count; ++j) {
