@@ -14,9 +14,12 @@
 
 #include <gtest/gtest.h>
 
+#include "modem/ModemLink.h"
 #include "platform/NetworkAddress.h"
 #include "platform/SerialPorts.h"
 #include "platform/SystemLog.h"
+#include "shell/App.h"
+#include "support/TestPlatform.h"
 
 namespace burolink {
 
@@ -398,6 +401,35 @@ TEST(SerialPorts, EachPortGoesToTheDriverItsSettingNames) {
   EXPECT_EQ(server.received, "at\r\n");
   EXPECT_GE(ports.waitHandle(), 0);
   ports.closePort();
+  EXPECT_FALSE(ports.isOpen());
+}
+
+// The program's driver, noting what the progress row said when a port closed.
+struct WatchedPorts : SerialPorts {
+  using SerialPorts::SerialPorts;
+  std::function<void()> onClose;
+  void closePort() override {
+    if (onClose && isOpen()) onClose();
+    SerialPorts::closePort();
+  }
+};
+
+TEST(SerialPorts, FirstRunSearchShowsNoModemWhereTheHostRefuses) {
+  int refused = 0;
+  {
+    Server gone;
+    refused = gone.port;
+  }
+  SerialSettings settings = settingsFor("none");
+  settings.devices = {"none", "tcp://127.0.0.1:" + std::to_string(refused), "none", "rfc2217://127.0.0.1:0"};
+  WatchedPorts ports(settings);
+  TestPlatform t(&ports);
+  t.idle.limitSeconds = 600;
+  std::vector<std::string> shown;
+  ports.onClose = [&] { shown.push_back(t.text(13, 25, 22)); };
+  EXPECT_EQ(findModem(t.app), 0);
+  ASSERT_EQ(shown.size(), 1u) << "only port 2 opens; the others fail at once";
+  EXPECT_EQ(shown[0], "PORT 2 SHOWS NO MODEM ");
   EXPECT_FALSE(ports.isOpen());
 }
 
