@@ -18,8 +18,8 @@
 #include "platform/NetworkAddress.h"
 #include "platform/SerialPorts.h"
 #include "platform/SystemLog.h"
-#include "shell/App.h"
 #include "support/TestPlatform.h"
+#include "ui/App.h"
 
 namespace burolink {
 
