@@ -227,8 +227,8 @@ TEST_P(Ser2netReports, AllThreeReportsArePulledAndPrintedAsOverADevice) {
   // The printer: the check, then header, report and form feed per bureau.
   const string header = reportHeader();
   EXPECT_EQ(readWhole(dir.file("printer.txt")),
-            string(" \b") + header + crLf + sampleReport(BureauKind::equifax) + "END OF REPORT\f" + header + crLf +
-                sampleReport(BureauKind::transUnion) + "\x07\f" + header + sampleReport(BureauKind::trw) +
+            string(" \b") + header + crLf + sampleReport(Bureau::equifax) + "END OF REPORT\f" + header + crLf +
+                sampleReport(Bureau::transUnion) + "\x07\f" + header + sampleReport(Bureau::trw) +
                 "END -- \f");
 
   // What reached the modem, in order, as over a local device: no telnet
