@@ -9,9 +9,13 @@ want_test=(libgtest-dev googletest libbenchmark-dev tmux ghostscript
 
 want_package=(dpkg-dev file binutils)
 
+# The peers the benchmarks measure the program beside.
+want_bench=(cmake g++ make tmux python3 picocom tio enscript a2ps paps)
+
 needed=("${want_build[@]}")
 [ "${1:-}" = "--test" ] && needed+=("${want_test[@]}")
 [ "${1:-}" = "--package" ] && needed+=("${want_package[@]}")
+[ "${1:-}" = "--bench" ] && needed+=("${want_bench[@]}")
 
 missing=()
 for pkg in "${needed[@]}"; do
