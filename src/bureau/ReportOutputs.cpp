@@ -57,9 +57,14 @@ ReportOutputs::~ReportOutputs() {
 }
 
 // A termination signal in the middle of a capture: what is gathered in
-// memory still reaches "Credit.rpt". The printer is left out, as a printer
-// that stopped taking bytes would hold the exit.
-void ReportOutputs::keepOnShutdown(void* context) { static_cast<ReportOutputs*>(context)->keepFile(); }
+// memory still reaches "Credit.rpt", and a printout says it was cut off (the
+// printer layer gives a stalled printer only a moment while the program is
+// being ended).
+void ReportOutputs::keepOnShutdown(void* context) {
+  auto& out = *static_cast<ReportOutputs*>(context);
+  out.keepFile();
+  out.markIncomplete("PROGRAM ENDED");
+}
 
 void ReportOutputs::keepFile() {
   flushFile();

@@ -25,6 +25,7 @@ namespace burolink {
 namespace {
 
 constexpr int checkStallMilliseconds = 5000;
+constexpr int endingStallMilliseconds = 1000;
 constexpr int stalled = -1;  // our own marker: the printer took nothing in time
 
 long monotonicMilliseconds() {
@@ -373,7 +374,11 @@ int LinuxPrinter::write(const char* data, std::size_t length) {
   if (!open_) return printererror::timeout;
   if (jobError_ != 0) return jobError_;
   if (length == 0) return 0;
-  int written = writeWithin(fd_, data, length, stallMilliseconds_);
+  // While the program is being ended a printer that stopped taking bytes
+  // gets a moment, not the whole stall limit: it must not hold the exit.
+  int stall = signals::pendingTermination() ? std::min(stallMilliseconds_, endingStallMilliseconds)
+                                            : stallMilliseconds_;
+  int written = writeWithin(fd_, data, length, stall);
   if (written == 0) return 0;
   if (isCommand_) {
     if (written == EPIPE) {

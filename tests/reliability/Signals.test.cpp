@@ -137,6 +137,50 @@ TEST_P(Signals, DuringTheCaptureGiveUpTheLineRestoreTheTerminalAndKeepEveryByteR
       << ::testing::PrintToString(run.kept.substr(run.kept.size() > 40 ? run.kept.size() - 40 : 0));
 }
 
+// Streamed to the printer, a report cut off by the signal ends in the mark
+// that says so, and the journal calls it incomplete.
+TEST(SignalsWhilePrinting, APrintoutCutOffEndsInTheIncompleteMark) {
+  if (!burosimBinary) GTEST_SKIP() << "burosim is not built";
+  if (!TmuxSession::available()) GTEST_SKIP() << TmuxSession::missingMessage();
+  TempDir dir;
+  writeDemoConfig(dir);
+  dir.write("report.txt", slowReport());
+  const string printer = dir.file("printer.txt");
+  string simError;
+  auto sim = startBurosim({"--link", dir.file("modem"), "--quick", "--pace", "300",
+                           "--report-file", dir.file("report.txt")},
+                          simError);
+  ASSERT_TRUE(sim) << simError;
+  TmuxSession tmux;
+  ASSERT_TRUE(tmux.start(shellQuote(BUROLINK_BINARY), programOptions(dir, dir.file("modem"), printer)))
+      << tmux.lastError();
+  string why = startEquifaxCall(tmux);
+  ASSERT_TRUE(why.empty()) << why;
+  const int pid = tmux.programPid();
+  ASSERT_GT(pid, 0);
+  ASSERT_TRUE(waitUntil([&] { return readWhole(printer).find("RUN0-") != string::npos ||
+                                     readWhole(printer).size() > 600; }, 60))
+      << "the printout did not get going\n" << tmux.capture();
+  ASSERT_EQ(kill(pid, SIGTERM), 0);
+  ASSERT_TRUE(tmux.waitForExit(20)) << tmux.capture();
+  EXPECT_EQ(tmux.exitStatus(), 128 + SIGTERM);
+
+  const string printed = readWhole(printer);
+  const string mark = "\r\n*** REPORT INCOMPLETE: PROGRAM ENDED ***\r\n\f";
+  ASSERT_GE(printed.size(), mark.size());
+  EXPECT_EQ(printed.substr(printed.size() - mark.size()), mark)
+      << ::testing::PrintToString(printed.substr(printed.size() > 80 ? printed.size() - 80 : 0));
+  EXPECT_EQ(printed.find("END OF REPORT"), string::npos);
+  EXPECT_EQ(printed.find("*** REPORT INCOMPLETE"), printed.size() - mark.size() + 2) << "marked once";
+
+  CallRecord call;
+  string journal = readWhole(dir.file(journalFileName));
+  ASSERT_TRUE(parseJournalLine(journal.substr(0, journal.find('\n')), call)) << journal;
+  EXPECT_EQ(call.result, "PROGRAM ENDED");
+  EXPECT_TRUE(call.incomplete);
+  EXPECT_EQ(call.kept, "printer");
+}
+
 INSTANTIATE_TEST_SUITE_P(Capture, Signals,
                          ::testing::Values(SignalCase{SIGTERM, "SIGTERM"}, SignalCase{SIGHUP, "SIGHUP"},
                                            SignalCase{SIGINT, "SIGINT"}, SignalCase{SIGUSR1, "SIGUSR1"},
