@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <utility>
 
 #include "platform/FileDescriptor.h"
@@ -43,12 +44,27 @@ long readLockOwner(const std::string& path) {
 
 bool processAlive(long pid) { return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH; }
 
+// How long a lock file that names no process may be one still being written.
+constexpr long graceSeconds = 5;
+
+// Changed within the grace period. A time far ahead counts as old, or a
+// planted file dated in the future would block the port for good.
+bool changedJustNow(const std::string& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) return false;
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  long age = static_cast<long>(now.tv_sec - info.st_mtim.tv_sec);
+  return age >= -graceSeconds && age <= graceSeconds;
+}
+
 // 0 when no live process holds the lock at path (a stale one is removed).
+// A stale lock that cannot be removed (another user's in a sticky folder)
+// is then passed over, and flock alone guards the port.
 int checkExistingLock(const std::string& path) {
   long owner = readLockOwner(path);
   if (owner == 0) return 0;  // no lock file
-  // An unreadable or empty lock may be one being written right now: in use.
-  if (owner == unknownOwner || processAlive(owner)) return serialerror::portInUse;
+  if (owner == unknownOwner ? changedJustNow(path) : processAlive(owner)) return serialerror::portInUse;
   ::unlink(path.c_str());
   return 0;
 }

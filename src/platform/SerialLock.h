@@ -21,7 +21,9 @@ class SerialLock {
   // Gives back what it holds, then locks devicePath. 0 when the lock is
   // taken, or when no lock directory is writable (the caller then relies on
   // flock alone); serialerror::portInUse when a live process holds it. A
-  // lock left by a dead process is removed first.
+  // lock left by a dead process, or one naming no process (empty, unreadable,
+  // not a pid) that has not changed for a few seconds, is stale and removed
+  // first; a stale one that cannot be removed leaves the port to flock alone.
   int acquire(const std::string& devicePath, const std::vector<std::string>& lockDirs);
   // Removes the lock file if it still names this process; safe to call twice.
   void release();

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <string>
 #include <thread>
@@ -262,6 +263,54 @@ TEST(TermiosSerial, LockFileTakenReplacingAStaleOneAndRemovedAtClose) {
     serial.closePort();
     EXPECT_FALSE(rig.dir.has(rig.pty.lockName()));
     EXPECT_EQ(openStandard(other), 0);
+  }
+}
+
+// A lock file that names no live process blocked the port for good (error
+// 55 on every try), and any local user can make one. After a short grace
+// period, for one being written, it is stale and taken over.
+TEST(TermiosSerial, LockFileNamingNoProcessIsTakenOverAfterAGracePeriod) {
+  struct Case {
+    const char* name;
+    std::string content;
+    bool link;         // a symbolic link to nowhere instead of a file
+    long ageSeconds;   // negative: dated in the future
+    bool taken;
+  };
+  const Case cases[] = {
+      {"empty, just written", "", false, 0, false},
+      {"half a pid, just written", "     ", false, 1, false},
+      {"empty, a minute old", "", false, 60, true},
+      {"not a pid, a minute old", "hello\n", false, 60, true},
+      {"pid 0, a minute old", pidText(0), false, 60, true},
+      {"a link to nowhere, a minute old", "", true, 60, true},
+      {"empty, dated an hour ahead", "", false, -3600, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig;
+    const std::string lock = rig.dir.file(rig.pty.lockName());
+    if (c.link) {
+      ASSERT_EQ(symlink(rig.dir.file("nowhere").c_str(), lock.c_str()), 0);
+    } else {
+      rig.dir.write(rig.pty.lockName(), c.content);
+    }
+    timespec when[2];
+    clock_gettime(CLOCK_REALTIME, &when[0]);
+    when[0].tv_sec -= c.ageSeconds;
+    when[1] = when[0];
+    ASSERT_EQ(utimensat(AT_FDCWD, lock.c_str(), when, AT_SYMLINK_NOFOLLOW), 0);
+    TermiosSerial serial(rig.settings);
+    if (c.taken) {
+      ASSERT_EQ(openStandard(serial), 0);
+      EXPECT_EQ(rig.dir.read(rig.pty.lockName()), pidText(getpid()));
+      serial.closePort();
+      EXPECT_FALSE(rig.dir.has(rig.pty.lockName()));
+    } else {
+      EXPECT_EQ(openStandard(serial), serialerror::portInUse);
+      struct stat info {};
+      ASSERT_EQ(lstat(lock.c_str(), &info), 0) << "a lock being written was removed";
+    }
   }
 }
 
