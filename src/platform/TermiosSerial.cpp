@@ -159,6 +159,9 @@ int TermiosSerial::openDevice(const std::string& path, const LineFormat& format)
     int raise = TIOCM_DTR | TIOCM_RTS;
     ::ioctl(fd, TIOCMBIS, &raise);
   }
+  // Whatever came before the port was ours (a modem's old answer, the tail
+  // of the last call) would be taken as the answer to what is sent next.
+  ::tcflush(fd, TCIFLUSH);
   open_ = true;
   dtrLevel_ = 1;
   carrierWatch_ = format.carrierWatch;
