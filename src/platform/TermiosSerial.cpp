@@ -233,7 +233,9 @@ void TermiosSerial::restoreAndClose() {
   long deadline = nowMs() + drainLimitMs;
   int queued = 0;
   while (::ioctl(fd, TIOCOUTQ, &queued) == 0 && queued > 0 && nowMs() < deadline) ::poll(nullptr, 0, 10);
-  ::tcflush(fd, TCOFLUSH);
+  // Only what the bound left behind: a pseudo-terminal's queue reads empty
+  // while the far end has not read it yet, and a flush would take it back.
+  if (queued > 0) ::tcflush(fd, TCOFLUSH);
   termios restore = *saved_;
   // HUPCL would drop DTR at the last close; it keeps the level setDtr gave it.
   if (dtrLevel_ == 1) restore.c_cflag &= ~static_cast<tcflag_t>(HUPCL);

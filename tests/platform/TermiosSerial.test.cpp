@@ -594,6 +594,49 @@ TEST(TermiosSerial, AfterTheProgramClosesTheLineTheCarrierReadsLost) {
   serial.closePort();
 }
 
+// What came while the port was not ours is no answer to what is sent next:
+// a modem's "OK" from before, or the tail of the last report, which would
+// also fill the ring and send the next call's first bytes behind an XOFF.
+TEST(TermiosSerial, OpeningDiscardsWhatCameBefore) {
+  Rig rig;
+  TermiosSerial serial(rig.settings);
+  termios raw = rig.pty.settings();
+  cfmakeraw(&raw);
+  tcsetattr(rig.pty.slave, TCSANOW, &raw);  // no echo of it to the far end
+  writeAll(rig.pty.master, "OK\r\n");
+  int queued = 0;
+  for (int waits = 0; waits < 800 && queued < 4; ++waits) {
+    ioctl(rig.pty.slave, FIONREAD, &queued);
+    poll(nullptr, 0, 5);
+  }
+  ASSERT_EQ(queued, 4);
+  ASSERT_EQ(openStandard(serial), 0);
+  EXPECT_EQ(serial.dataWaiting(), 0) << "an old OK taken as the modem's answer";
+
+  writeAll(rig.pty.master, pattern(3000));
+  ASSERT_TRUE(waitReceived(serial, 3000));
+  serial.closePort();
+  ASSERT_EQ(openStandard(serial), 0);
+  EXPECT_EQ(serial.dataWaiting(), 0);
+  EXPECT_EQ(serial.sendText("AT\r"), 0);
+  EXPECT_EQ(readBytes(rig.pty.master, 3), "AT\r");
+  writeAll(rig.pty.master, "OK\r\n");
+  ASSERT_TRUE(waitReceived(serial, 4));
+  EXPECT_EQ(readChars(serial, 4), "OK\r\n");
+  EXPECT_EQ(serial.dataWaiting(), 0);
+}
+
+// A far end slower than the close ("ATH0" after ESC in the dial wait) still
+// gets the last bytes sent: a pseudo-terminal's queue reads empty at once.
+TEST(TermiosSerial, ClosingKeepsWhatTheFarEndHasNotReadYet) {
+  Rig rig;
+  TermiosSerial serial(rig.settings);
+  ASSERT_EQ(openStandard(serial), 0);
+  EXPECT_EQ(serial.sendText("ATH0\r"), 0);
+  serial.closePort();
+  EXPECT_EQ(readBytes(rig.pty.master, 5), "ATH0\r");
+}
+
 // Bytes the kernel still holds for the driver's device.
 int heldByKernel(const TermiosSerial& serial) {
   int queued = -1;
