@@ -14,6 +14,11 @@ namespace {
 constexpr int formFeed = 12;
 constexpr const char* overrunMessage = "LINE OVERRUN - REPORT INCOMPLETE";
 
+// A block is what the driver's receive buffer holds at most: processed in
+// well under a millisecond, so the keyboard, the carrier and the clock,
+// looked at once a block, are still looked at within a few milliseconds.
+constexpr int blockBytes = 2048;
+
 struct Capture {
   TextMatcher marker;
   TextMatcher noCarrier;
@@ -21,16 +26,48 @@ struct Capture {
   bool overrun = false;  // the driver dropped received bytes during this capture
 };
 
+void keepRun(App& app, ReportOutputs& out, const unsigned char* run, std::size_t length,
+             bool moreFollow) {
+  OutputTrouble trouble = out.write(run, length, moreFollow);
+  if (trouble != OutputTrouble::none) showProgress(app, troubleMessage(trouble));
+}
+
 // Form feeds and zero bytes are never kept; every other byte goes to the
-// outputs and to the matchers that stand in for the tail text.
+// outputs and to the matchers that stand in for the tail text. A block is
+// taken as a loop taking one byte a pass would take it: up to the byte that
+// completes a matcher, the rest given back to the driver unread, so the
+// checks of the pass see what they would have seen after that byte.
+bool keepBlock(App& app, ReportOutputs& out, Capture& capture) {
+  unsigned char block[blockBytes];
+  const int taken = app.io.serial.readBlock(block, blockBytes);
+  if (taken <= 0) return false;
+  int used = 0;
+  for (bool completed = false; used < taken && !completed;) {
+    unsigned char byte = block[used++];
+    if (byte == formFeed || byte == 0) continue;
+    bool markerSeen = feedByte(capture.marker, byte);
+    completed = feedByte(capture.noCarrier, byte) || markerSeen;
+  }
+  if (used < taken) app.io.serial.putBack(block + used, taken - used);
+  app.vars.callTrace.bytes += used;
+  int runStart = 0;
+  for (int i = 0; i < used; ++i) {
+    if (block[i] != formFeed && block[i] != 0) continue;
+    keepRun(app, out, block + runStart, static_cast<std::size_t>(i - runStart), true);
+    runStart = i + 1;
+  }
+  keepRun(app, out, block + runStart, static_cast<std::size_t>(used - runStart), used < taken);
+  return true;
+}
+
+// One received byte, kept as keepBlock keeps it.
 void keepByte(App& app, ReportOutputs& out, Capture& capture, int byte) {
   ++app.vars.callTrace.bytes;
   if (byte == formFeed || byte == 0) return;
   auto kept = static_cast<unsigned char>(byte);
   feedByte(capture.marker, kept);
   feedByte(capture.noCarrier, kept);
-  OutputTrouble trouble = out.write(kept);
-  if (trouble != OutputTrouble::none) showProgress(app, troubleMessage(trouble));
+  keepRun(app, out, &kept, 1, false);
 }
 
 // A line that outran the receive buffer lost bytes: the user must know.
@@ -98,15 +135,13 @@ void captureReport(App& app, const ConfigRecord& config, ReportOutputs& out,
                    double start) {
   // The tail text is only ever searched for these two, so matchers fed byte
   // by byte stand in for it at a fixed cost per byte.
-  Capture capture{makeMatcher(endMarker), makeMatcher("NO CARRIER"), app.io.serial.bytesLost()};
+  Capture capture;
+  capture.marker = makeMatcher(endMarker);
+  capture.noCarrier = makeMatcher("NO CARRIER");
+  capture.lostAtStart = app.io.serial.bytesLost();
   for (bool ended = false; !ended && !app.vars.programEnded;) {
-    bool active = false;
-    int byte = takeByte(app);
-    if (byte >= 0) {
-      active = true;
-      keepByte(app, out, capture, byte);
-      noticeOverrun(app, capture);
-    }
+    bool active = keepBlock(app, out, capture);
+    if (active) noticeOverrun(app, capture);
     KeyTaken key = takeKey(app);
     if (key == KeyTaken::escape) {
       showProgress(app, "USER ABORTED");

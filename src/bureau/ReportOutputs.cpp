@@ -1,5 +1,7 @@
 #include "bureau/ReportOutputs.h"
 
+#include <cstring>
+
 #include "config/ConfigRecord.h"
 #include "platform/ShutdownHooks.h"
 #include "ui/App.h"
@@ -131,6 +133,16 @@ void ReportOutputs::fileBytes(const char* data, std::size_t length) {
   if (fileBuffer_.size() >= blockSize) flushFile();
 }
 
+void ReportOutputs::fileBytesWithoutBel(const char* data, std::size_t length) {
+  const char* end = data + length;
+  while (data < end) {
+    const void* found = std::memchr(data, bel, static_cast<std::size_t>(end - data));
+    const char* stop = found ? static_cast<const char*>(found) : end;
+    fileBytes(data, static_cast<std::size_t>(stop - data));
+    data = stop + (found ? 1 : 0);
+  }
+}
+
 void ReportOutputs::closeFile() {
   flushFile();
   int result = file_.close();
@@ -255,15 +267,22 @@ void ReportOutputs::headerToPrinter() {
   flushAll();
 }
 
-OutputTrouble ReportOutputs::write(unsigned char byte) {
-  char ch = static_cast<char>(byte);
-  if (fileRoute_ && !(byte == bel && bureau_ == Bureau::transUnion && fileRouteByCaptureOnly_)) {
-    fileBytes(&ch, 1);
+OutputTrouble ReportOutputs::write(unsigned char byte) { return write(&byte, 1, false); }
+
+OutputTrouble ReportOutputs::write(const unsigned char* bytes, std::size_t length, bool moreFollow) {
+  if (length == 0) return newTrouble();
+  const char* data = reinterpret_cast<const char*>(bytes);
+  if (fileRoute_) {
+    if (bureau_ == Bureau::transUnion && fileRouteByCaptureOnly_) {
+      fileBytesWithoutBel(data, length);
+    } else {
+      fileBytes(data, length);
+    }
   }
-  if (printerRoute_ && printerError_ == 0) printerBytes(&ch, 1);
+  if (printerRoute_ && printerError_ == 0) printerBytes(data, length);
   // A line is on disk and on paper once the bureau pauses after it; while
   // bytes keep coming they go out in blocks.
-  if (byte == lineFeed && !app_.io.serial.dataWaiting()) flushAll();
+  if (bytes[length - 1] == lineFeed && !moreFollow && !app_.io.serial.dataWaiting()) flushAll();
   return newTrouble();
 }
 

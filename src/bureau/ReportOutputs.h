@@ -42,6 +42,9 @@ class ReportOutputs {
   // Bytes go out in blocks of up to 4 KB, and at a line end when no more
   // received bytes are waiting. Each trouble is answered once, when it happens.
   OutputTrouble write(unsigned char byte);
+  // The same for a run of kept bytes; `moreFollow`: the caller holds more
+  // received bytes behind the run, so a line end that closes it is no pause.
+  OutputTrouble write(const unsigned char* bytes, std::size_t length, bool moreFollow);
   // The end marker arrived: the closing form feed to the printer, then close.
   // Answers the trouble the report had, if any (fileFailed before
   // printerFailed, told already or not), so that the end is not announced as
@@ -67,6 +70,7 @@ class ReportOutputs {
   void reset(Bureau bureau);
   int createFile();
   void fileBytes(const char* data, std::size_t length);
+  void fileBytesWithoutBel(const char* data, std::size_t length);
   void flushFile();
   void closeFile();
   void printerBytes(const char* data, std::size_t length);

@@ -31,13 +31,6 @@ TextMatcher makeMatcher(const std::string& target) {
   return matcher;
 }
 
-bool feedByte(TextMatcher& matcher, unsigned char byte) {
-  if (matcher.seen) return true;
-  matcher.state = matcher.next[matcher.state * byteValues + byte];
-  if (matcher.state == matcher.target.size()) matcher.seen = true;
-  return matcher.seen;
-}
-
 bool feedText(TextMatcher& matcher, const std::string& text) {
   for (char c : text) feedByte(matcher, static_cast<unsigned char>(c));
   return matcher.seen;

@@ -18,7 +18,13 @@ struct TextMatcher {
 
 TextMatcher makeMatcher(const std::string& target);
 // Feeds one byte; true once the target has appeared (it stays seen).
-bool feedByte(TextMatcher& matcher, unsigned char byte);
+// Inline: a capture feeds every byte of a report to two of them.
+inline bool feedByte(TextMatcher& matcher, unsigned char byte) {
+  if (matcher.seen) return true;
+  matcher.state = matcher.next[matcher.state * 256 + byte];
+  if (matcher.state == matcher.target.size()) matcher.seen = true;
+  return matcher.seen;
+}
 bool feedText(TextMatcher& matcher, const std::string& text);
 bool targetSeen(const TextMatcher& matcher);
 // As if the text fed so far had been thrown away.

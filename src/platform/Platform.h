@@ -90,6 +90,20 @@ class SerialDriver {
   virtual void flushInput() = 0;
   virtual int dataWaiting() = 0;
   virtual int readChar() = 0;
+  // Up to `most` received bytes at once, oldest first: the bytes dataWaiting
+  // and readChar would hand out one by one, and 0 where dataWaiting says 0.
+  // Here one a call; a driver that hands out more takes back with putBack.
+  virtual int readBlock(unsigned char* into, int most) {
+    if (most < 1 || !dataWaiting()) return 0;
+    into[0] = static_cast<unsigned char>(readChar());
+    return 1;
+  }
+  // The last `count` bytes of the block just read, unused: they are waiting
+  // again, first, as if never read. Nothing may be read in between.
+  virtual void putBack(const unsigned char* bytes, int count) {
+    (void)bytes;
+    (void)count;
+  }
   // 0 when sent (or dropped by carrier watch), else a failure number.
   virtual int sendText(const std::string& text) = 0;
   virtual void setCarrierWatch(CarrierWatch watch) = 0;

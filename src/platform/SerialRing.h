@@ -1,4 +1,6 @@
 #pragma once
+#include <cstddef>
+#include <cstring>
 
 namespace burolink {
 
@@ -36,6 +38,38 @@ inline int ringPop(SerialRing& ring) {
   ring.head = (ring.head + 1) % serialRingSize;
   --ring.count;
   return byte;
+}
+
+// Moves up to `most` of the oldest bytes out, in order; how many it moved.
+inline int ringTake(SerialRing& ring, unsigned char* into, int most) {
+  int taken = ring.count < most ? ring.count : most;
+  int first = serialRingSize - ring.head;
+  if (first > taken) first = taken;
+  std::memcpy(into, ring.bytes + ring.head, static_cast<std::size_t>(first));
+  std::memcpy(into + first, ring.bytes, static_cast<std::size_t>(taken - first));
+  ring.head = (ring.head + taken) % serialRingSize;
+  ring.count -= taken;
+  return taken;
+}
+
+// Appends bytes that fit (at most ringRoom of them).
+inline void ringAppend(SerialRing& ring, const unsigned char* bytes, int count) {
+  int tail = (ring.head + ring.count) % serialRingSize;
+  int first = serialRingSize - tail;
+  if (first > count) first = count;
+  std::memcpy(ring.bytes + tail, bytes, static_cast<std::size_t>(first));
+  std::memcpy(ring.bytes, bytes + first, static_cast<std::size_t>(count - first));
+  ring.count += count;
+}
+
+// Puts bytes that fit back in front of the oldest.
+inline void ringPutBack(SerialRing& ring, const unsigned char* bytes, int count) {
+  ring.head = (ring.head + serialRingSize - count) % serialRingSize;
+  int first = serialRingSize - ring.head;
+  if (first > count) first = count;
+  std::memcpy(ring.bytes + ring.head, bytes, static_cast<std::size_t>(first));
+  std::memcpy(ring.bytes, bytes + first, static_cast<std::size_t>(count - first));
+  ring.count += count;
 }
 
 inline void ringClear(SerialRing& ring) {

@@ -284,6 +284,11 @@ bool TermiosSerial::pullInput() {
 }
 
 void TermiosSerial::takeBytes(const unsigned char* bytes, long count) {
+  if (!xonXoff_) {
+    long room = ringRoom(ring_);
+    ringAppend(ring_, bytes, static_cast<int>(count < room ? count : room));
+    return;
+  }
   for (long i = 0; i < count; ++i) {
     unsigned char byte = bytes[i];
     if (xonXoff_ && byte == xonByte) {
@@ -348,6 +353,28 @@ int TermiosSerial::readChar() {
   int byte = ringPop(ring_);
   sendXonIfDrained();
   return byte;
+}
+
+int TermiosSerial::readBlock(unsigned char* into, int most) {
+  if (!open_ || most <= 0) return 0;
+  if (signals::pendingTermination()) {
+    // As dataWaiting: only what the ring holds, so the loop reaches its wait.
+    if (carrierWatch_ == CarrierWatch::watched && lostCarrier_ == 1) return 0;
+  } else {
+    // The kernel is asked once a block, for all the ring has room for.
+    passesSinceRefill_ = 0;
+    pullInput();
+    if (carrierWatch_ == CarrierWatch::watched && (carrierCheckDue() ? checkCarrierLost() : lostCarrier_ == 1)) return 0;
+  }
+  int taken = ringTake(ring_, into, most);
+  sendXonIfDrained();
+  return taken;
+}
+
+void TermiosSerial::putBack(const unsigned char* bytes, int count) {
+  // The block left the ring room for itself, and nothing was read since.
+  if (count > ringRoom(ring_)) count = ringRoom(ring_);
+  ringPutBack(ring_, bytes, count);
 }
 
 void TermiosSerial::sendXonIfDrained() {

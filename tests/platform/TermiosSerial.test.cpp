@@ -684,6 +684,36 @@ TEST(TermiosSerial, MoreThanTheRingHoldsWaitsInTheKernelAndNothingIsLost) {
   EXPECT_EQ(serial.bytesLost(), 0);  // a pseudo-terminal keeps no overrun count: none known
 }
 
+TEST(TermiosSerial, BlocksHandOutTheBytesInOrderAndTakeBackWhatWasNotUsed) {
+  // Odd block and put-back sizes walk the ring's edge, with either way of
+  // taking bytes into the ring.
+  for (FlowControl flow : {FlowControl::none, FlowControl::xonXoff}) {
+    SCOPED_TRACE(flow == FlowControl::none ? "no flow control" : "XON/XOFF");
+    Rig rig;
+    TermiosSerial serial(rig.settings);
+    ASSERT_EQ(openStandard(serial, 2400, flow), 0);
+    const std::string incoming = pattern(5000);
+    std::string got;
+    std::size_t sent = 0;
+    for (int round = 0; got.size() < incoming.size() && round < 2000; ++round) {
+      if (sent < incoming.size() && heldByKernel(serial) < 1000) {
+        std::string piece = incoming.substr(sent, 700);
+        sent += piece.size();
+        writeAll(rig.pty.master, piece);
+        ASSERT_TRUE(waitReceived(serial, 1));
+      }
+      unsigned char block[333];
+      int taken = serial.readBlock(block, 1 + round % 333);
+      if (taken <= 0) continue;
+      int unused = round % 3 == 0 ? taken / 2 : 0;
+      serial.putBack(block + taken - unused, unused);
+      got.append(reinterpret_cast<char*>(block), static_cast<std::size_t>(taken - unused));
+    }
+    EXPECT_EQ(got, incoming);
+    EXPECT_EQ(serial.dataWaiting(), 0);
+  }
+}
+
 TEST(TermiosSerial, XoffGoesOutWhileTheRingIsBeingEmptiedSlowly) {
   Rig rig;
   TermiosSerial serial(rig.settings);
