@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "platform/Ascii.h"
+
 namespace burolink {
 
 namespace {
@@ -123,7 +125,7 @@ std::string firstPrompt(Bureau kind) {
 
 int lineEnd(Bureau kind, int step) {
   if (kind == Bureau::trw && (step == 1 || step == 2)) return 13;
-  return 19;
+  return ascii::dc3;
 }
 
 int lineSteps(Bureau kind) { return kind == Bureau::trw ? 3 : 2; }

@@ -7,6 +7,7 @@
 #include <deque>
 
 #include "BureauScript.h"
+#include "platform/Ascii.h"
 
 namespace burolink {
 
@@ -388,8 +389,8 @@ struct Sim::Inner {
     BureauLog& l = log(s.kind);
     if (c == 4 && s.reportPhase) l.eotReceived = true;
     if (s.reportPhase) {
-      if (c == 19 && !setup().ignoreXoff) s.held = true;
-      if (c == 17 && s.held) {
+      if (c == ascii::dc3 && !setup().ignoreXoff) s.held = true;
+      if (c == ascii::dc1 && s.held) {
         s.held = false;
         sourceReady(now);
       }

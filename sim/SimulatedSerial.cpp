@@ -2,11 +2,13 @@
 
 #include <limits>
 
+#include "platform/Ascii.h"
+
 namespace burolink {
 
 namespace {
-constexpr char xon = 17;
-constexpr char xoff = 19;
+constexpr char xon = ascii::dc1;
+constexpr char xoff = ascii::dc3;
 }  // namespace
 
 SimulatedSerial::SimulatedSerial(Sim& sim) : sim_(sim) {}

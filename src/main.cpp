@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Version.h"
 #include "bureau/BureauCalls.h"
 #include "bureau/ReportOutputs.h"
 #include "config/ConfigRecord.h"
@@ -35,13 +36,12 @@ namespace burolink {
 
 namespace {
 
-const char* const versionLine = "BUROLINK 2.15\n";
-
+// The program and its version go in place of the %s.
 const char* const helpText =
     "Usage: burolink [--dir DIR] [/FILE]\n"
     "       burolink [--dir DIR] --journal [N] | --reprint | --postscript [FILE]\n"
     "\n"
-    "BUROLINK 2.15 dials a credit bureau through a Hayes modem and prints the\n"
+    "%s dials a credit bureau through a Hayes modem and prints the\n"
     "report. It needs a terminal of at least 80 x 25; its files are kept in\n"
     "the data folder (the current directory unless --dir or BUROLINK_DIR).\n"
     "\n"
@@ -192,10 +192,10 @@ int runBurolink(int argc, char** argv) {
   }
   switch (options.action) {
     case EntryAction::help:
-      std::fputs(helpText, stdout);
+      std::printf(helpText, programAndVersion);
       return 0;
     case EntryAction::version:
-      std::fputs(versionLine, stdout);
+      std::printf("%s\n", programAndVersion);
       return 0;
     default:
       break;

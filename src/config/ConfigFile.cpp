@@ -62,8 +62,8 @@ void setDefaultConfig(ConfigRecord& record) {
   record.irq = 0;
   assignText(record.dialString, "ATDT");
   assignText(record.modemResetString, "ATZ");
-  record.postScriptPrinter = -2;  // NO
-  record.fieldEndBeep = 1;        // YES
+  record.postScriptPrinter = NO;
+  record.fieldEndBeep = YES;
   record.trw.modemSpeed = 1200;
   assignText(record.trw.modemInitString, "ATV1X4M1F4%C0\\N0");
   record.transUnion.modemSpeed = 2400;
@@ -118,7 +118,7 @@ int saveConfigDialog(App& app, ConfigRecord& record) {
     if (edited != "Y") {
       printAt(app, 15, 26, " Data is not saved ");
       pauseFor(app, 1);
-      return -2;
+      return NO;
     }
     int error = writeConfigFile(app, record);
     if (error != 0) return reportSaveFailure(app, error);

@@ -13,7 +13,7 @@ bool fileExists(App& app, const std::string& name);
 // reported in a box and taken as empty.
 void loadConfig(App& app, ConfigRecord& record);
 void setDefaultConfig(ConfigRecord& record);
-// 1 saved, -2 not saved (answer not Y), 0 left with ESC or the save failed.
+// 1 saved, NO not saved (answer not Y), 0 left with ESC or the save failed.
 int saveConfigDialog(App& app, ConfigRecord& record);
 // Writes the record over "BUROLINK.cfg" without ever leaving a torn file.
 int writeConfigFile(App& app, const ConfigRecord& record);  // 0 or errno

@@ -52,7 +52,7 @@ std::string hardwareEditText(const ConfigRecord& record, int field) {
   }
 }
 
-std::int16_t flagFor(const std::string& answer) { return answer == "Y" ? 1 : -2; }
+std::int16_t flagFor(const std::string& answer) { return answer == "Y" ? YES : NO; }
 
 // A value left as it was keeps its bytes (a flag other than YES or NO, zero
 // text bytes); a changed one is stored in the record's own form.

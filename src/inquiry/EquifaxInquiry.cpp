@@ -1,11 +1,10 @@
 #include "customer/CustomerTexts.h"
 #include "inquiry/Inquiry.h"
+#include "platform/Ascii.h"
 
 namespace burolink {
 
 namespace {
-
-const char dc3 = 19;
 
 bool isJoint(const CustomerRecord& r) { return !fieldText(r.spouseName).empty(); }
 
@@ -46,13 +45,14 @@ std::string previousAddressSegment(const CustomerRecord& r) {
 
 std::string buildEquifaxInquiry(const CustomerRecord& record) {
   return nameSegment(record) + currentAddressSegment(record) + "I-S-" + ssnText(record) + "," +
-         spouseNumberSegment(record) + birthSegment(record) + previousAddressSegment(record) + dc3;
+         spouseNumberSegment(record) + birthSegment(record) + previousAddressSegment(record) +
+         ascii::dc3;
 }
 
 std::string buildEquifaxSsnSearch(const CustomerRecord& record) {
   std::string ssn = ssnText(record);
   if (ssn.size() != 9) return {};
-  return "DTEC-" + dashedSsn(ssn) + "." + dc3;
+  return "DTEC-" + dashedSsn(ssn) + "." + ascii::dc3;
 }
 
 }  // namespace burolink

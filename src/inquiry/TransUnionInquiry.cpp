@@ -1,11 +1,10 @@
 #include "customer/CustomerTexts.h"
 #include "inquiry/Inquiry.h"
+#include "platform/Ascii.h"
 
 namespace burolink {
 
 namespace {
-
-const char dc3 = 19;
 
 bool isJoint(const CustomerRecord& r) { return !fieldText(r.spouseName).empty(); }
 
@@ -47,13 +46,13 @@ std::string numberSegment(const CustomerRecord& r) {
 
 std::string buildTransUnionInquiry(const CustomerRecord& record) {
   return nameSegment(record) + currentAddressSegment(record) + previousAddressSegment(record) +
-         numberSegment(record) + dc3;
+         numberSegment(record) + ascii::dc3;
 }
 
 std::string buildTransUnionSsnSearch(const CustomerRecord& record) {
   std::string ssn = ssnText(record);
   if (ssn.size() != 9) return {};
-  return "TRCE " + dashedSsn(ssn) + dc3;
+  return "TRCE " + dashedSsn(ssn) + ascii::dc3;
 }
 
 }  // namespace burolink

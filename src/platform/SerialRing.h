@@ -2,6 +2,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include "platform/Ascii.h"
+
 namespace burolink {
 
 // The driver's receive buffer: circular, emptied in arrival order.
@@ -10,8 +12,8 @@ constexpr int serialRingSize = 2048;
 
 // The in-band handshake every driver does itself: the far end is stopped
 // above one count of waiting bytes and let go below the other.
-constexpr unsigned char xonByte = 17;
-constexpr unsigned char xoffByte = 19;
+constexpr unsigned char xonByte = ascii::dc1;
+constexpr unsigned char xoffByte = ascii::dc3;
 constexpr int xoffAbove = 1536;
 constexpr int xonBelow = 512;
 

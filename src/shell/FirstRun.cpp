@@ -15,7 +15,6 @@ namespace burolink {
 namespace {
 
 constexpr double firstVersionWithoutSearch = 15;
-constexpr int notSaved = -2;
 
 void showFirstRunNotice(App& app) {
   drawBox(app, 5, 5, 11, 75);
@@ -45,11 +44,11 @@ int runFirstTimeSetup(App& app, ConfigRecord& config) {
   editHardware(app, config);
   editBureauData(app, config);
   int result = saveConfigDialog(app, config);
-  if (result != notSaved) return result;
+  if (result != NO) return result;
   app.io.serial.closePort();
   if (app.io.printer.jobOpen()) app.io.printer.closeJob();
   showClosingScreen(app);
-  return notSaved;
+  return NO;
 }
 
 // Linux has no DOS version service; a version below 15 keeps the modem search.

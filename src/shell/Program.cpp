@@ -38,7 +38,6 @@ MenuDefinition mainMenu() {
 }  // namespace
 
 int runProgram(App& app, const std::string& commandTail) {
-  app.vars.versionText = " 2.15";
   if (startUp(app, commandTail) && !app.vars.programEnded) runMainMenu(app);
   // First-run set-up that was not saved has closed everything and said goodbye.
   if (app.vars.programEnded) return 0;
@@ -58,10 +57,6 @@ bool startUp(App& app, const std::string& commandTail) {
   clearScreen(app);
 
   ProgramState& vars = app.vars;
-  vars.titleLine = "BUROLINK" + vars.versionText;
-  vars.formFeedChar = "\f";
-  vars.crLf = "\r\n";
-  vars.dc3Char = "\x13";
   vars.debugMode = NO;
   vars.sendWakeUps = NO;
   vars.monochrome = detectMonochrome(app);

@@ -2,9 +2,11 @@
 // The program-wide variables, one instance for the whole run.
 #include <string>
 
+#include "Version.h"
 #include "config/ConfigRecord.h"
 #include "customer/CustomerRecord.h"
 #include "journal/CallTrace.h"
+#include "platform/Ascii.h"
 
 namespace burolink {
 
@@ -12,13 +14,14 @@ constexpr int YES = 1;
 constexpr int NO = -2;
 
 struct ProgramState {
-  std::string versionText = " 2.15";
-  // Start-up sets these; they start with the same values so that a part of
-  // the program can be run on its own.
-  std::string titleLine = "BUROLINK 2.15";
+  // The same for the whole run.
+  std::string versionText = std::string(" ") + versionNumber;
+  std::string titleLine = programAndVersion;
   std::string formFeedChar = "\f";
   std::string crLf = "\r\n";
-  std::string dc3Char = "\x13";
+  std::string dc3Char = std::string(1, ascii::dc3);
+  // Start-up sets these; they start with the same values so that a part of
+  // the program can be run on its own.
   int debugMode = NO;
   int sendWakeUps = NO;
   int monochrome = NO;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "Version.h"
 #include "bureau/ReportOutputs.h"
 #include "config/ConfigFile.h"
 #include "request/ReportRequest.h"
@@ -24,7 +25,7 @@ const string reportBody = "SAMPLE REPORT LINE ONE\r\nLINE (TWO) \\ END\r\n";
 string afterPrompt(Bureau kind) { return kind == Bureau::trw ? "" : "\r\n"; }
 
 string header() {
-  return string(31, ' ') + "Credit Report For \r\n" + string(34, ' ') + "BUROLINK 2.15\r\n";
+  return string(31, ' ') + "Credit Report For \r\n" + string(34, ' ') + programAndVersion + "\r\n";
 }
 
 // The simulated modem and bureaus, each bureau sending the short report.

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Version.h"
 #include "config/ConfigRecord.h"
 #include "support/TestPlatform.h"
 
@@ -18,7 +19,7 @@ namespace {
 
 const std::string report = "LINE 1\r\n\aBELL LINE\r\n  END OF REPORT\r\n";
 const std::string header =
-    std::string(31, ' ') + "Credit Report For \r\n" + std::string(34, ' ') + "BUROLINK 2.15\r\n";
+    std::string(31, ' ') + "Credit Report For \r\n" + std::string(34, ' ') + programAndVersion + "\r\n";
 
 struct Settings {
   int debugMode = NO;
@@ -146,7 +147,7 @@ TEST(ReportOutputs, HeaderLinesAreCentredWithHalvesRoundedToEven) {
     t.app.vars.organisationName = c.organisation;
     std::string line1 = "Credit Report For " + c.organisation;
     EXPECT_EQ(reportHeader(t.app), std::string(static_cast<std::size_t>(c.blanks), ' ') + line1 +
-                                       "\r\n" + std::string(34, ' ') + "BUROLINK 2.15\r\n")
+                                       "\r\n" + std::string(34, ' ') + programAndVersion + "\r\n")
         << line1.size();
   }
 }

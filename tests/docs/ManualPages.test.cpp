@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <vector>
 
+#include "Version.h"
 #include "support/RunCommand.h"
 
 namespace burolink {
@@ -179,6 +180,20 @@ TEST(ManualPages, EveryErrorNumberHasARowInItsTable) {
     std::set<int> rows = tableRowNumbers(section(page, c.heading));
     for (int number : numbers) EXPECT_EQ(rows.count(number), 1u) << c.heading << " lacks error " << number;
   }
+}
+
+// The pages are written by hand; the version they name must be the one
+// project() gives the program.
+TEST(ManualPages, NameTheVersionOfTheBuild) {
+  const std::string version = std::string("\"") + programAndVersion + "\"";
+  for (const char* page : {"burolink", "burosim"}) {
+    std::string text = fileText(pagePath(page));
+    std::smatch title;
+    ASSERT_TRUE(std::regex_search(text, title, std::regex(R"((^|\n)\.TH [^\n]*)"))) << page;
+    EXPECT_NE(title.str().find(version), std::string::npos) << page << ": " << title.str();
+  }
+  EXPECT_NE(fileText(pagePath("burolink")).find("(" + version + ")"), std::string::npos)
+      << "the --version line";
 }
 
 }  // namespace burolink

@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "Version.h"
 #include "config/ConfigFile.h"
 #include "config/ConfigRecord.h"
 #include "platform/SerialLock.h"
@@ -44,7 +45,7 @@ inline const std::string organisation = "Demo Loan Office";
 // The two header lines as the program writes them for `organisation`.
 inline std::string reportHeader() {
   return std::string(23, ' ') + "Credit Report For DEMO LOAN OFFICE" + crLf + std::string(34, ' ') +
-         "BUROLINK 2.15" + crLf;
+         programAndVersion + crLf;
 }
 
 // "BUROLINK.cfg" with the set-up burosim answers, the modem on COM2; `change`

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "Version.h"
 #include "config/ConfigRecord.h"
 #include "shell/Program.h"
 #include "support/TestPlatform.h"
@@ -81,7 +82,7 @@ TEST(Program, StartUpSetsTheProgramWideVariablesAndLoadsTheConfiguration) {
   setColour(t.app, 7, 4);
   printAt(t.app, 5, 5, "old text");
   EXPECT_TRUE(startUp(t.app, ""));
-  EXPECT_EQ(t.app.vars.titleLine, "BUROLINK 2.15");
+  EXPECT_EQ(t.app.vars.titleLine, programAndVersion);
   EXPECT_EQ(t.app.vars.crLf, "\r\n");
   EXPECT_EQ(t.app.vars.formFeedChar, "\f");
   EXPECT_EQ(t.app.vars.dc3Char, "\x13");
@@ -114,7 +115,7 @@ TEST(Program, ClosingScreenCells) {
   setColour(t.app, 0, 7);
   printAt(t.app, 2, 1, std::string(160, 'Z'));
   showClosingScreen(t.app);
-  EXPECT_EQ(t.text(1, 1, 17), " BUROLINK 2.15   ");
+  EXPECT_EQ(t.text(1, 1, 17), std::string(" ") + programAndVersion + "   ");
   for (int column = 1; column <= 17; ++column) EXPECT_EQ(t.screen().cell(1, column).attr, 0x47);
   EXPECT_EQ(t.text(1, 18, 63), std::string(63, ' '));
   for (int column = 18; column <= 80; ++column) EXPECT_EQ(t.screen().cell(1, column).attr, 0x70);
@@ -146,7 +147,7 @@ TEST(Program, MainMenuFrameAndEscLeadToTheExitQuestion) {
   EXPECT_EQ(t.text(8, 10, 31), " X) Exit                       ");
   EXPECT_EQ(t.screen().cell(5, 10).attr, 0x07);
   EXPECT_EQ(t.screen().cell(8, 10).attr, 0x70);
-  EXPECT_EQ(t.text(25, 1, 13), "BUROLINK 2.15");
+  EXPECT_EQ(t.text(25, 1, 13), programAndVersion);
   EXPECT_EQ(t.screen().cell(3, 1).attr, 0x17);
   EXPECT_EQ(t.text(13, 31, 14), "Exit BUROLINK?");
 }
@@ -169,7 +170,7 @@ TEST(Program, WholeRunBackToTheMenuThenExitThroughTheClosingScreen) {
   EXPECT_TRUE(t.app.vars.programEnded);
   EXPECT_EQ(t.app.vars.captureToFile, 1);
   EXPECT_EQ(t.app.vars.debugMode, YES);
-  EXPECT_EQ(t.text(1, 1, 17), " BUROLINK 2.15   ");
+  EXPECT_EQ(t.text(1, 1, 17), std::string(" ") + programAndVersion + "   ");
   EXPECT_EQ(t.screen().cell(1, 1).attr, 0x47);
   EXPECT_EQ(t.screen().cell(1, 80).attr, 0x70);
   EXPECT_EQ(t.row(2), std::string(80, ' '));
@@ -199,7 +200,7 @@ TEST(Program, DecliningToSaveAtFirstRunEndsTheProgramOnce) {
   EXPECT_FALSE(t.dir.has(configFileName));
   // The set-up closed the port and wrote the closing screen; the entry adds nothing.
   EXPECT_EQ(serial.closes, setUpOnly.closes);
-  EXPECT_EQ(t.text(1, 1, 17), " BUROLINK 2.15   ");
+  EXPECT_EQ(t.text(1, 1, 17), std::string(" ") + programAndVersion + "   ");
   EXPECT_EQ(t.row(2), std::string(80, ' '));
 }
 

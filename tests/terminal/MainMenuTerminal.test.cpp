@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "Version.h"
 #include "support/TestPlatform.h"
 #include "support/Tmux.h"
 
@@ -86,7 +87,7 @@ TEST_F(MainMenuTerminal, DesktopAndMenuStandWhereTheyBelongInColour) {
   EXPECT_EQ(cells[0][0].background, ansiLightGrey);
   EXPECT_EQ(cells[0][0].foreground, ansiBlack);
   EXPECT_NE(tmux.line(1).find("GOOD "), std::string::npos) << tmux.line(1);
-  EXPECT_EQ(tmux.text(25, 1, 13), "BUROLINK 2.15");
+  EXPECT_EQ(tmux.text(25, 1, 13), programAndVersion);
   EXPECT_EQ(cells[24][40].background, ansiLightGrey);
   // The shaded body: light grey light-shade blocks on blue.
   for (int row : {2, 12, 24}) {
@@ -160,7 +161,7 @@ TEST_F(MainMenuTerminal, YesEndsWithTheClosingScreenAndARestoredTerminal) {
   EXPECT_EQ(tmux.exitStatus(), 0);
 
   auto cells = tmux.cells();
-  EXPECT_EQ(tmux.text(1, 1, 17), " BUROLINK 2.15   ");
+  EXPECT_EQ(tmux.text(1, 1, 17), std::string(" ") + programAndVersion + "   ");
   for (int column = 1; column <= 17; ++column) {
     EXPECT_EQ(cells[0][column - 1].background, ansiRed) << column;
     EXPECT_EQ(cells[0][column - 1].foreground, ansiLightGrey) << column;
@@ -220,7 +221,7 @@ TEST_F(MainMenuTerminal, VersionAndHelpDoNotTakeOverTheScreen) {
   ASSERT_TRUE(tmux.start(shellQuote(BUROLINK_BINARY) + " --version", options())) << tmux.lastError();
   ASSERT_TRUE(tmux.waitForExit(10)) << tmux.capture();
   EXPECT_EQ(tmux.exitStatus(), 0);
-  EXPECT_EQ(tmux.line(1).substr(0, 13), "BUROLINK 2.15");
+  EXPECT_EQ(tmux.line(1).substr(0, std::string(programAndVersion).size()), programAndVersion);
   EXPECT_TRUE(terminalIsCooked(tmux.terminalSettings()));
 
   TmuxSession help;

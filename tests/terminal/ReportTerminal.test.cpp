@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Sim.h"
+#include "Version.h"
 #include "config/ConfigFile.h"
 #include "config/ConfigRecord.h"
 #include "support/SimHarness.h"
@@ -39,7 +40,7 @@ constexpr const char* organisationSetting = "  Demo Loan Office ";
 std::string reportHeader() {
   // 40 - 34 / 2 = 23 and 40 - 13 / 2 = 33.5, rounded to the even 34.
   return std::string(23, ' ') + "Credit Report For DEMO LOAN OFFICE" + crLf +
-         std::string(34, ' ') + "BUROLINK 2.15" + crLf;
+         std::string(34, ' ') + programAndVersion + crLf;
 }
 
 std::string directory(const std::string& file) { return file.substr(0, file.rfind('/')); }

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "Version.h"
 #include "support/TestPlatform.h"
 #include "ui/Desktop.h"
 #include "ui/Primitives.h"
@@ -51,7 +52,7 @@ TEST(Desktop, DateDropsOnlyTheMonthsLeadingZero) {
 
 TEST(Desktop, StatusScreenCells) {
   TestPlatform t;
-  t.app.vars.titleLine = "BUROLINK 2.15";
+  t.app.vars.titleLine = programAndVersion;
   setColour(t.app, 4, 4);
   drawStatusScreen(t.app, 1);
   for (int column : {1, 40, 80}) {
@@ -63,7 +64,7 @@ TEST(Desktop, StatusScreenCells) {
     EXPECT_EQ(t.screen().cell(row, 1).attr, 0x17);
     EXPECT_EQ(t.screen().cell(row, 80).attr, 0x17);
   }
-  EXPECT_EQ(t.row(25), "BUROLINK 2.15" + std::string(67, ' '));
+  EXPECT_EQ(t.row(25), programAndVersion + std::string(67, ' '));
   EXPECT_EQ(t.screen().foreground(), 0);
   EXPECT_EQ(t.screen().background(), 7);
 }

@@ -1,0 +1,9 @@
+#pragma once
+// The ASCII control bytes the serial line gives a meaning.
+
+namespace burolink::ascii {
+
+constexpr char dc1 = 0x11;  // XON: the far end may send again
+constexpr char dc3 = 0x13;  // XOFF: the far end stops; also ends each line sent to a bureau
+
+}  // namespace burolink::ascii
