@@ -4,6 +4,7 @@
 # (size and checksum) and the program's CPU time per MB, beside cat copying
 # the same stream from a pseudo-terminal to a file in the same run.
 #   bench/capture_throughput.sh [megabytes]      (default 10)
+#   VIA=tcp or VIA=rfc2217: the same through ser2net (see process_common.sh)
 set -eu
 . "$(dirname "$0")/process_common.sh"
 MB=${1:-10}

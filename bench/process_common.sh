@@ -50,7 +50,8 @@ open(sys.argv[1], 'wb').write(rec)
 EOF
 }
 
-# burosim on $WORK/com2 with the given options; its pid joins STARTED.
+# burosim on $WORK/com2 with the given options; its pid joins STARTED. With
+# VIA set, ser2net is started in front of it.
 start_sim() {
   "$SIM" --link "$WORK/com2" "$@" > "$WORK/sim.out" 2>&1 &
   SIM_PID=$!
@@ -60,12 +61,36 @@ start_sim() {
     i=$((i + 1)); [ $i -gt 250 ] && { echo "burosim did not start" >&2; exit 1; }
     sleep 0.02
   done
+  start_server
 }
 
-# burolink in the tmux server, in $WORK, COM2 on burosim, the rest none.
+# ser2net in front of burosim's link, when VIA is tcp or rfc2217: COM2 is
+# then that address instead of the link. Its pid joins STARTED.
+start_server() {
+  [ -n "${VIA:-}" ] || return 0
+  need ser2net
+  PORT=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+  case "$VIA" in
+    tcp) ACCEPTER="tcp,127.0.0.1,$PORT" ;;
+    rfc2217) ACCEPTER="telnet(rfc2217),tcp,127.0.0.1,$PORT" ;;
+    *) echo "VIA is tcp or rfc2217" >&2; exit 1 ;;
+  esac
+  printf 'connection: &bench\n  accepter: %s\n  connector: serialdev,%s,2400e71,local\n' \
+    "$ACCEPTER" "$WORK/com2" > "$WORK/ser2net.yaml"
+  ser2net -n -d -c "$WORK/ser2net.yaml" > "$WORK/ser2net.log" 2>&1 &
+  STARTED="$STARTED $!"
+  COM2="$VIA://127.0.0.1:$PORT"
+  i=0
+  until grep -q "$(printf '0100007F:%04X' "$PORT") 00000000:0000 0A" /proc/net/tcp; do
+    i=$((i + 1)); [ $i -gt 250 ] && { echo "ser2net did not start" >&2; cat "$WORK/ser2net.log" >&2; exit 1; }
+    sleep 0.02
+  done
+}
+
+# burolink in the tmux server, in $WORK, COM2 on burosim (or its server), the rest none.
 start_program() {
   T new-session -d -s bench -x 80 -y 25 \
-    "cd '$WORK' && exec env TERM=xterm-256color LC_ALL=C.UTF-8 BUROLINK_COM1=none BUROLINK_COM2='$WORK/com2' BUROLINK_COM3=none BUROLINK_COM4=none BUROLINK_LPT1='$WORK/printer.out' ${WRAP:-} '$BIN' $*"
+    "cd '$WORK' && exec env TERM=xterm-256color LC_ALL=C.UTF-8 BUROLINK_COM1=none BUROLINK_COM2='${COM2:-$WORK/com2}' BUROLINK_COM3=none BUROLINK_COM4=none BUROLINK_LPT1='$WORK/printer.out' ${WRAP:-} '$BIN' $*"
   i=0
   until PROGRAM_PID=$(T display-message -p -t bench '#{pane_pid}' 2>/dev/null) && [ -n "$PROGRAM_PID" ]; do
     i=$((i + 1)); [ $i -gt 250 ] && { echo "burolink did not start" >&2; exit 1; }
