@@ -264,6 +264,36 @@ TEST_P(Ser2netReports, AllThreeReportsArePulledAndPrintedAsOverADevice) {
   EXPECT_EQ(named, 3u) << calls;
 }
 
+// Every byte value the capture keeps crosses as itself: 0xFF (the telnet
+// IAC) once, CR LF unpadded. XON and XOFF are the handshake's, NUL and form
+// feed the capture's own to drop.
+TEST_P(Ser2netReports, EveryByteValueOfAReportArrivesOnce) {
+  string body;
+  for (int round = 0; round < 4; ++round) {
+    for (int value = 0; value < 256; ++value) {
+      if (value != 0 && value != 12 && value != 17 && value != 19) body += static_cast<char>(value);
+    }
+    body += "\xff\xff\r\n";
+  }
+  dir.write("body.bin", body);
+  startLine({"--pace", "4000", "--report-file", dir.file("body.bin")});
+  if (HasFatalFailure()) return;
+  TmuxSession tmux;
+  ASSERT_TRUE(startProgram(tmux, server.url(GetParam()), " /FILE")) << tmux.lastError();
+  string why = requestReport(tmux, "F1");
+  ASSERT_TRUE(why.empty()) << why;
+  ASSERT_TRUE(tmux.waitFor("GOT REPORT", 120)) << tmux.capture();
+  why = leaveFromTheForm(tmux);
+  ASSERT_TRUE(why.empty()) << why;
+  string report = readWhole(dir.file("Credit.rpt"));
+  string expected = reportHeader() + crLf + body + "END OF REPORT";
+  ASSERT_EQ(report.size(), expected.size());
+  for (std::size_t i = 0; i < report.size(); ++i) {
+    ASSERT_EQ(static_cast<unsigned char>(report[i]), static_cast<unsigned char>(expected[i]))
+        << "first difference at byte " << i;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Ser2net, Ser2netReports, ::testing::Values("rfc2217", "tcp"),
                          [](const ::testing::TestParamInfo<const char*>& param) { return string(param.param); });
 
