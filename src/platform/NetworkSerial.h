@@ -46,8 +46,6 @@ class NetworkSerial : public SerialDriver {
 
   // Where a failure is told with the address and the system's reason.
   void setSystemLog(SystemLog* log) { systemLog_ = log; }
-  // True once the connection is up and the line settings are ahead of the data.
-  bool ready();
 
  private:
   // How far the port has come since openPort.
@@ -56,6 +54,8 @@ class NetworkSerial : public SerialDriver {
   struct Lookup;  // a name being resolved, owned until the resolver is done with it
 
   void advance();
+  // True once the connection is up and the line settings are ahead of the data.
+  bool ready();
   void startLookup();
   void checkLookup();
   void connectNext();
