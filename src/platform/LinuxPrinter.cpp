@@ -27,6 +27,8 @@ namespace {
 constexpr int checkStallMilliseconds = 5000;
 constexpr int endingStallMilliseconds = 1000;
 constexpr int stalled = -1;  // our own marker: the printer took nothing in time
+// How long an ended command may take to go before it is killed.
+constexpr int endGraceMilliseconds = 2000;
 
 long monotonicMilliseconds() {
   timespec now{};
@@ -158,8 +160,11 @@ void closeDescriptorsFrom(int first) {
   for (int fd = first; fd < 1024; ++fd) ::close(fd);
 }
 
-// After fork: the job on standard input, output out of the user's screen.
+// After fork: the job on standard input, output out of the user's screen, in
+// a process group of its own so that everything the command starts can be
+// ended with it.
 [[noreturn]] void runInChild(int jobReader, const char* command) {
+  setpgid(0, 0);
   dup2(jobReader, 0);
   int nowhere = ::open("/dev/null", O_WRONLY);
   if (nowhere >= 0) {
@@ -174,6 +179,29 @@ void closeDescriptorsFrom(int first) {
   sigprocmask(SIG_SETMASK, &none, nullptr);
   execl("/bin/sh", "sh", "-c", command, static_cast<char*>(nullptr));
   _exit(127);
+}
+
+// Waits at most this long for the command to end; true when it did.
+bool endedWithin(pid_t leader, int milliseconds, int& status) {
+  long start = monotonicMilliseconds();
+  for (;;) {
+    pid_t done = waitpid(leader, &status, WNOHANG);
+    if (done != 0) return true;
+    if (monotonicMilliseconds() - start >= milliseconds) return false;
+    sleepMilliseconds(5);
+  }
+}
+
+// Ends the command's whole process group, also what it started and left
+// behind: politely, then for good.
+void endGroup(pid_t leader, bool leaderGone) {
+  kill(-leader, SIGTERM);
+  int status = 0;
+  if (!leaderGone && !endedWithin(leader, endGraceMilliseconds, status)) {
+    kill(-leader, SIGKILL);
+    waitpid(leader, &status, 0);
+  }
+  kill(-leader, SIGKILL);
 }
 
 int numberForExit(int status) {
@@ -302,11 +330,21 @@ int LinuxPrinter::startCommand() {
     return printererror::ioError;
   }
   if (pid == 0) runInChild(pipeEnds[0], command.c_str());
+  setpgid(pid, pid);  // either side may come first
   ::close(pipeEnds[0]);
   fd_ = pipeEnds[1];
   fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) | O_NONBLOCK);
   child_ = pid;
   return 0;
+}
+
+void LinuxPrinter::endCommandNow() {
+  if (!isCommand_) return;
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  if (child_ < 0) return;
+  endGroup(child_, false);
+  child_ = -1;
 }
 
 // Ends the job's command and waits a bounded time for it. `stoppedEarly`: the
@@ -315,13 +353,14 @@ int LinuxPrinter::endCommand(bool stoppedEarly) {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   if (child_ < 0) return 0;
-  // The program is being ended: the command finishes what it was given on
-  // its own, and a printer that stopped taking bytes cannot hold the exit.
+  int status = 0;
+  // The program is being ended: the command gets a moment to finish what it
+  // was given, then nothing of it outlives the program.
   if (signals::pendingTermination()) {
+    endGroup(child_, endedWithin(child_, endingStallMilliseconds, status));
     child_ = -1;
     return 0;
   }
-  int status = 0;
   long start = monotonicMilliseconds();
   pid_t done = 0;
   while ((done = waitpid(child_, &status, WNOHANG)) == 0 &&
@@ -330,14 +369,7 @@ int LinuxPrinter::endCommand(bool stoppedEarly) {
   }
   int result = 0;
   if (done == 0) {
-    kill(child_, SIGTERM);
-    for (int tries = 0; tries < 200 && waitpid(child_, &status, WNOHANG) == 0; ++tries) {
-      sleepMilliseconds(10);
-    }
-    if (waitpid(child_, &status, WNOHANG) == 0) {
-      kill(child_, SIGKILL);
-      waitpid(child_, &status, 0);
-    }
+    endGroup(child_, false);
     result = printererror::timeout;
   } else if (done < 0) {
     result = printererror::ioError;
@@ -384,7 +416,10 @@ int LinuxPrinter::write(const char* data, std::size_t length) {
     if (written == EPIPE) {
       jobError_ = endCommand(true);
     } else {
+      // The job is abandoned: a command that stopped taking it is not
+      // waited for a second time.
       jobError_ = written == stalled ? printererror::timeout : printererror::deviceFault;
+      endCommandNow();
     }
   } else {
     jobError_ = failureNumber(written);

@@ -41,6 +41,9 @@ class LinuxPrinter : public Printer {
   int openPath(bool& isDevice);
   int startCommand();
   int endCommand(bool stoppedEarly);
+  // Ends a running command and everything it started (its process group)
+  // without waiting for the job to finish.
+  void endCommandNow();
   int failureNumber(int errorValue) const;
 
   std::string target_;

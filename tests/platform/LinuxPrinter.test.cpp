@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "platform/Signals.h"
@@ -36,6 +37,24 @@ int printJob(Printer& printer, const std::string& bytes) {
   }
   int closed = printer.closeJob();
   return result != 0 ? result : closed;
+}
+
+// True once the process is gone or a zombie nobody reaps (a container's
+// first process may not).
+bool goneWithin(int pid, double seconds) {
+  for (int tries = 0;; ++tries) {
+    std::string stat;
+    if (std::FILE* file = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r")) {
+      char buffer[512] = {};
+      std::size_t n = std::fread(buffer, 1, sizeof buffer - 1, file);
+      std::fclose(file);
+      stat.assign(buffer, n);
+    }
+    std::size_t close = stat.rfind(')');
+    if (stat.empty() || (close != std::string::npos && stat.compare(close, 3, ") Z") == 0)) return true;
+    if (tries * 0.01 >= seconds) return false;
+    usleep(10 * 1000);
+  }
 }
 
 std::string bigJob() {
@@ -172,10 +191,69 @@ TEST(LinuxPrinter, AProgramBeingEndedDoesNotWaitForItsPrintCommand) {
     std::_Exit(0);
   };
   EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
-  // The command outlived the job; it is ended here, by its own pid.
   std::string pid = dir.read("command.pid");
   ASSERT_FALSE(pid.empty());
-  EXPECT_EQ(kill(std::stoi(pid), SIGKILL), 0);
+  EXPECT_TRUE(goneWithin(std::stoi(pid), 10)) << "the command outlived the program";
+}
+
+// `|sleep 777` and what a command starts in the background outlived a time-out
+// and the program's end: only sh was ended. The command has a process group
+// of its own, and the whole group goes.
+TEST(LinuxPrinter, WhatACommandStartedEndsWithAnEndedJob) {
+  GTEST_FLAG_SET(death_test_style, "fast");
+  enum class Ending { writeStalls, commandNeverEnds, programEnds };
+  struct Case {
+    const char* name;
+    const char* command;  // after "|"; writes the pid of what it left running to PID
+    Ending ending;
+    int number;  // of the job
+  };
+  const Case cases[] = {
+      {"takes nothing", "sleep 3600 & echo $! > PID; sleep 3600", Ending::writeStalls, 24},
+      {"takes the job, never ends", "cat > /dev/null; sleep 3600 & echo $! > PID; wait",
+       Ending::commandNeverEnds, 24},
+      {"the program ends mid-job", "sleep 3600 & echo $! > PID; cat > /dev/null; wait",
+       Ending::programEnds, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    std::string command = c.command;
+    command.replace(command.find("PID"), 3, "'" + dir.file("left.pid") + "'");
+    auto leftBehind = [&] {
+      for (int tries = 0; tries < 1000; ++tries) {
+        std::string text = dir.read("left.pid");
+        if (!text.empty() && text.back() == '\n') return std::stoi(text);
+        usleep(10 * 1000);
+      }
+      return 0;
+    };
+    if (c.ending == Ending::programEnds) {
+      auto child = [&] {
+        LinuxPrinter printer("|" + command, 3600 * 1000);
+        if (printer.openJob() != 0 || printer.write("report", 6) != 0) std::_Exit(2);
+        if (leftBehind() == 0) std::_Exit(3);
+        signals::requestTermination(SIGTERM);
+        if (printer.closeJob() != 0) std::_Exit(4);
+        std::_Exit(0);
+      };
+      EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
+    } else {
+      LinuxPrinter printer("|" + command, 300);
+      ASSERT_EQ(printer.openJob(), 0);
+      int result = 0;
+      if (c.ending == Ending::writeStalls) {
+        std::string job = bigJob();
+        result = printer.write(job.data(), job.size());
+      }
+      int closed = printer.closeJob();
+      EXPECT_EQ(result != 0 ? result : closed, c.number);
+    }
+    int pid = leftBehind();
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(goneWithin(pid, 10)) << "pid " << pid << " outlived the job";
+    if (!goneWithin(pid, 0)) kill(pid, SIGKILL);
+  }
 }
 
 TEST(LinuxPrinter, CommandCheckLooksTheFirstWordUpWithoutRunningIt) {
