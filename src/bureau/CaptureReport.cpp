@@ -1,4 +1,5 @@
 #include "bureau/CallSteps.h"
+#include "bureau/CaptureFigures.h"
 #include "config/ConfigRecord.h"
 #include "modem/ModemLink.h"
 #include "modem/ModemSteps.h"
@@ -33,14 +34,15 @@ void keepRun(App& app, ReportOutputs& out, const unsigned char* run, std::size_t
 }
 
 // Form feeds and zero bytes are never kept; every other byte goes to the
-// outputs and to the matchers that stand in for the tail text. A block is
+// outputs and to the matchers that stand in for the tail text. Answers the
+// bytes taken, 0 when none waited. A block is
 // taken as a loop taking one byte a pass would take it: up to the byte that
 // completes a matcher, the rest given back to the driver unread, so the
 // checks of the pass see what they would have seen after that byte.
-bool keepBlock(App& app, ReportOutputs& out, Capture& capture) {
+int keepBlock(App& app, ReportOutputs& out, Capture& capture) {
   unsigned char block[blockBytes];
   const int taken = app.io.serial.readBlock(block, blockBytes);
-  if (taken <= 0) return false;
+  if (taken <= 0) return 0;
   int used = 0;
   for (bool completed = false; used < taken && !completed;) {
     unsigned char byte = block[used++];
@@ -57,7 +59,7 @@ bool keepBlock(App& app, ReportOutputs& out, Capture& capture) {
     runStart = i + 1;
   }
   keepRun(app, out, block + runStart, static_cast<std::size_t>(used - runStart), used < taken);
-  return true;
+  return used;
 }
 
 // One received byte, kept as keepBlock keeps it.
@@ -139,9 +141,16 @@ void captureReport(App& app, const ConfigRecord& config, ReportOutputs& out,
   capture.marker = makeMatcher(endMarker);
   capture.noCarrier = makeMatcher("NO CARRIER");
   capture.lostAtStart = app.io.serial.bytesLost();
+  CaptureFigures figures;
+  figures.start = start;
   for (bool ended = false; !ended && !app.vars.programEnded;) {
-    bool active = keepBlock(app, out, capture);
-    if (active) noticeOverrun(app, capture);
+    int received = keepBlock(app, out, capture);
+    bool active = received > 0;
+    if (active) {
+      noticeOverrun(app, capture);
+      countReceived(app, figures, received);
+      if (targetSeen(capture.marker)) showLastFigures(app, figures);
+    }
     KeyTaken key = takeKey(app);
     if (key == KeyTaken::escape) {
       showProgress(app, "USER ABORTED");
@@ -174,7 +183,10 @@ void captureReport(App& app, const ConfigRecord& config, ReportOutputs& out,
       hangUp(app);
       ended = true;
     }
-    if (!ended && !active && key == KeyTaken::none) idleUntil(app, start + timeLimit);
+    if (!ended && !active && key == KeyTaken::none) {
+      catchUpFigures(app, figures);
+      idleUntil(app, soonerDue(start + timeLimit, figuresDue(figures)));
+    }
   }
 }
 
