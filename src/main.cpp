@@ -235,6 +235,7 @@ int runBurolink(int argc, char** argv) {
   LinuxPrinter printer(printerTargetFromEnvironment());
   LinuxSystemLog systemLog;
   serial.setSystemLog(&systemLog);
+  serial.watchKeys(&keyboard);
   Platform platform{Screen{}, terminal, keyboard, clock, idle, serial, printer, folder, &systemLog};
   idle.attach(platform);
 

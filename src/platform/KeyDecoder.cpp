@@ -92,6 +92,13 @@ void KeyDecoder::feed(const char* data, std::size_t length, long long nowMs) {
 
 void KeyDecoder::advance(long long nowMs) { decode(nowMs); }
 
+bool KeyDecoder::holdsEscape() const {
+  for (const Key& key : keys_) {
+    if (!key.extended() && key.code == keycode::escape) return true;
+  }
+  return false;
+}
+
 bool KeyDecoder::take(Key& key) {
   if (keys_.empty()) return false;
   key = keys_.front();

@@ -45,6 +45,8 @@ class KeyDecoder {
   // Takes the next decoded key.
   bool take(Key& key);
   bool keyReady() const { return !keys_.empty(); }
+  // True when the ESC key is among the decoded keys, behind others or not.
+  bool holdsEscape() const;
   // Milliseconds from now until held-back bytes must be settled; -1 when
   // nothing is held back.
   long long msUntilDeadline(long long nowMs) const;

@@ -79,4 +79,10 @@ bool LinuxKeyboard::keyWaiting() {
   return decoder_.keyReady();
 }
 
+bool LinuxKeyboard::escapeWaiting() {
+  if (!terminal_.screenFits()) return false;
+  pump();
+  return decoder_.holdsEscape();
+}
+
 }  // namespace burolink

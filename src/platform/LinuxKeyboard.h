@@ -4,13 +4,14 @@
 #include <deque>
 
 #include "platform/KeyDecoder.h"
+#include "platform/KeyWatch.h"
 #include "platform/Platform.h"
 
 namespace burolink {
 
 class LinuxTerminal;
 
-class LinuxKeyboard : public Keyboard {
+class LinuxKeyboard : public Keyboard, public KeyWatch {
  public:
   explicit LinuxKeyboard(LinuxTerminal& terminal);
 
@@ -22,13 +23,15 @@ class LinuxKeyboard : public Keyboard {
 
   // The descriptor the idle wait watches, or -1 while no input is wanted
   // (the terminal is too small to show what the keys would do, or gone).
-  int waitHandle() const;
+  int waitHandle() const override;
   // Milliseconds until a held-back ESC must be settled, -1 when none.
-  long long msUntilDeadline() const;
+  long long msUntilDeadline() const override;
   // What the idle wait's poll() said about the input descriptor. Between
   // waits the keyboard then reads only when input may have come: a loop
   // that asks for a key on every pass makes no system call for it.
-  void noteWaitResult(bool inputReady);
+  void noteWaitResult(bool inputReady) override;
+  // For a send held by the far end; no key is taken.
+  bool escapeWaiting() override;
   // Reads what the terminal sent into the key buffer, keys stay waiting.
   void takeInput() { pump(); }
   // Reads of the input descriptor so far, for tests and benchmarks.

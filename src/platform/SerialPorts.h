@@ -31,6 +31,8 @@ class SerialPorts : public SerialDriver {
   std::string deviceOf(int port) const override;
 
   void setSystemLog(SystemLog* log) { network_.setSystemLog(log); }
+  // ESC ends a send the far end holds back.
+  void watchKeys(KeyWatch* keys) { local_.watchKeys(keys); }
 
  private:
   bool isNetworkPort(int port) const;

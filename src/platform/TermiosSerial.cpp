@@ -28,6 +28,9 @@ namespace {
 // holds: an XOFF then stops the text within a few bytes.
 constexpr int transmitQueueLimit = 16;
 constexpr int waitSliceMs = 5;
+// A dropped carrier-detect line wakes no poll: a held send on a watched line
+// with modem lines looks at it this often.
+constexpr int heldCarrierCheckMs = 250;
 constexpr int drainLimitMs = 2000;
 constexpr int dropped = -1;  // sendByte: carrier lost, the rest of the text goes
 // While bytes wait in the ring, the kernel is asked for more only every so
@@ -403,9 +406,16 @@ int TermiosSerial::sendByte(unsigned char byte) {
     // The program is being ended: the rest of the text no longer matters,
     // and the shutdown must not wait out the send bound.
     if (signals::pendingTermination()) return dropped;
+    // ESC while the line is held: the rest of the text is given up and the
+    // key left to the call's own wait, which ends the call as ESC does.
+    if (keys_ && keys_->escapeWaiting()) return dropped;
     long left = deadline - nowMs();
     if (left <= 0) return serialerror::transmitTimeout;
-    waitForDevice(static_cast<int>(std::min<long>(left, waitSliceMs)));
+    // Held by an XOFF, only a received byte, a key or the carrier changes anything.
+    long slice = waitSliceMs;
+    if (heldByFarEnd_)
+      slice = carrierWatch_ == CarrierWatch::watched && hasModemLines_ ? heldCarrierCheckMs : left;
+    waitForDevice(static_cast<int>(std::min<long>(left, slice)));
   }
 }
 
@@ -439,10 +449,12 @@ bool TermiosSerial::sendFlowByte(unsigned char byte) {
 }
 
 void TermiosSerial::waitForDevice(int milliseconds) {
-  // Wakes for received bytes (an XON, a hang-up) or after the slice; a full
-  // ring leaves the bytes in the kernel and simply sleeps.
-  pollfd device{fd_.get(), static_cast<short>(ringRoom(ring_) > 0 ? POLLIN : 0), 0};
-  ::poll(&device, 1, milliseconds);
+  // Wakes for received bytes (an XON, a hang-up), a key or after the time;
+  // a full ring leaves the bytes in the kernel and simply sleeps.
+  short events = static_cast<short>(ringRoom(ring_) > 0 ? POLLIN : 0);
+  short seen = waitForLineOrKeys(fd_.get(), events, keys_, milliseconds);
+  // Unread, a hang-up would wake every later sleep at once.
+  if (seen & (POLLHUP | POLLERR | POLLNVAL) && !(seen & POLLIN)) checkCarrierLost();
 }
 
 bool TermiosSerial::checkCarrierLost() {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/FileDescriptor.h"
+#include "platform/KeyWatch.h"
 #include "platform/LineFormat.h"
 #include "platform/Platform.h"
 #include "platform/SerialLock.h"
@@ -43,6 +44,8 @@ class TermiosSerial : public SerialDriver {
   // Bytes the UART or the kernel dropped (overruns), as the kernel counts
   // them; the ring itself never drops, it leaves bytes in the kernel.
   long bytesLost() const override { return bytesLost_; }
+  // The keys a send held by the far end watches; none by default.
+  void watchKeys(KeyWatch* keys) { keys_ = keys; }
   // System calls made on the device since openPort, for tests and benchmarks.
   long deviceCalls() const { return deviceCalls_; }
 
@@ -65,6 +68,7 @@ class TermiosSerial : public SerialDriver {
   void countOverruns();
 
   SerialSettings settings_;
+  KeyWatch* keys_ = nullptr;
   bool open_ = false;  // between a successful openPort and closePort
   // Held together while the device is open, the lock given back after the
   // device is closed; both go when the device does.

@@ -162,6 +162,41 @@ TEST(KeyDecoder, LoneEscapeWaitsForItsDelayOnly) {
   EXPECT_LE(KeyDecoder::escapeDelayMs, 20);
 }
 
+// A send held by the far end asks whether ESC was typed, also behind other
+// keys, without taking any; keys that merely begin with ESC do not count.
+TEST(KeyDecoder, HoldsEscapeFindsTheKeyAndTakesNone) {
+  struct Case {
+    const char* name;
+    const char* bytes;
+    bool escape;
+  };
+  const Case cases[] = {
+      {"ESC alone", "\x1b", true},
+      {"ESC behind a letter", "x\x1b", true},
+      {"an arrow", "\x1b[A", false},
+      {"F1 from the Linux console", "\x1b[[A", false},
+      {"letters only", "ab", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KeyDecoder decoder;
+    decoder.feed(c.bytes, 0);
+    decoder.advance(1000);
+    EXPECT_EQ(decoder.holdsEscape(), c.escape);
+    EXPECT_EQ(decoder.holdsEscape(), c.escape);
+    Key key;
+    std::string taken;
+    while (decoder.take(key)) taken += key.extended() ? '#' : static_cast<char>(key.code);
+    EXPECT_EQ(taken.find('\x1b') != std::string::npos, c.escape) << "every key is still there";
+    EXPECT_FALSE(decoder.holdsEscape());
+  }
+  KeyDecoder decoder;
+  decoder.feed("\x1b", 0);
+  EXPECT_FALSE(decoder.holdsEscape()) << "a lone ESC counts once its delay has passed";
+  decoder.advance(KeyDecoder::escapeDelayMs);
+  EXPECT_TRUE(decoder.holdsEscape());
+}
+
 TEST(KeyDecoder, SplitArrivalsAndTimeOuts) {
   expectCases({
       {"sequence split after ESC", {{0, "\x1b"}, {5, "[A"}}, {ext(scancode::up)}},

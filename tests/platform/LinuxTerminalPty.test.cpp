@@ -338,6 +338,32 @@ TEST_F(LinuxTerminalPty, KeysTypedWhileTooSmallWaitUntilTheScreenFitsAgain) {
   EXPECT_FALSE(key.extended());
 }
 
+// A send the far end holds asks for ESC and takes no key: ESC behind a
+// letter is seen, and both keys then come in the order typed.
+TEST_F(LinuxTerminalPty, EscapeWaitingSeesEscBehindAKeyAndTakesNone) {
+  startTerminal("C.UTF-8");
+  LinuxKeyboard keyboard(terminal);
+  keyboard.configure();
+  Screen screen;
+  terminal.present(screen);
+  pty.take();
+  EXPECT_FALSE(keyboard.escapeWaiting());
+
+  pty.type("x\x1b");
+  bool seen = false;
+  for (int waits = 0; waits < 400 && !seen; ++waits) {
+    seen = keyboard.escapeWaiting();
+    if (!seen) poll(nullptr, 0, 5);
+  }
+  EXPECT_TRUE(seen);
+  Key key{};
+  ASSERT_TRUE(keyboard.readKey(key));
+  EXPECT_EQ(key.code, 'x');
+  ASSERT_TRUE(keyboard.readKey(key));
+  EXPECT_EQ(key.code, keycode::escape);
+  EXPECT_FALSE(keyboard.escapeWaiting());
+}
+
 }  // namespace
 
 }  // namespace burolink

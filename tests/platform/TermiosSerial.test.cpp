@@ -11,6 +11,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <ctime>
 #include <functional>
@@ -543,6 +544,60 @@ TEST(TermiosSerial, SendsXoffAbove1536WaitingBytesAndXonBelow512) {
   EXPECT_EQ(serial.dataWaiting(), 0);
   serial.sendText("5");
   EXPECT_EQ(readBytes(rig.pty.master, 1), "5");  // and one XON only
+}
+
+// Keys as a held send sees them: a pipe wakes its wait, and ESC counts once
+// the test has typed it. Nothing is ever taken from them.
+struct TypedKeys : KeyWatch {
+  int fds[2] = {-1, -1};
+  std::atomic<bool> escape{false};
+  TypedKeys() {
+    if (pipe(fds) != 0) fds[0] = fds[1] = -1;
+  }
+  ~TypedKeys() override {
+    for (int fd : fds)
+      if (fd >= 0) close(fd);
+  }
+  int waitHandle() const override { return fds[0]; }
+  long long msUntilDeadline() const override { return -1; }
+  void noteWaitResult(bool) override {}
+  bool escapeWaiting() override { return escape; }
+  void typeEscape() {
+    escape = true;
+    writeAll(fds[1], "\x1b");
+  }
+};
+
+// A send held by the far end's XOFF sleeps in one wait on the line and the
+// keys: ESC ends it long before the send bound, none of the text goes out,
+// and meanwhile the device is not asked again and again.
+TEST(TermiosSerial, EscEndsASendHeldByXoff) {
+  Rig rig;
+  rig.settings.sendLimitMs = 20000;
+  TermiosSerial serial(rig.settings);
+  TypedKeys keys;
+  ASSERT_GE(keys.waitHandle(), 0);
+  serial.watchKeys(&keys);
+  ASSERT_EQ(openStandard(serial), 0);
+  writeAll(rig.pty.master, std::string(1, xoff));
+  ASSERT_TRUE(waitReceived(serial, 1));
+  EXPECT_EQ(serial.dataWaiting(), 0);
+
+  long callsBefore = serial.deviceCalls();
+  std::thread typist([&] {
+    poll(nullptr, 0, 300);
+    keys.typeEscape();
+  });
+  int result = serial.sendText("ATDT5551234\r");
+  typist.join();
+  EXPECT_EQ(result, 0) << "ESC waited for the send bound";
+  EXPECT_LT(serial.deviceCalls() - callsBefore, 10) << "the held send woke in slices";
+
+  writeAll(rig.pty.master, std::string(1, xon));
+  ASSERT_TRUE(waitReceived(serial, 1));
+  EXPECT_EQ(serial.dataWaiting(), 0);
+  EXPECT_EQ(serial.sendText("+"), 0);  // not held now: ESC waiting stops nothing
+  EXPECT_EQ(readBytes(rig.pty.master, 1), "+") << "some of the held text went out";
 }
 
 TEST(TermiosSerial, FarEndHangingUpIsALostCarrier) {
