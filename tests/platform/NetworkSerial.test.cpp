@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -48,16 +50,27 @@ struct Server {
   int peer = -1;
   int port = 0;
 
-  Server() {
-    listener = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    listen(listener, 4);
-    socklen_t length = sizeof address;
-    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-    port = ntohs(address.sin_port);
+  // On the IPv4 loopback, or the IPv6 one; port stays 0 where there is none.
+  explicit Server(int family = AF_INET) {
+    listener = socket(family, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    sockaddr_storage storage{};
+    socklen_t length = 0;
+    if (family == AF_INET6) {
+      auto* address = reinterpret_cast<sockaddr_in6*>(&storage);
+      address->sin6_family = AF_INET6;
+      address->sin6_addr = in6addr_loopback;
+      length = sizeof *address;
+    } else {
+      auto* address = reinterpret_cast<sockaddr_in*>(&storage);
+      address->sin_family = AF_INET;
+      address->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      length = sizeof *address;
+    }
+    auto* address = reinterpret_cast<sockaddr*>(&storage);
+    if (bind(listener, address, length) != 0 || listen(listener, 4) != 0) return;
+    getsockname(listener, address, &length);
+    port = ntohs(family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&storage)->sin6_port
+                                    : reinterpret_cast<sockaddr_in*>(&storage)->sin_port);
   }
   ~Server() {
     dropPeer();
@@ -241,6 +254,25 @@ TEST(NetworkSerial, RawTcpCarriesBytesUnchangedAndTheConnectionIsTheCarrier) {
   EXPECT_EQ(serial.sendText("more"), 0);
   serial.closePort();
   EXPECT_EQ(serial.carrierLost(), 1);
+}
+
+// A name goes through the resolver without holding the caller; every
+// address it gives is tried in turn (localhost may give ::1 first, where
+// nothing listens). An IPv6 address in brackets is taken as it is.
+TEST(NetworkSerial, NamesAndIpv6AddressesReachTheServer) {
+  Server v4;
+  std::vector<std::pair<std::string, Server*>> cases = {{"tcp://localhost:" + std::to_string(v4.port), &v4}};
+  Server v6(AF_INET6);
+  if (v6.port > 0) cases.push_back({"tcp://[::1]:" + std::to_string(v6.port), &v6});
+  for (auto& [setting, server] : cases) {
+    SCOPED_TRACE(setting);
+    NetworkSerial serial(settingsFor(setting));
+    ASSERT_EQ(serial.openPort(1, standardLineFormat(1200)), 0);
+    EXPECT_EQ(serial.sendText("at\r\n"), 0);
+    EXPECT_TRUE(until(serial, server, [&] { return server->received == "at\r\n"; })) << serial.lastError();
+    EXPECT_EQ(serial.lastError(), 0);
+    serial.closePort();
+  }
 }
 
 TEST(NetworkSerial, RawTcpDtrDropClosesTheConnection) {
