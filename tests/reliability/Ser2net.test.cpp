@@ -297,6 +297,25 @@ TEST_P(Ser2netReports, EveryByteValueOfAReportArrivesOnce) {
 INSTANTIATE_TEST_SUITE_P(Ser2net, Ser2netReports, ::testing::Values("rfc2217", "tcp"),
                          [](const ::testing::TestParamInfo<const char*>& param) { return string(param.param); });
 
+// The first start's search over network ports: a refused one shows no
+// modem, the one behind ser2net answers.
+TEST_F(Ser2netLine, FirstRunSearchFindsTheModemBehindSer2net) {
+  startLine();
+  if (HasFatalFailure()) return;
+  ASSERT_EQ(unlink(dir.file(configFileName).c_str()), 0);
+  TmuxOptions options = programOptions(dir, server.url("rfc2217"), dir.file("printer.txt"));
+  options.env[0] = {"BUROLINK_COM1", "tcp://127.0.0.1:" + std::to_string(freePort())};
+  TmuxSession tmux;
+  ASSERT_TRUE(tmux.start(shellQuote(BUROLINK_BINARY), options)) << tmux.lastError();
+  ASSERT_TRUE(tmux.waitFor("Press any key to continue", 15)) << tmux.capture();
+  tmux.sendKeys({"Space"});
+  ASSERT_TRUE(tmux.waitFor("FINDING MODEM", 15)) << tmux.capture();
+  ASSERT_TRUE(tmux.waitFor("FOUND A MODEM ON COM2", 30)) << tmux.capture() << server.log();
+  ASSERT_TRUE(tmux.waitFor("Com Port (1-4):", 15)) << tmux.capture();
+  EXPECT_NE(tmux.line(6).find("Com Port (1-4):2 "), string::npos) << tmux.capture();
+  EXPECT_NE(readWhole(dir.file("sent.log")).find("at\r\n"), string::npos) << "the search asked the modem";
+}
+
 TEST_F(Ser2netLine, RefusedHostIsAFailureOfItsOwnNumber) {
   int closed = freePort();
   const string address = "tcp://127.0.0.1:" + std::to_string(closed);
