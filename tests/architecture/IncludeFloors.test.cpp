@@ -1,0 +1,154 @@
+// The program's folders stand on floors, and includes point down them: the
+// platform at the bottom, the entry at the top. Read from the sources, so a
+// new include that points up or closes a circle fails here.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace burolink {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path sourceRoot = fs::path(BUROLINK_SOURCE_DIR) / "src";
+
+// Folders on one floor may include each other, as long as no circle forms.
+const std::map<std::string, int> floors = {
+    {"platform", 0},
+    {"ui", 1},
+    {"config", 2},  {"customer", 2},
+    {"modem", 3},   {"print", 3},   {"inquiry", 3}, {"journal", 3},
+    {"request", 4}, {"bureau", 4},
+    {"shell", 5},
+    {"", 6},  // the entry: the files at the top of src
+};
+
+std::string folderOf(const std::string& file) {
+  std::size_t slash = file.find('/');
+  return slash == std::string::npos ? std::string() : file.substr(0, slash);
+}
+
+// Each source file (named from src) with the program's files it includes.
+// An include found nowhere under src (a system or a generated header) is left out.
+std::map<std::string, std::set<std::string>> includeGraph() {
+  std::map<std::string, std::set<std::string>> graph;
+  const std::regex include(R"re(^\s*#\s*include\s*"([^"]+)")re");
+  for (const auto& entry : fs::recursive_directory_iterator(sourceRoot)) {
+    std::string extension = entry.path().extension().string();
+    if (!entry.is_regular_file() || (extension != ".h" && extension != ".cpp")) continue;
+    std::string file = fs::relative(entry.path(), sourceRoot).generic_string();
+    std::set<std::string>& includes = graph[file];
+    std::ifstream in(entry.path());
+    std::string line;
+    std::smatch match;
+    while (std::getline(in, line)) {
+      if (!std::regex_search(line, match, include)) continue;
+      fs::path named = match[1].str();
+      for (const fs::path& candidate : {sourceRoot / named, entry.path().parent_path() / named}) {
+        if (fs::is_regular_file(candidate)) {
+          includes.insert(fs::relative(fs::canonical(candidate), fs::canonical(sourceRoot)).generic_string());
+          break;
+        }
+      }
+    }
+  }
+  return graph;
+}
+
+std::size_t includeCount(const std::map<std::string, std::set<std::string>>& graph) {
+  std::size_t count = 0;
+  for (const auto& [file, includes] : graph) count += includes.size();
+  return count;
+}
+
+// Depth first; a file met again while it is still open closes a circle.
+class CircleFinder {
+ public:
+  explicit CircleFinder(const std::map<std::string, std::set<std::string>>& graph) : graph_(graph) {
+    for (const auto& [file, includes] : graph) visit(file);
+  }
+  std::vector<std::string> circles;
+
+ private:
+  void visit(const std::string& file) {
+    if (done_.count(file)) return;
+    path_.push_back(file);
+    open_.insert(file);
+    auto found = graph_.find(file);
+    if (found != graph_.end()) {
+      for (const std::string& next : found->second) {
+        if (open_.count(next)) {
+          std::string circle;
+          bool inside = false;
+          for (const std::string& step : path_) {
+            inside = inside || step == next;
+            if (inside) circle += step + " -> ";
+          }
+          circles.push_back(circle + next);
+        } else {
+          visit(next);
+        }
+      }
+    }
+    open_.erase(file);
+    path_.pop_back();
+    done_.insert(file);
+  }
+
+  const std::map<std::string, std::set<std::string>>& graph_;
+  std::vector<std::string> path_;
+  std::set<std::string> open_;
+  std::set<std::string> done_;
+};
+
+}  // namespace
+
+TEST(IncludeFloors, EveryFolderOfTheProgramStandsOnAFloor) {
+  int folders = 0;
+  for (const auto& entry : fs::directory_iterator(sourceRoot)) {
+    if (!entry.is_directory()) continue;
+    ++folders;
+    EXPECT_TRUE(floors.count(entry.path().filename().string()))
+        << entry.path().filename() << " needs a floor here and in docs/ARCHITECTURE.md";
+  }
+  EXPECT_GT(folders, 0);
+}
+
+TEST(IncludeFloors, NoFileReachesItselfThroughItsIncludes) {
+  auto graph = includeGraph();
+  ASSERT_GT(includeCount(graph), 0u) << "no includes read under " << sourceRoot;
+  CircleFinder finder(graph);
+  std::ostringstream circles;
+  for (const std::string& circle : finder.circles) circles << "\n  " << circle;
+  EXPECT_TRUE(finder.circles.empty()) << "include circles:" << circles.str();
+}
+
+TEST(IncludeFloors, AtMostAFewIncludesPointUpTheFloors) {
+  // The shell's App and Desktop are still reached from almost every floor;
+  // this falls to three as they move down, and never rises.
+  const std::size_t allowed = 31;
+  auto graph = includeGraph();
+  ASSERT_GT(includeCount(graph), 0u) << "no includes read under " << sourceRoot;
+  std::vector<std::string> upward;
+  for (const auto& [file, includes] : graph) {
+    auto from = floors.find(folderOf(file));
+    if (from == floors.end()) continue;  // the floor test names it
+    for (const std::string& included : includes) {
+      auto to = floors.find(folderOf(included));
+      if (to != floors.end() && to->second > from->second) upward.push_back(file + " -> " + included);
+    }
+  }
+  std::ostringstream listed;
+  for (const std::string& include : upward) listed << "\n  " << include;
+  EXPECT_LE(upward.size(), allowed) << "includes pointing up:" << listed.str();
+}
+
+}  // namespace burolink
