@@ -1,6 +1,7 @@
 // The program's folders stand on floors, and includes point down them: the
 // platform at the bottom, the entry at the top. Read from the sources, so a
-// new include that points up or closes a circle fails here.
+// new include that points up or closes a circle fails here; so does a way
+// out of the program below the entry.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -109,6 +110,13 @@ class CircleFinder {
   std::set<std::string> done_;
 };
 
+std::string fileText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
 }  // namespace
 
 TEST(IncludeFloors, EveryFolderOfTheProgramStandsOnAFloor) {
@@ -149,6 +157,27 @@ TEST(IncludeFloors, AtMostAFewIncludesPointUpTheFloors) {
   std::ostringstream listed;
   for (const std::string& include : upward) listed << "\n  " << include;
   EXPECT_LE(upward.size(), allowed) << "includes pointing up:" << listed.str();
+}
+
+// A wait that ends the process skips every destructor above it, and with
+// them a report's last bytes and the port's lock; a termination request
+// unwinds to the entry instead. The child of a print command, which must not
+// run the parent's destructors, leaves through _exit.
+TEST(PlatformLayer, NeverEndsTheProgramItself) {
+  const std::regex exitCall(R"((^|[^\w.>])(std::)?(exit|quick_exit|abort)\s*\()");
+  int files = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(sourceRoot / "platform")) {
+    if (!entry.is_regular_file()) continue;
+    ++files;
+    std::istringstream lines(fileText(entry.path()));
+    std::string line;
+    for (int number = 1; std::getline(lines, line); ++number) {
+      std::string code = line.substr(0, line.find("//"));
+      EXPECT_FALSE(std::regex_search(code, exitCall))
+          << entry.path().filename().string() << ":" << number << ": " << line;
+    }
+  }
+  EXPECT_GT(files, 0);
 }
 
 }  // namespace burolink
