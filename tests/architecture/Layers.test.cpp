@@ -140,9 +140,9 @@ TEST(IncludeFloors, NoFileReachesItselfThroughItsIncludes) {
 }
 
 TEST(IncludeFloors, AtMostAFewIncludesPointUpTheFloors) {
-  // The shell's App and Desktop are still reached from almost every floor;
-  // this falls to three as they move down, and never rises.
-  const std::size_t allowed = 31;
+  // The program state in ui holds the records of config, customer and
+  // journal; every other include points down or stays on its floor.
+  const std::size_t allowed = 3;
   auto graph = includeGraph();
   ASSERT_GT(includeCount(graph), 0u) << "no includes read under " << sourceRoot;
   std::vector<std::string> upward;
