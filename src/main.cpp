@@ -233,6 +233,7 @@ int runBurolink(int argc, char** argv) {
   LinuxIdle idle(terminal, keyboard, clock);
   SerialPorts serial;
   LinuxPrinter printer(printerTargetFromEnvironment());
+  printer.watchKeys(&keyboard);
   LinuxSystemLog systemLog;
   serial.setSystemLog(&systemLog);
   serial.watchKeys(&keyboard);

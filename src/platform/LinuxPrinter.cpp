@@ -18,6 +18,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/KeyWatch.h"
 #include "platform/Signals.h"
 
 namespace burolink {
@@ -72,12 +73,27 @@ class SigpipeHeld {
   bool wasPending_ = false;
 };
 
+// The user gave up on the printer (ESC) or a signal asked the program to end
+// while the printer took nothing.
+constexpr int interrupted = -2;
+
+// Whether a wait for the printer must end now: a termination signal that came
+// during it, or ESC typed.
+bool waitAnswered(bool endingBefore, KeyWatch* keyboard) {
+  if (!endingBefore && signals::pendingTermination()) return true;
+  return keyboard && keyboard->escapeWaiting();
+}
+
 // Writes everything to a non-blocking descriptor, waiting while the reader is
-// busy. 0, an errno value, or `stalled` when nothing moved for the limit.
-int writeWithin(int fd, const char* data, std::size_t length, int stallMilliseconds) {
+// busy. 0, an errno value, `stalled` when nothing moved for the limit, or
+// `interrupted`. The wait watches the keyboard and the signals too, so that
+// ESC and a termination signal are answered at once.
+int writeWithin(int fd, const char* data, std::size_t length, int stallMilliseconds,
+                KeyWatch* keyboard) {
   SigpipeHeld held;
   long stallStart = -1;
   bool lastPollReady = false;
+  const bool endingBefore = signals::pendingTermination() != 0;
   while (length > 0) {
     ssize_t n = ::write(fd, data, length);
     if (n > 0) {
@@ -91,11 +107,11 @@ int writeWithin(int fd, const char* data, std::size_t length, int stallMilliseco
     long now = monotonicMilliseconds();
     if (stallStart < 0) stallStart = now;
     if (now - stallStart >= stallMilliseconds) return stalled;
+    if (waitAnswered(endingBefore, keyboard)) return interrupted;
     // Printer devices answer every poll at once, so a busy one is waited on
     // by sleeping rather than by spinning on poll.
     if (lastPollReady) sleepMilliseconds(10);
-    pollfd wanted{fd, POLLOUT, 0};
-    lastPollReady = poll(&wanted, 1, 50) > 0;
+    lastPollReady = waitForLineOrKeys(fd, POLLOUT, keyboard, 50) != 0;
   }
   return 0;
 }
@@ -230,6 +246,7 @@ LinuxPrinter::~LinuxPrinter() {
 }
 
 int LinuxPrinter::failureNumber(int errorValue) const {
+  if (errorValue == interrupted) return printererror::timeout;
   if (errorValue == stalled) {
     if (isDevice_ && fd_ >= 0) {
       int status = deviceStatusNumber(fd_);
@@ -311,7 +328,8 @@ int LinuxPrinter::check() {
   if (result != 0) return result;
   if (isDevice_) result = deviceStatusNumber(fd_);
   if (result == 0) {
-    int written = writeWithin(fd_, " \b", 2, std::min(stallMilliseconds_, checkStallMilliseconds));
+    int written = writeWithin(fd_, " \b", 2, std::min(stallMilliseconds_, checkStallMilliseconds),
+                              keys_);
     if (written != 0) result = failureNumber(written);
   }
   if (::close(fd_) != 0 && result == 0 && !isDevice_) result = failureNumber(errno);
@@ -410,7 +428,7 @@ int LinuxPrinter::write(const char* data, std::size_t length) {
   // gets a moment, not the whole stall limit: it must not hold the exit.
   int stall = signals::pendingTermination() ? std::min(stallMilliseconds_, endingStallMilliseconds)
                                             : stallMilliseconds_;
-  int written = writeWithin(fd_, data, length, stall);
+  int written = writeWithin(fd_, data, length, stall, keys_);
   if (written == 0) return 0;
   if (isCommand_) {
     if (written == EPIPE) {
@@ -418,7 +436,8 @@ int LinuxPrinter::write(const char* data, std::size_t length) {
     } else {
       // The job is abandoned: a command that stopped taking it is not
       // waited for a second time.
-      jobError_ = written == stalled ? printererror::timeout : printererror::deviceFault;
+      jobError_ = written == stalled || written == interrupted ? printererror::timeout
+                                                                : printererror::deviceFault;
       endCommandNow();
     }
   } else {

@@ -19,6 +19,8 @@
 
 namespace burolink {
 
+class KeyWatch;
+
 // BUROLINK_LPT1, or /dev/lp0 when it is not set or empty.
 std::string printerTargetFromEnvironment();
 
@@ -37,6 +39,11 @@ class LinuxPrinter : public Printer {
   int closeJob() override;
   bool jobOpen() const override { return open_; }
 
+  // A wait for a printer that takes nothing ends as soon as ESC is typed on
+  // these keys (the key stays for the screen that reads it), as it does for
+  // a termination signal: the printer then counts as not responding.
+  void watchKeys(KeyWatch* keys) { keys_ = keys; }
+
  private:
   int openPath(bool& isDevice);
   int startCommand();
@@ -49,6 +56,7 @@ class LinuxPrinter : public Printer {
   std::string target_;
   int stallMilliseconds_;
   int fd_ = -1;
+  KeyWatch* keys_ = nullptr;
   int child_ = -1;  // the running command of a |command job
   bool isCommand_ = false;
   bool isDevice_ = false;

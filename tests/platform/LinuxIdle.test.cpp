@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -21,6 +22,7 @@
 #include "platform/Files.h"
 #include "platform/LinuxClock.h"
 #include "platform/LinuxKeyboard.h"
+#include "platform/LinuxPrinter.h"
 #include "platform/LinuxTerminal.h"
 #include "platform/ShutdownHooks.h"
 #include "platform/Signals.h"
@@ -196,6 +198,48 @@ void countCall(void* context) { ++hookCalls[*static_cast<int*>(context)]; }
 int order[4];
 int orderAt = 0;
 void noteOrder(void* context) { order[orderAt++] = *static_cast<int*>(context); }
+
+// A printer that stops reading froze the program for the whole stall limit,
+// deaf to ESC and to signals. The wait for it watches both; ESC stays for
+// the screen that reads it, and the printer counts as not responding.
+TEST_F(LinuxIdleOnPty, APrinterThatTakesNothingGivesWayToEscAndToATerminationSignal) {
+  GTEST_FLAG_SET(death_test_style, "fast");
+  TempDir dir;
+  const std::string fifo = dir.file("lp.fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);  // never reads
+  ASSERT_GE(reader, 0);
+  const std::string job(1 << 20, 'x');  // far more than a pipe holds
+
+  {
+    SCOPED_TRACE("ESC");
+    LinuxPrinter stalled(fifo, static_cast<int>(anHour));
+    stalled.watchKeys(&keyboard);
+    ASSERT_EQ(stalled.openJob(), 0);
+    ASSERT_TRUE(pty.type("a\x1b"));
+    EXPECT_EQ(stalled.write(job.data(), job.size()), printererror::timeout);
+    stalled.closeJob();
+    Key key;
+    ASSERT_TRUE(keyboard.readKey(key));
+    EXPECT_EQ(key.code, 'a');
+    ASSERT_TRUE(keyboard.readKey(key));
+    EXPECT_EQ(key.code, keycode::escape);
+  }
+  {
+    SCOPED_TRACE("a signal");
+    auto child = [&] {
+      if (!signals::install()) std::_Exit(2);
+      LinuxPrinter stalled(fifo, static_cast<int>(anHour));
+      stalled.watchKeys(&keyboard);
+      if (stalled.openJob() != 0) std::_Exit(3);
+      alarm(1);  // SIGALRM asks the program to end while the write waits
+      int result = stalled.write(job.data(), job.size());
+      std::_Exit(result == printererror::timeout && signals::pendingTermination() == SIGALRM ? 0 : 4);
+    };
+    EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
+  }
+  close(reader);
+}
 
 TEST(ShutdownHooks, RunNewestFirstOnceEach) {
   int ids[4] = {0, 1, 2, 3};

@@ -6,7 +6,10 @@
 // ends normally.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <fcntl.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdio>
@@ -308,6 +311,53 @@ TEST_F(RealLine, AFileSizeLimitDuringTheCaptureIsToldAndTheProgramGoesOn) {
   why = leaveFromTheForm(tmux);
   EXPECT_TRUE(why.empty()) << why;
   EXPECT_TRUE(terminalIsCooked(tmux.terminalSettings())) << tmux.terminalSettings();
+}
+
+// A printer that stops reading: a FIFO whose reader never reads. ESC and a
+// termination signal are answered at once, well inside the 30 s the printer
+// is given, and the report is kept in "Credit.rpt" as for any printer fault.
+TEST_F(RealLine, APrinterThatStopsReadingGivesWayToEscAndToSigterm) {
+  for (bool bySignal : {false, true}) {
+    SCOPED_TRACE(bySignal ? "SIGTERM" : "ESC");
+    TempDir here;
+    writeDemoConfig(here);
+    const string fifo = here.file("lp.fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);  // never reads
+    ASSERT_GE(reader, 0);
+    string simError;
+    auto sim = startBurosim({"--link", here.file("modem"), "--quick", "--pace", "0",
+                             "--report-bytes", "400000"}, simError);
+    ASSERT_TRUE(sim) << simError;
+    TmuxSession tmux;
+    ASSERT_TRUE(tmux.start(shellQuote(BUROLINK_BINARY), programOptions(here, here.file("modem"), fifo)))
+        << tmux.lastError();
+    string why = startEquifaxCall(tmux);
+    ASSERT_TRUE(why.empty()) << why;
+    // The pipe is full: the printer takes nothing more.
+    ASSERT_TRUE(waitUntil([&] {
+      int queued = 0;
+      return ioctl(reader, FIONREAD, &queued) == 0 && queued >= 60000;
+    }, 30)) << tmux.capture();
+    sleepSeconds(0.5);
+    ProgressWatch progress(tmux);
+    if (bySignal) {
+      ASSERT_EQ(kill(tmux.programPid(), SIGTERM), 0);
+      ASSERT_TRUE(tmux.waitForExit(15)) << "still waiting for the printer\n" << tmux.capture();
+      EXPECT_EQ(tmux.exitStatus(), 128 + SIGTERM);
+      EXPECT_TRUE(terminalIsCooked(tmux.terminalSettings())) << tmux.terminalSettings();
+    } else {
+      tmux.sendKeys({"Escape"});
+      ASSERT_TRUE(progress.untilTheCallEnds(15)) << "still waiting for the printer\n"
+                                                 << progress.seen << tmux.capture();
+      why = leaveFromTheForm(tmux);
+      EXPECT_TRUE(why.empty()) << why;
+    }
+    const string kept = readWhole(here.file("Credit.rpt"));
+    EXPECT_EQ(kept.compare(0, reportHeader().size(), reportHeader()), 0) << "not kept in Credit.rpt";
+    EXPECT_GE(kept.size(), 60000u);
+    close(reader);
+  }
 }
 
 }  // namespace
