@@ -483,18 +483,23 @@ int NetworkSerial::sendByte(unsigned char byte) {
     if (!outbox_.empty() && !writeOut()) continue;
     if (carrierWatch_ == CarrierWatch::watched && checkCarrierLost()) return dropped;
     if (signals::pendingTermination()) return dropped;
+    // ESC while the line is held: the rest of the text is given up and the
+    // key left to the call's own wait, which ends the call as ESC does.
+    if (keys_ && keys_->escapeWaiting()) return dropped;
     long left = deadline - nowMs();
     if (left <= 0) return serialerror::transmitTimeout;
+    // Held by an XOFF, only what the server sends or a key changes anything.
     waitForSocket(static_cast<short>(heldByFarEnd_ ? POLLIN : POLLIN | POLLOUT),
-                  static_cast<int>(std::min<long>(left, waitSliceMs)));
+                  static_cast<int>(heldByFarEnd_ ? left : std::min<long>(left, waitSliceMs)));
   }
 }
 
 void NetworkSerial::waitForSocket(short events, int milliseconds) {
   if (!socket_.isOpen()) return;
   if (ringRoom(ring_) == 0) events = static_cast<short>(events & ~POLLIN);
-  pollfd socket{socket_.get(), events, 0};
-  ::poll(&socket, 1, milliseconds);
+  short seen = waitForLineOrKeys(socket_.get(), events, keys_, milliseconds);
+  // Unread, a closed connection would wake every later sleep at once.
+  if (seen & (POLLHUP | POLLERR | POLLNVAL) && !(seen & POLLIN)) checkCarrierLost();
 }
 
 bool NetworkSerial::checkCarrierLost() {

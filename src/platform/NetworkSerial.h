@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/FileDescriptor.h"
+#include "platform/KeyWatch.h"
 #include "platform/LineFormat.h"
 #include "platform/NetworkAddress.h"
 #include "platform/Platform.h"
@@ -46,6 +47,8 @@ class NetworkSerial : public SerialDriver {
 
   // Where a failure is told with the address and the system's reason.
   void setSystemLog(SystemLog* log) { systemLog_ = log; }
+  // The keys a send held by the far end watches; none by default.
+  void watchKeys(KeyWatch* keys) { keys_ = keys; }
 
  private:
   // How far the port has come since openPort.
@@ -79,6 +82,7 @@ class NetworkSerial : public SerialDriver {
   void reapLookups();
 
   SerialSettings settings_;
+  KeyWatch* keys_ = nullptr;
   SystemLog* systemLog_ = nullptr;
   bool open_ = false;
   bool hungUp_ = false;  // the connection closed by our own DTR drop

@@ -32,7 +32,10 @@ class SerialPorts : public SerialDriver {
 
   void setSystemLog(SystemLog* log) { network_.setSystemLog(log); }
   // ESC ends a send the far end holds back.
-  void watchKeys(KeyWatch* keys) { local_.watchKeys(keys); }
+  void watchKeys(KeyWatch* keys) {
+    local_.watchKeys(keys);
+    network_.watchKeys(keys);
+  }
 
  private:
   bool isNetworkPort(int port) const;

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "platform/SerialPorts.h"
 #include "platform/SystemLog.h"
 #include "support/TestPlatform.h"
+#include "support/TypedKeys.h"
 #include "ui/App.h"
 
 namespace burolink {
@@ -273,6 +275,34 @@ TEST(NetworkSerial, NamesAndIpv6AddressesReachTheServer) {
     EXPECT_EQ(serial.lastError(), 0);
     serial.closePort();
   }
+}
+
+// Held by the server's XOFF, a send sleeps on the socket and the keys: ESC
+// ends it long before the send bound and none of the text goes out.
+TEST(NetworkSerial, EscEndsASendHeldByXoff) {
+  Server server;
+  SerialSettings settings = settingsFor(server.url("tcp://"));
+  settings.sendLimitMs = 20000;
+  NetworkSerial serial(settings);
+  TypedKeys keys;
+  ASSERT_GE(keys.waitHandle(), 0);
+  serial.watchKeys(&keys);
+  ASSERT_EQ(serial.openPort(1, standardLineFormat(2400)), 0);
+  EXPECT_EQ(serial.sendText("at\r\n"), 0);
+  ASSERT_TRUE(until(serial, &server, [&] { return server.received == "at\r\n"; }));
+  server.send("OK\r\n\x13");
+  EXPECT_EQ(readAll(serial, server, 4), "OK\r\n");
+
+  std::thread typist([&] { keys.typeEscapeAfter(300); });
+  int result = serial.sendText("ATDT5551234\r");
+  typist.join();
+  EXPECT_EQ(result, 0) << "ESC waited for the send bound";
+  keys.takeEscape();
+  server.send("\x11");
+  EXPECT_EQ(serial.sendText("+"), 0);
+  ASSERT_TRUE(until(serial, &server, [&] { return server.received.size() >= 5; }));
+  EXPECT_EQ(server.received, "at\r\n+") << "some of the held text went out";
+  serial.closePort();
 }
 
 TEST(NetworkSerial, RawTcpDtrDropClosesTheConnection) {

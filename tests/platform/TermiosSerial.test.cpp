@@ -11,7 +11,6 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdio>
 #include <ctime>
 #include <functional>
@@ -24,6 +23,7 @@
 #include "platform/SerialSpeed.h"
 #include "platform/Signals.h"
 #include "support/TestPlatform.h"
+#include "support/TypedKeys.h"
 
 namespace burolink {
 
@@ -546,28 +546,6 @@ TEST(TermiosSerial, SendsXoffAbove1536WaitingBytesAndXonBelow512) {
   EXPECT_EQ(readBytes(rig.pty.master, 1), "5");  // and one XON only
 }
 
-// Keys as a held send sees them: a pipe wakes its wait, and ESC counts once
-// the test has typed it. Nothing is ever taken from them.
-struct TypedKeys : KeyWatch {
-  int fds[2] = {-1, -1};
-  std::atomic<bool> escape{false};
-  TypedKeys() {
-    if (pipe(fds) != 0) fds[0] = fds[1] = -1;
-  }
-  ~TypedKeys() override {
-    for (int fd : fds)
-      if (fd >= 0) close(fd);
-  }
-  int waitHandle() const override { return fds[0]; }
-  long long msUntilDeadline() const override { return -1; }
-  void noteWaitResult(bool) override {}
-  bool escapeWaiting() override { return escape; }
-  void typeEscape() {
-    escape = true;
-    writeAll(fds[1], "\x1b");
-  }
-};
-
 // A send held by the far end's XOFF sleeps in one wait on the line and the
 // keys: ESC ends it long before the send bound, none of the text goes out,
 // and meanwhile the device is not asked again and again.
@@ -584,10 +562,7 @@ TEST(TermiosSerial, EscEndsASendHeldByXoff) {
   EXPECT_EQ(serial.dataWaiting(), 0);
 
   long callsBefore = serial.deviceCalls();
-  std::thread typist([&] {
-    poll(nullptr, 0, 300);
-    keys.typeEscape();
-  });
+  std::thread typist([&] { keys.typeEscapeAfter(300); });
   int result = serial.sendText("ATDT5551234\r");
   typist.join();
   EXPECT_EQ(result, 0) << "ESC waited for the send bound";
