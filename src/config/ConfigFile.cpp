@@ -17,19 +17,24 @@ constexpr std::size_t recordSize = sizeof(ConfigRecord);
 
 std::string reasonText(int error) { return files::errorText(error); }
 
-// A file problem the user must see before going on: a box with the message
+// A file problem the user must see before going on: a box with the message,
+// the file's whole path under it (its end, when it is longer than the box)
 // and "Press any key". The owner of the screen redraws it afterwards.
 void showFileProblem(App& app, int top, const std::string& message) {
   int savedForeground = app.io.screen.foreground();
   int savedBackground = app.io.screen.background();
   constexpr int left = 8, right = 72;
   constexpr int interior = right - left - 1;
-  std::string text = message.substr(0, interior - 2);
+  constexpr std::size_t room = interior - 2;
+  std::string text = message.substr(0, room);
+  std::string path = files::pathIn(app.io.directory, configFileName);
+  if (path.size() > room) path = "..." + path.substr(path.size() - (room - 3));
   setColour(app, 0, 7);
   drawBox(app, top, left, top + 4, right);
   setColour(app, 4, 7);
   printAt(app, top + 1, left + 1 + (interior - static_cast<int>(text.size())) / 2, text);
   setColour(app, 0, 7);
+  printAt(app, top + 2, left + 1 + (interior - static_cast<int>(path.size())) / 2, path);
   printAt(app, top + 3, 34, "Press any key");
   hideCursor(app);
   waitKey(app);

@@ -69,6 +69,7 @@ TEST(ConfigFile, UnreadableFileIsReportedAndTakenAsEmpty) {
   ConfigRecord record = filledRecord(0xAB);
   loadConfig(t.app, record);
   EXPECT_TRUE(t.shows("Cannot read BUROLINK.cfg: Is a directory")) << t.dump();
+  EXPECT_TRUE(t.shows(t.dir.file("BUROLINK.cfg"))) << "the whole path\n" << t.dump();
   EXPECT_TRUE(t.keys.empty()) << "the message waits for a key";
   EXPECT_EQ(recordBytes(record), std::string(624, '\0'));
 }
@@ -204,6 +205,7 @@ TEST(SaveConfigDialog, AFailedSaveIsShownKeepsTheOldFileAndIsNotASuccess) {
     EXPECT_EQ(t.foreground(15, 29), 4) << c.name;
     EXPECT_FALSE(t.shows("Data Saved!")) << c.name;
     EXPECT_TRUE(t.shows("Cannot write BUROLINK.cfg: ")) << c.name << "\n" << t.dump();
+    EXPECT_TRUE(t.shows(t.dir.file("BUROLINK.cfg"))) << c.name << "\n" << t.dump();
     if (c.oldFileStays) {
       EXPECT_EQ(t.dir.read("BUROLINK.cfg"), patternBytes()) << c.name;
     }
