@@ -205,7 +205,7 @@ TEST(SaveConfigDialog, AFailedSaveIsShownKeepsTheOldFileAndIsNotASuccess) {
     EXPECT_EQ(t.foreground(15, 29), 4) << c.name;
     EXPECT_FALSE(t.shows("Data Saved!")) << c.name;
     EXPECT_TRUE(t.shows("Cannot write BUROLINK.cfg: ")) << c.name << "\n" << t.dump();
-    EXPECT_TRUE(t.shows(t.dir.file("BUROLINK.cfg"))) << c.name << "\n" << t.dump();
+    EXPECT_TRUE(t.shows(t.app.io.directory + "/BUROLINK.cfg")) << c.name << "\n" << t.dump();
     if (c.oldFileStays) {
       EXPECT_EQ(t.dir.read("BUROLINK.cfg"), patternBytes()) << c.name;
     }
