@@ -489,17 +489,17 @@ int NetworkSerial::sendByte(unsigned char byte) {
     long left = deadline - nowMs();
     if (left <= 0) return serialerror::transmitTimeout;
     // Held by an XOFF, only what the server sends or a key changes anything.
-    waitForSocket(static_cast<short>(heldByFarEnd_ ? POLLIN : POLLIN | POLLOUT),
-                  static_cast<int>(heldByFarEnd_ ? left : std::min<long>(left, waitSliceMs)));
+    short seen = waitForSocket(static_cast<short>(heldByFarEnd_ ? POLLIN : POLLIN | POLLOUT),
+                               static_cast<int>(heldByFarEnd_ ? left : std::min<long>(left, waitSliceMs)), keys_);
+    // Unread, a closed connection would wake every later sleep at once.
+    if (seen & (POLLHUP | POLLERR | POLLNVAL) && !(seen & POLLIN)) checkCarrierLost();
   }
 }
 
-void NetworkSerial::waitForSocket(short events, int milliseconds) {
-  if (!socket_.isOpen()) return;
+short NetworkSerial::waitForSocket(short events, int milliseconds, KeyWatch* keys) {
+  if (!socket_.isOpen()) return 0;
   if (ringRoom(ring_) == 0) events = static_cast<short>(events & ~POLLIN);
-  short seen = waitForLineOrKeys(socket_.get(), events, keys_, milliseconds);
-  // Unread, a closed connection would wake every later sleep at once.
-  if (seen & (POLLHUP | POLLERR | POLLNVAL) && !(seen & POLLIN)) checkCarrierLost();
+  return waitForLineOrKeys(socket_.get(), events, keys, milliseconds);
 }
 
 bool NetworkSerial::checkCarrierLost() {

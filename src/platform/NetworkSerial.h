@@ -78,7 +78,9 @@ class NetworkSerial : public SerialDriver {
   void sendXonIfDrained();
   bool checkCarrierLost();
   bool carrierCheckDue();
-  void waitForSocket(short events, int milliseconds);
+  // Keys only for a send: a wait that never reads them would wake at once
+  // for a key nobody takes. The socket's poll events, 0 when it did not wake it.
+  short waitForSocket(short events, int milliseconds, KeyWatch* keys = nullptr);
   void reapLookups();
 
   SerialSettings settings_;
