@@ -81,7 +81,7 @@ void ReportOutputs::reset(Bureau bureau) {
   printerCopy_.clear();
   printerFellBack_ = false;
   fileBuffer_.clear();
-  printerSent_ = 0;
+  printerBuffer_.clear();
   printerJobOpen_ = false;
   troublesTold_ = 0;
 }
@@ -155,26 +155,25 @@ void ReportOutputs::printerFailed(int errorNumber) {
   printerError_ = errorNumber;
   if (printerJobOpen_) app_.io.printer.closeJob();
   printerJobOpen_ = false;
+  printerCopy_.append(printerBuffer_.data(), printerBuffer_.size());
+  printerBuffer_.clear();
   if (!fileRoute_ && createFile() == 0) {
     fileRoute_ = true;
     fileRouteByCaptureOnly_ = false;
     printerFellBack_ = true;
-    int result = file_.write(printerCopy_);
+    int result = printerCopy_.copyTo(file_);
     if (result != 0) fileError_ = result;
   }
-  std::string().swap(printerCopy_);
-  printerSent_ = 0;
+  printerCopy_.clear();
 }
 
 void ReportOutputs::flushPrinter() {
-  if (printerError_ != 0 || printerSent_ >= printerCopy_.size()) return;
-  int result = app_.io.printer.write(printerCopy_.data() + printerSent_,
-                                     printerCopy_.size() - printerSent_);
-  if (result != 0) {
-    printerFailed(result);
-    return;
-  }
-  printerSent_ = printerCopy_.size();
+  if (printerError_ != 0 || printerBuffer_.empty()) return;
+  // Into the copy first: a printer that fails on these bytes still had them.
+  printerCopy_.append(printerBuffer_.data(), printerBuffer_.size());
+  int result = app_.io.printer.write(printerBuffer_.data(), printerBuffer_.size());
+  printerBuffer_.clear();
+  if (result != 0) printerFailed(result);
 }
 
 void ReportOutputs::printerBytes(const char* data, std::size_t length) {
@@ -183,8 +182,8 @@ void ReportOutputs::printerBytes(const char* data, std::size_t length) {
     if (printerFellBack_) fileBytes(data, length);
     return;
   }
-  printerCopy_.append(data, length);
-  if (printerCopy_.size() - printerSent_ >= blockSize) flushPrinter();
+  printerBuffer_.append(data, length);
+  if (printerBuffer_.size() >= blockSize) flushPrinter();
 }
 
 void ReportOutputs::flushAll() {
@@ -313,6 +312,7 @@ void ReportOutputs::close() {
   flushAll();
   closePrinterJob();
   closeFile();
+  printerCopy_.clear();
   shutdownhooks::remove(this);
   open_ = false;
 }

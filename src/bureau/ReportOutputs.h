@@ -83,8 +83,8 @@ class ReportOutputs {
   OutputTrouble newTrouble();
   OutputTrouble worstTrouble() const;
 
-  // Invariant: bytes are held in memory only while open_; a route that has
-  // failed (its error set) takes no more bytes, except that "Credit.rpt"
+  // Invariant: bytes are held (in buffers or the printer's copy) only while
+  // open_; a route that has failed (its error set) takes no more bytes, except that "Credit.rpt"
   // takes the printer's part when the printer fails (printerFellBack_), and
   // then holds everything the printer was sent. After close nothing is open
   // and nothing is held.
@@ -98,12 +98,13 @@ class ReportOutputs {
   int fileError_ = 0;     // first failure on "Credit.rpt", 0 when none
   int printerError_ = 0;  // first failure on the printer, 0 when none
   // Everything sent to the printer so far, so that a printer that fails in
-  // the middle of a report costs nothing: it all goes into "Credit.rpt".
-  std::string printerCopy_;
+  // the middle of a report costs nothing: it all goes into "Credit.rpt". On
+  // disk, not in memory, however long the report.
+  files::SpoolFile printerCopy_;
   bool printerFellBack_ = false;
   // Small writes are gathered; see write() for when they go out.
   std::string fileBuffer_;
-  std::size_t printerSent_ = 0;  // how much of printerCopy_ the printer has taken
+  std::string printerBuffer_;  // not yet sent to the printer, nor in printerCopy_
   bool printerJobOpen_ = false;
   int troublesTold_ = 0;  // the troubles write() has already reported
 };

@@ -205,6 +205,72 @@ int OutputFile::close() {
   return result;
 }
 
+namespace {
+
+// A file in the folder with no name, or one whose name is gone at once.
+int openScratch() {
+  const char* folder = std::getenv("TMPDIR");
+  std::string dir = folder && *folder ? folder : "/tmp";
+  int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return fd;
+  std::string path = dir + "/burolink-spool-XXXXXX";
+  fd = mkostemp(path.data(), O_CLOEXEC);
+  if (fd >= 0) ::unlink(path.c_str());
+  return fd;
+}
+
+}  // namespace
+
+SpoolFile::~SpoolFile() { clear(); }
+
+void SpoolFile::append(const char* data, std::size_t length) {
+  if (length == 0) return;
+  size_ += length;
+  if (!fileFailed_ && fd_ < 0 && memory_.empty()) {
+    fd_ = openScratch();
+    if (fd_ < 0) fileFailed_ = true;
+  }
+  if (fd_ >= 0 && writeAll(fd_, data, length) != 0) {
+    // A full scratch folder: what it holds moves to memory, and the rest follows.
+    fileFailed_ = true;
+    std::size_t held = size_ - length;
+    memory_.resize(held);
+    std::size_t got = 0;
+    while (got < held) {
+      ssize_t n = ::pread(fd_, memory_.data() + got, held - got, static_cast<off_t>(got));
+      if (n <= 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+    memory_.resize(got);
+    ::close(fd_);
+    fd_ = -1;
+  }
+  if (fd_ < 0) memory_.append(data, length);
+}
+
+int SpoolFile::copyTo(OutputFile& file) {
+  if (fd_ < 0) return file.write(memory_);
+  char buffer[65536];
+  off_t at = 0;
+  for (;;) {
+    ssize_t n = ::pread(fd_, buffer, sizeof buffer, at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) return 0;
+    at += n;
+    int result = file.write(buffer, static_cast<std::size_t>(n));
+    if (result != 0) return result;
+  }
+}
+
+void SpoolFile::clear() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  fileFailed_ = false;
+  std::string().swap(memory_);
+  size_ = 0;
+}
+
 int resolveFolder(const std::string& folder, std::string& absolute) {
   char* resolved = realpath(folder.empty() ? "." : folder.c_str(), nullptr);
   if (!resolved) return errno;

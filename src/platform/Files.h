@@ -67,6 +67,32 @@ class OutputFile {
   int firstError_ = 0;
 };
 
+// A private copy of bytes that may be wanted again: a scratch file in
+// $TMPDIR (or /tmp) that only this process can reach (mode 0600, no name
+// left in the folder), gone when closed or when the program ends. Where no
+// such file can be made the bytes are kept in memory instead.
+class SpoolFile {
+ public:
+  SpoolFile() = default;
+  ~SpoolFile();
+  SpoolFile(const SpoolFile&) = delete;
+  SpoolFile& operator=(const SpoolFile&) = delete;
+
+  void append(const char* data, std::size_t length);
+  // Everything appended since the last clear, to the file. 0 or errno.
+  int copyTo(OutputFile& file);
+  // Forgets what was appended; the scratch file is closed.
+  void clear();
+  std::size_t size() const { return size_; }
+  bool inMemory() const { return fd_ < 0 && !memory_.empty(); }
+
+ private:
+  int fd_ = -1;
+  bool fileFailed_ = false;  // no scratch file could be made or written: memory
+  std::string memory_;
+  std::size_t size_ = 0;
+};
+
 // Reads a file line by line without holding more than one line.
 class InputFile {
  public:
