@@ -148,25 +148,55 @@ void PostScriptWriter::beginPages() {
   pageOpening("%%Page: Report 1");
 }
 
-void PostScriptWriter::line(const char* text, std::size_t length) {
-  while (length > 0 && text[length - 1] == ' ') --length;
-  if (length > 0 && static_cast<unsigned char>(text[0]) == deleteChar) {
-    ++text;
-    --length;
+void PostScriptWriter::openLine() {
+  if (lineNo_ > linesPerPage) {
+    outLine("showpage", 8);
+    outLine("gr", 2);
+    y_ = firstBaseline;
+    lineNo_ = 1;
+    ++page_;
+    pageOpening("%%Page: Report " + numberText(page_));
   }
-  ++lineNo_;
-  if (length > 0) {
-    if (lineNo_ > linesPerPage) {
-      outLine("showpage", 8);
-      outLine("gr", 2);
-      y_ = firstBaseline;
-      lineNo_ = 1;
-      ++page_;
-      pageOpening("%%Page: Report " + numberText(page_));
+  reserve(1);
+  buffer_[used_++] = '(';
+  opened_ = true;
+}
+
+void PostScriptWriter::outBlanks(std::size_t count) {
+  static const std::string blanks(escapeChunk, ' ');
+  while (count > 0) {
+    std::size_t piece = count < blanks.size() ? count : blanks.size();
+    out(blanks.substr(0, piece));
+    count -= piece;
+  }
+}
+
+// Trailing blanks are dropped and a leading DEL: the blanks of a piece are
+// held until text follows them, and a line with no text left shows nothing
+// but still takes its place on the page.
+void PostScriptWriter::linePiece(const char* text, std::size_t length, bool ends) {
+  if (!inLine_) {
+    inLine_ = true;
+    ++lineNo_;
+  }
+  if (!anyByte_ && length > 0) {
+    anyByte_ = true;
+    if (static_cast<unsigned char>(text[0]) == deleteChar) {
+      ++text;
+      --length;
     }
-    reserve(1);
-    buffer_[used_++] = '(';
-    outEscaped(text, length);
+  }
+  std::size_t kept = length;
+  while (kept > 0 && text[kept - 1] == ' ') --kept;
+  if (kept > 0) {
+    if (!opened_) openLine();
+    outBlanks(heldBlanks_);
+    heldBlanks_ = 0;
+    outEscaped(text, kept);
+  }
+  heldBlanks_ += length - kept;
+  if (!ends) return;
+  if (opened_) {
     reserve(5);
     std::memcpy(buffer_.data() + used_, ") 24 ", 5);
     used_ += 5;
@@ -174,6 +204,8 @@ void PostScriptWriter::line(const char* text, std::size_t length) {
     outLine(" ms", 3);
   }
   y_ -= lineStep;
+  inLine_ = anyByte_ = opened_ = false;
+  heldBlanks_ = 0;
 }
 
 void PostScriptWriter::endPages() {
@@ -187,13 +219,8 @@ void PostScriptWriter::endPages() {
 
 void ReportLineSplitter::endLine(const char* data, std::size_t length) {
   anyLine_ = true;
-  if (partial_.empty()) {
-    take_(context_, data, length);
-    return;
-  }
-  partial_.append(data, length);
-  take_(context_, partial_.data(), partial_.size());
-  partial_.clear();
+  lineOpen_ = false;
+  take_(context_, data, length, true);
 }
 
 void ReportLineSplitter::feed(const char* data, std::size_t length) {
@@ -223,11 +250,14 @@ void ReportLineSplitter::feed(const char* data, std::size_t length) {
     }
     start = i;
   }
-  partial_.append(data + start, length - start);
+  if (start < length) {
+    take_(context_, data + start, length - start, false);
+    lineOpen_ = true;
+  }
 }
 
 void ReportLineSplitter::finish() {
-  if (!partial_.empty() || !anyLine_) endLine(nullptr, 0);
+  if (lineOpen_ || !anyLine_) endLine(nullptr, 0);
   afterCr_ = false;
 }
 
@@ -243,8 +273,8 @@ void emitToPrinter(void* context, const char* data, std::size_t length) {
   if (job.error == 0) job.error = job.printer.write(data, length);
 }
 
-void takeLine(void* context, const char* line, std::size_t length) {
-  static_cast<PostScriptWriter*>(context)->line(line, length);
+void takeLine(void* context, const char* piece, std::size_t length, bool ends) {
+  static_cast<PostScriptWriter*>(context)->linePiece(piece, length, ends);
 }
 
 }  // namespace

@@ -30,7 +30,10 @@ class PostScriptWriter {
   void prolog(const std::string& dateText, const std::string& timeText);  // mm-dd-yyyy, hh:mm:ss
   void beginPages();
   void line(const std::string& text) { line(text.data(), text.size()); }  // without its line end
-  void line(const char* text, std::size_t length);
+  void line(const char* text, std::size_t length) { linePiece(text, length, true); }
+  // A line in pieces, the last one with `ends`: the job is the same as for
+  // the whole line, and a line of any length costs no more memory.
+  void linePiece(const char* text, std::size_t length, bool ends);
   void endPages();  // the trailer; everything written has been emitted
   void flush();
 
@@ -41,21 +44,30 @@ class PostScriptWriter {
   void outEscaped(const char* text, std::size_t length);
   void reserve(std::size_t length);
   void pageOpening(const std::string& pageLine);
+  void openLine();
+  void outBlanks(std::size_t count);
 
   Emit emit_;
   void* context_;
   int lineNo_ = 0;
   int page_ = 1;
   int y_ = 724;
+  // The line being written: begun, its "(" out, blanks held back that are
+  // only written if more text follows them.
+  bool inLine_ = false;
+  bool anyByte_ = false;
+  bool opened_ = false;
+  std::size_t heldBlanks_ = 0;
   std::string buffer_;
   std::size_t used_ = 0;
 };
 
-// Splits a byte stream into lines as described above, holding at most one
-// line. `take` gets each line without its line end.
+// Splits a byte stream into lines as described above, holding none of it.
+// `take` gets each line without its line end, in pieces where the line
+// crosses the blocks fed; `ends` marks the last piece of a line.
 class ReportLineSplitter {
  public:
-  using Take = void (*)(void* context, const char* line, std::size_t length);
+  using Take = void (*)(void* context, const char* piece, std::size_t length, bool ends);
   ReportLineSplitter(Take take, void* context) : take_(take), context_(context) {}
   void feed(const char* data, std::size_t length);
   // The end of the input: the last line when it had no line end, or one
@@ -66,7 +78,7 @@ class ReportLineSplitter {
   void endLine(const char* data, std::size_t length);
   Take take_;
   void* context_;
-  std::string partial_;
+  bool lineOpen_ = false;  // a piece of the current line was given
   bool afterCr_ = false;
   bool anyLine_ = false;
 };

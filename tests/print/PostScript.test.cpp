@@ -136,18 +136,66 @@ TEST(PostScript, LineLongerThanTheOutputBlockIsWrittenWhole) {
   EXPECT_EQ(pagesOf({line}), firstPage + ms(escaped, 724) + trailer(1));
 }
 
-std::vector<std::string> split(const std::string& text, std::size_t block) {
-  std::vector<std::string> lines;
+// The job for a report fed in blocks of the given size.
+std::string jobInBlocks(const std::string& text, std::size_t block) {
+  std::string job;
+  PostScriptWriter writer(appendTo, &job);
+  writer.beginPages();
   ReportLineSplitter splitter(
-      [](void* context, const char* line, std::size_t length) {
-        static_cast<std::vector<std::string>*>(context)->emplace_back(line, length);
+      [](void* context, const char* piece, std::size_t length, bool ends) {
+        static_cast<PostScriptWriter*>(context)->linePiece(piece, length, ends);
+      },
+      &writer);
+  for (std::size_t at = 0; at < text.size(); at += block) {
+    splitter.feed(text.data() + at, std::min(block, text.size() - at));
+  }
+  splitter.finish();
+  writer.endPages();
+  return job;
+}
+
+TEST(PostScript, ALineInPiecesGivesTheJobOfTheWholeLine) {
+  // Where a piece ends matters to the blanks held back and the leading DEL.
+  const std::string lines[] = {
+      "\x7f  TEXT  (X)   ", "\x7f", "\x7f   ", "      ", " \x7f" "A", "A" + std::string(9000, ' ') + "B  ",
+      std::string(70000, 'W') + "   ",
+  };
+  for (const std::string& line : lines) {
+    std::string whole = pagesOf({"FIRST", line, "LAST"});
+    for (std::size_t block : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{7}, std::size_t{4096}}) {
+      EXPECT_EQ(jobInBlocks("FIRST\r\n" + line + "\r\nLAST", block), whole) << "block " << block << ": "
+                                                                            << line.substr(0, 20);
+    }
+  }
+  // 61 lines of blanks only: the page still breaks at the sixty-first.
+  std::string blanks;
+  for (int i = 0; i < 61; ++i) blanks += "   \r\n";
+  std::vector<std::string> blankLines(61, "   ");
+  blankLines.push_back("END");
+  std::string job = jobInBlocks(blanks + "END", 5);
+  EXPECT_EQ(job, pagesOf(blankLines));
+  EXPECT_NE(job.find(pageBreak(2) + ms("END", 724)), std::string::npos);
+}
+
+std::vector<std::string> split(const std::string& text, std::size_t block) {
+  struct Lines {
+    std::vector<std::string> done;
+    std::string open;
+  } lines;
+  ReportLineSplitter splitter(
+      [](void* context, const char* piece, std::size_t length, bool ends) {
+        auto& into = *static_cast<Lines*>(context);
+        if (length > 0) into.open.append(piece, length);
+        if (!ends) return;
+        into.done.push_back(into.open);
+        into.open.clear();
       },
       &lines);
   for (std::size_t at = 0; at < text.size(); at += block) {
     splitter.feed(text.data() + at, std::min(block, text.size() - at));
   }
   splitter.finish();
-  return lines;
+  return lines.done;
 }
 
 TEST(PostScript, LineEndsAreCrLfLoneLfLoneCrOrARunOfCrs) {
