@@ -34,6 +34,17 @@ int keyCodeForCodePoint(char32_t codePoint) {
   return byte >= 128 ? byte : 255;
 }
 
+long long escapeDelayFromSetting(const char* setting) {
+  if (setting == nullptr || *setting == '\0') return KeyDecoder::defaultEscapeDelayMs;
+  long long ms = 0;
+  for (const char* at = setting; *at; ++at) {
+    if (*at < '0' || *at > '9') return KeyDecoder::defaultEscapeDelayMs;
+    ms = ms * 10 + (*at - '0');
+    if (ms > KeyDecoder::longestEscapeDelayMs) return KeyDecoder::defaultEscapeDelayMs;
+  }
+  return ms;
+}
+
 KeyDecoder::KeyDecoder() {
   auto scan = [&](const std::string& tail, int code) { table_["\x1b" + tail] = Entry{Key{0, code}}; };
   const std::string csi = "[";
@@ -79,6 +90,12 @@ void KeyDecoder::addSequence(const std::string& bytes, Key key) {
   table_[bytes] = Entry{key};
 }
 
+void KeyDecoder::setEraseByte(unsigned char byte) {
+  bool control = (byte >= 1 && byte < 32) || byte == 127;
+  bool otherKey = byte == '\t' || byte == '\r' || byte == '\n' || byte == esc;
+  if (control && !otherKey) eraseByte_ = byte;
+}
+
 void KeyDecoder::feed(const char* data, std::size_t length, long long nowMs) {
   if (length == 0) return;
   // What was held back before these bytes came is settled first: a lone ESC
@@ -109,7 +126,7 @@ bool KeyDecoder::take(Key& key) {
 long long KeyDecoder::msUntilDeadline(long long nowMs) const {
   if (pending_.empty()) return -1;
   bool loneEscape = pending_.size() == 1 && static_cast<unsigned char>(pending_[0]) == esc;
-  long long deadline = pendingSinceMs_ + (loneEscape ? escapeDelayMs : sequenceDelayMs);
+  long long deadline = pendingSinceMs_ + (loneEscape ? escapeDelayMs_ : sequenceDelay());
   return deadline > nowMs ? deadline - nowMs : 0;
 }
 
@@ -120,7 +137,7 @@ void KeyDecoder::decode(long long nowMs) {
     bool progressed;
     if (byte == esc) {
       progressed = decodeEscape(nowMs);
-    } else if ((byte == '[' || byte == 'O') && pendingSinceMs_ < lateTailUntilMs_) {
+    } else if (pendingSinceMs_ < lateTailUntilMs_ && continuesLateHead(byte)) {
       progressed = decodeLateTail(nowMs);
     } else if (byte >= 0x80 && utf8_) {
       progressed = decodeUtf8(nowMs);
@@ -128,6 +145,7 @@ void KeyDecoder::decode(long long nowMs) {
       decodePlain(byte);
       pending_.erase(0, 1);
       lateTailUntilMs_ = -1;
+      lateHead_.clear();
       progressed = true;
     }
     if (!progressed) return;
@@ -138,10 +156,10 @@ void KeyDecoder::decode(long long nowMs) {
 
 bool KeyDecoder::decodeEscape(long long nowMs) {
   if (pending_.size() == 1) {
-    if (nowMs - pendingSinceMs_ < escapeDelayMs) return false;
+    if (nowMs - pendingSinceMs_ < escapeDelayMs_) return false;
     deliver(Key{keycode::escape, 0});
     pending_.clear();
-    lateTailUntilMs_ = nowMs + lateTailMs;
+    expectLateTail("\x1b", pendingSinceMs_ + escapeDelayMs_);
     return true;
   }
   if (static_cast<unsigned char>(pending_[1]) == esc) {
@@ -153,7 +171,8 @@ bool KeyDecoder::decodeEscape(long long nowMs) {
   std::size_t length = 0;
   switch (scanSequence(pending_, length)) {
     case Scan::incomplete:
-      if (nowMs - pendingSinceMs_ < sequenceDelayMs) return false;
+      if (nowMs - pendingSinceMs_ < sequenceDelay()) return false;
+      expectLateTail(pending_, pendingSinceMs_ + sequenceDelay());
       pending_.clear();  // it never completed: dropped whole
       return true;
     case Scan::invalid:
@@ -167,25 +186,40 @@ bool KeyDecoder::decodeEscape(long long nowMs) {
   return true;
 }
 
+bool KeyDecoder::continuesLateHead(unsigned char byte) const {
+  if (lateHead_.size() == 1) return byte == '[' || byte == 'O';
+  return !lateHead_.empty() && byte >= 0x20 && byte <= 0x7E;
+}
+
+void KeyDecoder::expectLateTail(const std::string& head, long long settledAtMs) {
+  // A control string (OSC and the like) has no tail worth recognising.
+  if (head.size() >= 2 && head[1] != '[' && head[1] != 'O') return;
+  lateHead_ = head;
+  lateTailUntilMs_ = settledAtMs + std::max(lateTailMs, escapeDelayMs_);
+}
+
 bool KeyDecoder::decodeLateTail(long long nowMs) {
-  std::string sequence = "\x1b" + pending_;
+  std::string sequence = lateHead_ + pending_;
   std::size_t length = 0;
   Scan scan = scanSequence(sequence, length);
   if (scan == Scan::incomplete) {
-    if (nowMs - pendingSinceMs_ < sequenceDelayMs) return false;
+    if (nowMs - pendingSinceMs_ < sequenceDelay()) return false;
     scan = Scan::invalid;
     length = sequence.size();
   }
   Entry entry;
   bool known = scan == Scan::complete && lookUp(sequence.substr(0, length), entry);
-  // A CSI tail is a sequence by its form; an 'O' could be typed, so only a
-  // known SS3 key counts.
-  if (pending_[0] == '[' || known) {
-    pending_.erase(0, length - 1);
-    lateTailUntilMs_ = -1;
+  bool afterLoneEscape = lateHead_.size() == 1;
+  std::size_t tail = length > lateHead_.size() ? length - lateHead_.size() : 0;
+  lateTailUntilMs_ = -1;
+  lateHead_.clear();
+  if (tail == 0) return true;  // none of it is here: the bytes are read afresh
+  // A CSI tail is a sequence by its form, and so is the rest of a dropped
+  // start; an 'O' right after ESC could be typed, so only a known SS3 key counts.
+  if (!afterLoneEscape || pending_[0] == '[' || known) {
+    pending_.erase(0, tail);
     return true;
   }
-  lateTailUntilMs_ = -1;
   decodePlain(static_cast<unsigned char>(pending_[0]));
   pending_.erase(0, 1);
   return true;
@@ -205,7 +239,7 @@ bool KeyDecoder::decodeUtf8(long long nowMs) {
     }
   }
   if (pending_.size() < need) {
-    if (nowMs - pendingSinceMs_ < sequenceDelayMs) return false;
+    if (nowMs - pendingSinceMs_ < sequenceDelay()) return false;
     pending_.clear();
     return true;
   }
@@ -220,7 +254,7 @@ void KeyDecoder::decodePlain(unsigned char byte) {
   if (byte == 0) return;  // Ctrl+Space and the like: nothing the program knows
   if (byte == 13 || byte == 10) {
     deliver(Key{keycode::enter, 0});
-  } else if (byte == backspaceByte_) {
+  } else if (byte == backspaceByte_ || byte == eraseByte_) {
     deliver(Key{keycode::backspace, 0});
   } else if (byte == 8 || byte == 127) {
     deliver(Key{keycode::del127, 0});  // the other of the two

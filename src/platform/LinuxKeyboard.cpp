@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 
 #include "platform/LinuxTerminal.h"
 #include "platform/Signals.h"
@@ -19,7 +20,10 @@ long long monotonicMs() {
 
 LinuxKeyboard::LinuxKeyboard(LinuxTerminal& terminal) : terminal_(terminal) {}
 
-void LinuxKeyboard::configure() { terminal_.configureDecoder(decoder_); }
+void LinuxKeyboard::configure() {
+  terminal_.configureDecoder(decoder_);
+  decoder_.setEscapeDelay(escapeDelayFromSetting(std::getenv("ESCDELAY")));
+}
 
 int LinuxKeyboard::waitHandle() const {
   if (hungUp_ || !terminal_.active() || terminal_.tooSmall()) return -1;

@@ -71,6 +71,9 @@ bool LinuxTerminal::start(int inputFd, int outputFd, const char* termName) {
     return false;
   }
   if (tcgetattr(outputFd, &original_) == 0) haveOriginal_ = true;
+  // The erase character as the user had it, before raw mode hides it.
+  termios input{};
+  if (tcgetattr(inputFd, &input) == 0 && input.c_cc[VERASE] != _POSIX_VDISABLE) eraseChar_ = input.c_cc[VERASE];
   const char* name = termName ? termName : std::getenv("TERM");
   if (name == nullptr || name[0] == '\0') {
     error_ = "TERM is not set";
@@ -392,6 +395,7 @@ void LinuxTerminal::configureDecoder(KeyDecoder& decoder) const {
     std::string sequence = capability(binding.name);
     if (!sequence.empty()) decoder.addSequence(sequence, binding.key);
   }
+  if (eraseChar_ >= 0) decoder.setEraseByte(static_cast<unsigned char>(eraseChar_));
   std::string backspace = capability("kbs");
   if (backspace.size() == 1 && (backspace[0] == 8 || backspace[0] == 127)) {
     decoder.setBackspaceByte(static_cast<unsigned char>(backspace[0]));

@@ -50,7 +50,8 @@ class LinuxTerminal : public Terminal {
   bool utf8() const { return utf8_; }
   bool active() const { return active_; }
   int inputFd() const { return inputFd_; }
-  // Teaches the decoder this terminal's key sequences and Backspace byte.
+  // Teaches the decoder this terminal's key sequences and Backspace bytes
+  // (terminfo's kbs and the erase character the terminal had at start).
   void configureDecoder(KeyDecoder& decoder) const;
   const std::string& error() const { return error_; }
 
@@ -81,6 +82,7 @@ class LinuxTerminal : public Terminal {
   int shownRows_ = 0;
   int shownColumns_ = 0;
   int cursorShape_ = -1;
+  int eraseChar_ = -1;  // stty erase at start, -1 for none
   std::uint64_t lastGeneration_ = 0;
   bool presentedOnce_ = false;
   ScreenCell last_[Screen::rows][Screen::cols]{};

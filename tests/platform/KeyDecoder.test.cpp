@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -147,19 +148,115 @@ TEST(KeyDecoder, BackspaceFollowsTheTerminal) {
   EXPECT_EQ(show(keys), show({ch(8), ch(127)}));
 }
 
+TEST(KeyDecoder, TheTerminalsEraseCharacterIsBackspaceToo) {
+  struct Case {
+    const char* name;
+    unsigned char kbs, erase;
+    std::string typed;
+    std::vector<Key> expected;
+  };
+  const std::vector<Case> cases = {
+      {"kbs ^?, stty erase ^H: both", 127, 8, "\x08\x7f", {ch(8), ch(8)}},
+      {"kbs ^H, stty erase ^?: both", 8, 127, "\x08\x7f", {ch(8), ch(8)}},
+      {"the same byte twice: the other stays 127", 127, 127, "\x7f\x08", {ch(8), ch(127)}},
+      {"an erase character of another control key", 127, 0x17, "\x17" "a", {ch(8), ch('a')}},
+      {"Enter as erase is not taken", 127, '\r', "\r", {ch(13)}},
+      {"Tab as erase is not taken", 127, '\t', "\t", {ch(9)}},
+      {"ESC as erase is not taken", 127, 27, "\x1b[A", {ext(scancode::up)}},
+      {"a printable erase (old '#') is not taken", 127, '#', "#", {ch('#')}},
+  };
+  for (const auto& c : cases) {
+    KeyDecoder decoder;
+    decoder.setBackspaceByte(c.kbs);
+    decoder.setEraseByte(c.erase);
+    EXPECT_EQ(show(decodeAll(decoder, {{0, c.typed}}, 1000)), show(c.expected)) << c.name;
+  }
+}
+
 TEST(KeyDecoder, LoneEscapeWaitsForItsDelayOnly) {
   KeyDecoder decoder;
   Key key;
   decoder.feed("\x1b", 100);
   EXPECT_FALSE(decoder.take(key));
-  EXPECT_EQ(decoder.msUntilDeadline(100), KeyDecoder::escapeDelayMs);
-  decoder.advance(100 + KeyDecoder::escapeDelayMs - 1);
+  EXPECT_EQ(decoder.escapeDelay(), 25);
+  EXPECT_EQ(decoder.msUntilDeadline(100), decoder.escapeDelay());
+  decoder.advance(100 + decoder.escapeDelay() - 1);
   EXPECT_FALSE(decoder.take(key));
-  decoder.advance(100 + KeyDecoder::escapeDelayMs);
+  decoder.advance(100 + decoder.escapeDelay());
   ASSERT_TRUE(decoder.take(key));
   EXPECT_EQ(key.code, 27);
   EXPECT_EQ(decoder.msUntilDeadline(200), -1);
-  EXPECT_LE(KeyDecoder::escapeDelayMs, 20);
+}
+
+TEST(KeyDecoder, EscapeDelaySetting) {
+  struct Case {
+    const char* setting;
+    long long ms;
+  };
+  const Case cases[] = {
+      {nullptr, 25}, {"", 25},       {"0", 0},     {"8", 8},       {"100", 100},  {"10000", 10000},
+      {"10001", 25}, {"99999999999999999999", 25}, {"-5", 25},     {"12ms", 25},  {" 40", 25},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(escapeDelayFromSetting(c.setting), c.ms) << (c.setting ? c.setting : "(unset)");
+  }
+}
+
+// Each key's bytes parted once, at every place, by a gap just under and just
+// over the escape delay, as over a slow link; an 'x' typed half a second
+// later shows that nothing is left held back.
+TEST(KeyDecoder, KeysPartedAtEveryByteAroundTheEscapeDelay) {
+  struct Named {
+    const char* name;
+    std::string bytes;
+    Key key;
+  };
+  const Named keys[] = {
+      {"Up", "\x1b[A", ext(scancode::up)},
+      {"F5", "\x1b[15~", ext(63)},
+      {"Del", "\x1b[3~", ext(scancode::del)},
+      {"Shift+Tab", "\x1b[Z", ext(scancode::shiftTab)},
+  };
+  for (long long delay : {25LL, 100LL}) {
+    for (const auto& named : keys) {
+      for (std::size_t split = 1; split < named.bytes.size(); ++split) {
+        for (bool late : {false, true}) {
+          long long gap = late ? delay + 10 : delay - 5;
+          std::vector<Key> expected;
+          if (!late) {
+            expected = {named.key};  // within the delay: the key, wherever it parted
+          } else if (split == 1) {
+            expected = {ch(27)};  // ESC alone, its late rest dropped
+          } else if (gap < std::max(KeyDecoder::sequenceDelayMs, delay)) {
+            expected = {named.key};  // past ESC the sequence waits its own time-out
+          }  // else the sequence is dropped whole, its late rest too
+          expected.push_back(ch('x'));
+          KeyDecoder decoder;
+          decoder.setEscapeDelay(delay);
+          auto got = decodeAll(decoder,
+                               {{1000, named.bytes.substr(0, split)},
+                                {1000 + gap, named.bytes.substr(split)},
+                                {1500 + gap, "x"}},
+                               3000);
+          EXPECT_EQ(show(got), show(expected))
+              << named.name << " parted after byte " << split << " by " << gap << " ms, ESCDELAY " << delay;
+        }
+      }
+    }
+  }
+}
+
+TEST(KeyDecoder, ALongerEscapeDelayWaitsLongerForTheRest) {
+  KeyDecoder decoder;
+  decoder.setEscapeDelay(300);
+  Key key;
+  decoder.feed("\x1b", 0);
+  decoder.advance(299);
+  EXPECT_FALSE(decoder.take(key));
+  EXPECT_EQ(decoder.msUntilDeadline(299), 1);
+  decoder.feed("[A", 299);
+  ASSERT_TRUE(decoder.take(key));
+  EXPECT_EQ(key.scan, scancode::up);
 }
 
 // A send held by the far end asks whether ESC was typed, also behind other
@@ -193,7 +290,7 @@ TEST(KeyDecoder, HoldsEscapeFindsTheKeyAndTakesNone) {
   KeyDecoder decoder;
   decoder.feed("\x1b", 0);
   EXPECT_FALSE(decoder.holdsEscape()) << "a lone ESC counts once its delay has passed";
-  decoder.advance(KeyDecoder::escapeDelayMs);
+  decoder.advance(decoder.escapeDelay());
   EXPECT_TRUE(decoder.holdsEscape());
 }
 

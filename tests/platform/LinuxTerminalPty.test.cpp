@@ -5,6 +5,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -14,6 +15,7 @@
 #include <regex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/LinuxKeyboard.h"
 #include "platform/LinuxTerminal.h"
@@ -362,6 +364,29 @@ TEST_F(LinuxTerminalPty, EscapeWaitingSeesEscBehindAKeyAndTakesNone) {
   ASSERT_TRUE(keyboard.readKey(key));
   EXPECT_EQ(key.code, keycode::escape);
   EXPECT_FALSE(keyboard.escapeWaiting());
+}
+
+// xterm-256color's kbs is ^?; a user whose stty erase is ^H gets Backspace
+// from either byte.
+TEST_F(LinuxTerminalPty, TheEraseCharacterOfTheTerminalIsBackspaceToo) {
+  termios mode{};
+  ASSERT_EQ(tcgetattr(pty.slave(), &mode), 0);
+  mode.c_cc[VERASE] = 8;
+  ASSERT_EQ(tcsetattr(pty.slave(), TCSANOW, &mode), 0);
+  startTerminal("C.UTF-8");
+  LinuxKeyboard keyboard(terminal);
+  keyboard.configure();
+  pty.type("\x08\x7f");
+  std::vector<int> codes;
+  Key key{};
+  for (int tries = 0; tries < 200 && codes.size() < 2; ++tries) {
+    if (keyboard.readKey(key)) {
+      codes.push_back(key.code);
+    } else {
+      usleep(10000);
+    }
+  }
+  EXPECT_EQ(codes, (std::vector<int>{keycode::backspace, keycode::backspace}));
 }
 
 }  // namespace
