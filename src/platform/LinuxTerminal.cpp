@@ -254,8 +254,14 @@ void LinuxTerminal::placeCursor(const Screen& screen) {
   leaveok(stdscr, shape == 0 ? TRUE : FALSE);
   if (shape != 0) move(screen.cursorRow() - 1, screen.cursorColumn() - 1);
   if (shape != cursorShape_) {
-    // The block cursor (very visible); a terminal without one shows its normal cursor.
-    if (curs_set(shape) == ERR && shape == 2) curs_set(1);
+    if (shape == 0) {
+      curs_set(0);
+    } else {
+      // cnorm first: under tmux and screen cvvis alone does not undo civis.
+      // Then the block where the terminal has one (cvvis).
+      curs_set(1);
+      curs_set(2);
+    }
     cursorShape_ = shape;
   }
 }

@@ -395,6 +395,12 @@ bool TmuxSession::alternateScreenOn() {
   return out.rfind("1", 0) == 0;
 }
 
+bool TmuxSession::cursorShown() {
+  std::string out;
+  tmux({"display-message", "-p", "-t", "main", "#{cursor_flag}"}, &out);
+  return out.rfind("1", 0) == 0;
+}
+
 std::pair<int, int> TmuxSession::cursorPosition() {
   std::string out;
   tmux({"display-message", "-p", "-t", "main", "#{cursor_y} #{cursor_x}"}, &out);

@@ -106,6 +106,8 @@ class TmuxSession {
   // tmux's view of the pane: alternate screen in use, cursor position (from 1).
   bool alternateScreenOn();
   std::pair<int, int> cursorPosition();  // row, column
+  // tmux's cursor_flag: the program left the cursor shown.
+  bool cursorShown();
 
   const std::string& lastError() const { return error_; }
   const std::string& workDirectory() const { return work_; }
