@@ -10,6 +10,16 @@ namespace {
 
 using nlohmann::json;
 
+// Characters, not bytes: names from the form may hold letters that take two
+// or three bytes in UTF-8.
+std::size_t widthOf(const std::string& text) {
+  std::size_t width = 0;
+  for (char c : text) {
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++width;
+  }
+  return width;
+}
+
 // Keeps the seconds readable in the journal: tenths are all a person needs.
 double tenths(double seconds) { return static_cast<double>(static_cast<long>(seconds * 10 + 0.5)) / 10; }
 
@@ -19,21 +29,22 @@ void take(const json& object, const char* name, T& field) {
   if (it != object.end() && !it->is_null()) field = it->get<T>();
 }
 
-std::string fitted(const std::string& text, std::size_t width) {
-  if (text.size() > width) return text.substr(0, width);
-  return text + std::string(width - text.size(), ' ');
+// Cells are never cut: every column is as wide as its widest cell.
+std::string leftAligned(const std::string& text, std::size_t width) {
+  std::size_t used = widthOf(text);
+  return used >= width ? text : text + std::string(width - used, ' ');
 }
 
 std::string rightAligned(const std::string& text, std::size_t width) {
-  if (text.size() >= width) return text;
-  return std::string(width - text.size(), ' ') + text;
+  std::size_t used = widthOf(text);
+  return used >= width ? text : std::string(width - used, ' ') + text;
 }
 
 }  // namespace
 
 std::string journalLine(const CallRecord& record) {
   // Field order is the order a person reads the line in.
-  json line = json::object();
+  nlohmann::ordered_json line = nlohmann::ordered_json::object();
   line["time"] = record.time;
   line["user"] = record.user;
   line["initials"] = record.initials;
@@ -51,7 +62,7 @@ std::string journalLine(const CallRecord& record) {
   line["incomplete"] = record.incomplete;
   // Bytes from the form that are not UTF-8 (code page 437 letters) are
   // replaced rather than making the line unreadable to every JSON reader.
-  return line.dump(-1, ' ', false, json::error_handler_t::replace) + "\n";
+  return line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
 }
 
 bool parseJournalLine(const std::string& line, CallRecord& record) {
@@ -156,8 +167,8 @@ std::string journalTable(const std::vector<CallRecord>& records) {
   constexpr std::size_t columnCount = sizeof columns / sizeof columns[0];
   std::size_t widths[columnCount];
   for (std::size_t c = 0; c < columnCount; ++c) {
-    widths[c] = std::string(columns[c].title).size();
-    for (const CallRecord& record : records) widths[c] = std::max(widths[c], columns[c].cell(record).size());
+    widths[c] = widthOf(columns[c].title);
+    for (const CallRecord& record : records) widths[c] = std::max(widths[c], widthOf(columns[c].cell(record)));
   }
   auto row = [&](auto cellOf) {
     std::string line;
@@ -167,7 +178,7 @@ std::string journalTable(const std::vector<CallRecord>& records) {
       if (columns[c].right) {
         line += rightAligned(text, widths[c]);
       } else {
-        line += last ? text : fitted(text, widths[c]);
+        line += last ? text : leftAligned(text, widths[c]);
       }
       if (!last) line += "  ";
     }

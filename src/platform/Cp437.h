@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 namespace burolink {
 
 // Code page 437, the PC's character set: every byte is a glyph, including
@@ -10,6 +12,10 @@ char32_t cp437ToUnicode(unsigned char byte);
 
 // The byte whose glyph is this character, or -1. Plain ASCII maps to itself.
 int unicodeToCp437(char32_t codePoint);
+
+// Text of the form's fields as UTF-8, for files that people and other tools
+// read (the call journal): every byte as the glyph it shows.
+std::string cp437TextToUtf8(const std::string& text);
 
 // How a byte is drawn where the locale cannot show Unicode: a VT100
 // alternate character set letter (the index into ncurses' acs_map: 'q'

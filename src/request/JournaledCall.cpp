@@ -2,6 +2,7 @@
 
 #include "config/ConfigRecord.h"
 #include "customer/CustomerRecord.h"
+#include "platform/Cp437.h"
 #include "platform/Files.h"
 #include "platform/ShutdownHooks.h"
 #include "platform/SystemLog.h"
@@ -36,11 +37,12 @@ JournaledCall::JournaledCall(App& app, const ConfigRecord& config, const Custome
     : app_(app), start_(startTime(app)) {
   record_.time = app.io.clock.isoTimestamp();
   record_.user = loginName();
-  record_.initials = trimField(storedText(customer.initials));
+  record_.initials = cp437TextToUtf8(trimField(storedText(customer.initials)));
   record_.bureau = bureauName(bureau);
   record_.reportType = static_cast<int>(reportType);
-  record_.applicant =
-      trimField(storedText(customer.lastName)) + ", " + trimField(storedText(customer.firstName));
+  // The form holds code page 437; the journal is read as UTF-8.
+  record_.applicant = cp437TextToUtf8(trimField(storedText(customer.lastName)) + ", " +
+                                      trimField(storedText(customer.firstName)));
   record_.ssn = maskedSsn(customer.ssn);
   record_.port = "COM" + std::to_string(config.comPort);
   record_.device = app.io.serial.deviceOf(config.comPort);

@@ -44,6 +44,13 @@ TEST(CallJournal, ALineIsOneJsonObjectWithEveryFieldAndReadsBack) {
                          "applicant", "ssn",  "port",      "device", "dialTries",
                          "result",  "bytes",  "seconds",   "kept",   "incomplete"};
   for (const char* name : names) EXPECT_TRUE(object.contains(name)) << name;
+  // In the order a person reads them, time first.
+  std::size_t previous = 0;
+  for (const char* name : names) {
+    std::size_t at = line.find("\"" + std::string(name) + "\":");
+    EXPECT_GE(at, previous) << name << " out of order in " << line;
+    previous = at;
+  }
   EXPECT_EQ(object.size(), std::size(names));
   EXPECT_EQ(object["reportType"], 2);
   EXPECT_EQ(object["incomplete"], true);
@@ -136,6 +143,16 @@ TEST(CallJournal, TheTableLinesUpItsColumns) {
   EXPECT_EQ(lines[2].substr(bytesEnd - 7, 7), "1234567");
   EXPECT_EQ(lines[1].substr(bytesEnd - 4, 4), "4711");
   EXPECT_NE(lines[1].find("printer (incomplete)"), std::string::npos);
+  // Columns count characters: a name with letters of two UTF-8 bytes does
+  // not push the next column out of line.
+  CallRecord accented = sampleRecord();
+  accented.applicant = "M\xC3\x9CLLER, J\xC3\x96RG";
+  std::string twoRows = journalTable({accented, shortOne});
+  std::size_t firstEnd = twoRows.find('\n');
+  std::size_t secondEnd = twoRows.find('\n', firstEnd + 1);
+  std::string rowA = twoRows.substr(firstEnd + 1, secondEnd - firstEnd - 1);
+  std::string rowB = twoRows.substr(secondEnd + 1, twoRows.find('\n', secondEnd + 1) - secondEnd - 1);
+  EXPECT_EQ(rowA.find("***-**-6789"), rowB.find("***-**-6789") + 2) << twoRows;
   std::string headingOnly = journalTable({});
   EXPECT_EQ(headingOnly.rfind("TIME", 0), 0u);
   EXPECT_EQ(headingOnly.find('\n'), headingOnly.size() - 1);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
 
 namespace burolink {
 
@@ -56,6 +57,22 @@ TEST(Cp437, FallbackAsciiIsAlwaysPrintable) {
   EXPECT_EQ(cp437Fallback(0x82).ascii, 'e');
   EXPECT_EQ(cp437Fallback(0xC4).ascii, '-');
   EXPECT_EQ(cp437Fallback(0xB3).ascii, '|');
+}
+
+TEST(Cp437, TextOfTheFormBecomesUtf8) {
+  struct Case {
+    std::string cp437;
+    std::string utf8;
+  };
+  const Case cases[] = {
+      {"SMITH, JOHN", "SMITH, JOHN"},
+      {"M\x9ALLER", "M\xC3\x9CLLER"},              // U+00DC, two bytes
+      {"PE\xA5" "A", "PE\xC3\x91" "A"},            // U+00D1
+      {"\xE1" "ETA", "\xC3\x9F" "ETA"},            // U+00DF
+      {"\x9E", "\xE2\x82\xA7"},                    // U+20A7, three bytes
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(cp437TextToUtf8(c.cp437), c.utf8) << c.cp437;
 }
 
 }  // namespace
