@@ -105,7 +105,8 @@ std::string burosimUsage() {
          "  --tu-number N      [1-800-555-0102]  --tu-code C      [Q8047,612]\n"
          "  --trw-number N     [1-800-555-0103]  --trw-code C     [907318KQW]\n"
          "  --trw-host NAME [HOST01]  --trw-uic CODE [123456789]  --trw-preamble P [TCA1]\n"
-         "  --help                  this text\n";
+         "  --help                  this text\n"
+         "  --version               the version\n";
 }
 
 int parseBurosimOptions(const std::vector<std::string>& args, BurosimOptions& options,
@@ -201,6 +202,7 @@ int parseBurosimOptions(const std::vector<std::string>& args, BurosimOptions& op
       {"--once", [&options] { options.once = true; }},
       {"--help", [&options] { options.help = true; }},
       {"-h", [&options] { options.help = true; }},
+      {"--version", [&options] { options.version = true; }},
       {"--quick", [&world] { quick(world); }},
       {"--silent", [&world] { world.modem.answers = false; }},
       {"--init-error", [&world] { world.modem.errorExceptReset = true; }},
@@ -239,7 +241,7 @@ int parseBurosimOptions(const std::vector<std::string>& args, BurosimOptions& op
       return 2;
     }
   }
-  if (!options.help && options.link.empty()) {
+  if (!options.help && !options.version && options.link.empty()) {
     error = "--link PATH is required";
     return 2;
   }

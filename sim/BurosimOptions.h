@@ -13,6 +13,7 @@ struct BurosimOptions {
   bool once = false;    // --once: end after one call
   std::string logFile;  // --log FILE: every byte the program sent
   bool help = false;
+  bool version = false;  // --version: the version, as burolink --version
 };
 
 // 0 when the arguments are good; 2 with a message in `error` otherwise.

@@ -23,6 +23,7 @@
 
 #include "BurosimOptions.h"
 #include "Sim.h"
+#include "Version.h"
 
 namespace burolink {
 
@@ -307,6 +308,10 @@ int runBurosim(int argc, char** argv) {
   }
   if (options.help) {
     std::fputs(burosimUsage().c_str(), stdout);
+    return 0;
+  }
+  if (options.version) {
+    std::printf("burosim (%s)\n", programAndVersion);
     return 0;
   }
   struct sigaction action {};

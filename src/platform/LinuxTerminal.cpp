@@ -58,6 +58,24 @@ bool localeCanShow(wchar_t wide) {
 
 bool sameCell(ScreenCell a, ScreenCell b) { return a.ch == b.ch && a.attr == b.attr; }
 
+// Why the screens cannot be drawn on this terminal type, or empty when they
+// can: ncurses would start on a type without cursor addressing and show a
+// blank or garbled screen.
+std::string terminalTypeProblem(const std::string& name, int fd) {
+  const std::string advice =
+      "\nBUROLINK needs one that can: xterm-256color, tmux-256color, screen or linux";
+  TERMINAL* before = cur_term;
+  int status = 0;
+  if (setupterm(name.c_str(), fd, &status) != OK) {
+    set_curterm(before);
+    return "TERM=" + name + ": no such terminal type in the terminfo database" + advice;
+  }
+  bool addressable = !capability("cup").empty() && tigetflag("gn") <= 0 && tigetflag("hc") <= 0;
+  del_curterm(set_curterm(before));
+  if (!addressable) return "TERM=" + name + ": this terminal type cannot place the cursor" + advice;
+  return "";
+}
+
 }  // namespace
 
 LinuxTerminal::~LinuxTerminal() { restore(); }
@@ -79,6 +97,8 @@ bool LinuxTerminal::start(int inputFd, int outputFd, const char* termName) {
     error_ = "TERM is not set";
     return false;
   }
+  error_ = terminalTypeProblem(name, outputFd);
+  if (!error_.empty()) return false;
   int outCopy = dup(outputFd);
   int inCopy = dup(inputFd);
   out_ = outCopy >= 0 ? fdopen(outCopy, "w") : nullptr;

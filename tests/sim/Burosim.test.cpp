@@ -179,6 +179,8 @@ TEST(BurosimOptions, CommandLineSetsTheWorld) {
                 w.bureau(Bureau::trw).uicCode == "U" && w.bureau(Bureau::trw).preamble.empty();
        }},
       {{"--help"}, 0, [](const BurosimOptions& o, const SimWorld&) { return o.help; }},
+      {{"--version"}, 0, [](const BurosimOptions& o, const SimWorld&) { return o.version && !o.help; }},
+      {{"--version=1"}, 2, nullptr},
       {{}, 2, nullptr},                                   // no link
       {{"--link"}, 2, nullptr},                           // no value
       {{"--link", "m", "--busy", "many"}, 2, nullptr},    // not a number

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "Version.h"
 #include "support/TestPlatform.h"
@@ -229,6 +230,38 @@ TEST_F(MainMenuTerminal, VersionAndHelpDoNotTakeOverTheScreen) {
   ASSERT_TRUE(help.waitForExit(10)) << help.capture();
   EXPECT_EQ(help.exitStatus(), 0);
   EXPECT_NE(help.capture().find("Usage: burolink"), std::string::npos) << help.capture();
+}
+
+// Refused before anything is drawn: the pane holds the message alone and the
+// terminal is left as it was.
+TEST_F(MainMenuTerminal, AnUnknownOptionOrAnUnusableTerminalTypeIsRefusedPlainly) {
+  struct Case {
+    const char* name;
+    std::string arguments;
+    std::string term;
+    int status;
+    std::vector<std::string> said;
+  };
+  const std::vector<Case> cases = {
+      {"misspelt option", " --verison", "", 2,
+       {"burolink: unknown option '--verison'", "Try 'burolink --help' for more information."}},
+      {"dumb terminal", "", "dumb", 1,
+       {"burolink: TERM=dumb: this terminal type cannot place the cursor", "xterm-256color"}},
+      {"unknown terminal type", "", "no-such-terminal", 1,
+       {"burolink: TERM=no-such-terminal: no such terminal type", "xterm-256color"}},
+  };
+  for (const Case& c : cases) {
+    TmuxSession session;
+    TmuxOptions o = options();
+    if (!c.term.empty()) o.env.push_back({"TERM", c.term});
+    ASSERT_TRUE(session.start(shellQuote(BUROLINK_BINARY) + c.arguments, o)) << session.lastError();
+    ASSERT_TRUE(session.waitForExit(10)) << c.name << "\n" << session.capture();
+    EXPECT_EQ(session.exitStatus(), c.status) << c.name;
+    std::string pane = session.capture();
+    for (const std::string& text : c.said) EXPECT_NE(pane.find(text), std::string::npos) << c.name << "\n" << pane;
+    EXPECT_EQ(pane.find("Main Menu"), std::string::npos) << c.name << "\n" << pane;
+    EXPECT_TRUE(terminalIsCooked(session.terminalSettings())) << c.name;
+  }
 }
 
 }  // namespace
