@@ -10,10 +10,10 @@
 #include <cstring>
 #include <string>
 
-#include "bureau/BureauCalls.h"
 #include "bureau/ReportOutputs.h"
 #include "config/ConfigFile.h"
 #include "platform/Files.h"
+#include "support/BureauCallRig.h"
 #include "support/SimHarness.h"
 #include "ui/TextField.h"
 #include "ui/TextHelpers.h"
@@ -24,34 +24,28 @@ namespace {
 
 using std::string;
 
-struct Call {
-  SimHarness h;
-  ConfigRecord config{};
-  CustomerRecord customer{};
-  string progress;  // each text the progress row showed while the call waited
-  string lastRow;
-
-  explicit Call(const string& report) {
-    h.world.modemOnPort = 2;
-    setDefaultConfig(config);
-    fillDemoConfig(config, 2);
-    assignText(customer.initials, "JD");
-    assignText(customer.firstName, "JOHN");
-    assignText(customer.lastName, "SAMPLE");
-    customer.ssn = 123456789;
+// One Equifax call on the simulated line, printing directly unless a case
+// captures; every bureau sends `report`.
+struct Call : BureauCallRig {
+  explicit Call(const string& report) : BureauCallRig(BureauLine::simulated) {
+    app().vars.captureToFile = 0;
     for (Bureau k : {Bureau::equifax, Bureau::transUnion, Bureau::trw})
-      h.world.bureau(k).report = report;
-    h.test.idle.onTick.push_back([this](double) {
-      string row = h.test.row(13);
-      if (row == lastRow) return;
-      lastRow = row;
-      progress += trimField(row) + "\n";
-    });
+      sim().world.bureau(k).report = report;
   }
-  void equifax() { runEquifaxCall(h.app(), config, customer, ReportType::standard); }
-  string file() { return h.test.dir.read(reportFileName); }
-  string header() { return reportHeader(h.app()); }
-  bool showed(const string& text) { return progress.find(text) != string::npos; }
+  void equifax() { run(Bureau::equifax, ReportType::standard); }
+  string file() { return t.dir.read(reportFileName); }
+  string header() { return reportHeader(app()); }
+  bool showed(const string& text) const {
+    for (const ProgressStep& step : shown) {
+      if (step.text.find(text) != string::npos) return true;
+    }
+    return false;
+  }
+  string progress() const {  // each text the progress line showed, a line each
+    string all;
+    for (const ProgressStep& step : shown) all += step.text + "\n";
+    return all;
+  }
   // Credit.rpt is the header, then the bureau's bytes from the end of its
   // ready prompt: `body` must be there whole and last, `tail` after it.
   void expectKept(const string& body, const string& tail) {
@@ -89,16 +83,16 @@ TEST(Faults, CarrierDropAtEachStageEndsTheCallAndKeepsWhatArrived) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stage);
     Call call(report);
-    BureauSetup& b = call.h.world.bureau(Bureau::equifax);
+    BureauSetup& b = call.sim().world.bureau(Bureau::equifax);
     b.dropAfterSeconds = c.afterSeconds;
     b.dropAfterBytes = c.afterBytes;
-    call.h.app().vars.captureToFile = 1;
+    call.app().vars.captureToFile = 1;
     call.equifax();
-    EXPECT_FALSE(call.h.serial.isOpen());
-    EXPECT_FALSE(call.h.log(Bureau::equifax).reportComplete);
+    EXPECT_FALSE(call.sim().serial.isOpen());
+    EXPECT_FALSE(call.sim().log(Bureau::equifax).reportComplete);
     if (c.captures) {
-      EXPECT_TRUE(call.showed("LOST CARRIER")) << call.progress;
-      long sent = call.h.log(Bureau::equifax).reportBytesSent;
+      EXPECT_TRUE(call.showed("LOST CARRIER")) << call.progress();
+      long sent = call.sim().log(Bureau::equifax).reportBytesSent;
       // Every report byte that reached the line is kept; the modem's own
       // result may have begun to arrive behind them.
       string kept = call.header() + "\r\n" + report.substr(0, static_cast<std::size_t>(sent));
@@ -108,8 +102,8 @@ TEST(Faults, CarrierDropAtEachStageEndsTheCallAndKeepsWhatArrived) {
       EXPECT_EQ(string("\r\nNO CARRIER\r\n").rfind(got.substr(kept.size()), 0), 0u)
           << ::testing::PrintToString(got.substr(kept.size()));
     } else {
-      EXPECT_TRUE(call.showed("TIMEOUT")) << call.progress;
-      EXPECT_FALSE(call.h.test.dir.has(reportFileName));
+      EXPECT_TRUE(call.showed("TIMEOUT")) << call.progress();
+      EXPECT_FALSE(call.t.dir.has(reportFileName));
     }
   }
 }
@@ -134,11 +128,11 @@ TEST(Faults, PrinterFailingKeepsTheWholeReportInCreditRpt) {
     SCOPED_TRACE(c.name);
     Call call(report);
     call.config.postScriptPrinter = static_cast<std::int16_t>(c.postScript ? YES : NO);
-    call.h.test.printer.failWritesAfter = c.failAfter;
-    call.h.test.printer.writeFailure = printererror::outOfPaper;
+    call.t.printer.failWritesAfter = c.failAfter;
+    call.t.printer.writeFailure = printererror::outOfPaper;
     call.equifax();
-    EXPECT_TRUE(call.showed(c.message)) << call.progress;
-    EXPECT_TRUE(call.h.log(Bureau::equifax).reportComplete);
+    EXPECT_TRUE(call.showed(c.message)) << call.progress();
+    EXPECT_TRUE(call.sim().log(Bureau::equifax).reportComplete);
     call.expectKept(report, "END OF REPORT");
   }
 }
@@ -176,12 +170,12 @@ TEST(Faults, FullDiskWhileCreditRptIsWrittenIsReportedNotAnnouncedAsGot) {
   SmallDisk disk("64k");
   if (!disk.mounted) GTEST_SKIP() << disk.why;
   Call call(generatedReportLines(3000));  // about 250 KB, four times the disk
-  call.h.test.platform.directory = disk.dir.path();
-  call.h.app().vars.captureToFile = 1;
+  call.t.platform.directory = disk.dir.path();
+  call.app().vars.captureToFile = 1;
   call.equifax();
-  EXPECT_TRUE(call.showed("CANNOT WRITE CREDIT.RPT - REPORT INCOMPLETE")) << call.progress;
-  EXPECT_FALSE(call.showed("GOT REPORT")) << call.progress;
-  EXPECT_FALSE(call.h.serial.isOpen());
+  EXPECT_TRUE(call.showed("CANNOT WRITE CREDIT.RPT - REPORT INCOMPLETE")) << call.progress();
+  EXPECT_FALSE(call.showed("GOT REPORT")) << call.progress();
+  EXPECT_FALSE(call.sim().serial.isOpen());
 }
 
 TEST(Faults, FullDiskWhileBurolinkCfgIsWrittenKeepsTheOldFileWhole) {
@@ -234,19 +228,19 @@ TEST(Faults, KillDuringConfigurationSaveLeavesOneWholeVersion) {
 TEST(Faults, TenMegabytesIgnoringXoffAreKeptOrTheLossIsShown) {
   const string report = generatedReportBytes(10L * 1024 * 1024);
   Call call(report);
-  call.h.world.lineBytesPerSecond = 0;
-  call.h.world.bureau(Bureau::equifax).ignoreXoff = true;
-  call.h.app().vars.captureToFile = 1;
+  call.sim().world.lineBytesPerSecond = 0;
+  call.sim().world.bureau(Bureau::equifax).ignoreXoff = true;
+  call.app().vars.captureToFile = 1;
   call.equifax();
-  ASSERT_TRUE(call.h.log(Bureau::equifax).reportComplete);
+  ASSERT_TRUE(call.sim().log(Bureau::equifax).reportComplete);
   string got = call.file();
   string expected = report + "END OF REPORT";
   bool whole = got.size() >= expected.size() &&
                got.compare(got.size() - expected.size(), expected.size(), expected) == 0;
   bool lossShown = call.showed("LOST") || call.showed("INCOMPLETE");
   EXPECT_TRUE(whole || lossShown) << "kept " << got.size() << " of " << expected.size()
-                                  << " bytes, the driver dropped " << call.h.serial.overruns()
-                                  << "; progress:\n" << call.progress;
+                                  << " bytes, the driver dropped " << call.sim().serial.overruns()
+                                  << "; progress:\n" << call.progress();
 }
 
 }  // namespace
