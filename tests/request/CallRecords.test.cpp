@@ -12,7 +12,7 @@
 #include "journal/CallJournal.h"
 #include "platform/SystemLog.h"
 #include "request/ReportRequest.h"
-#include "support/SampleApplicant.h"
+#include "support/RequestRig.h"
 #include "support/SimHarness.h"
 
 namespace burolink {
@@ -21,30 +21,14 @@ namespace {
 
 using std::string;
 
-struct OneEquifaxCall {
-  SimHarness h;
-  ConfigRecord config{};
+// One standard report from Equifax; the case may ask for ESC in the capture.
+struct OneEquifaxCall : RequestRig {
   bool escapeInTheCapture = false;
 
-  OneEquifaxCall() {
-    h.world.modemOnPort = 2;
-    setDefaultConfig(config);
-    fillDemoConfig(config, 2);
-    h.app().vars.customer = sampleApplicant();
-  }
   void request() {
-    EXPECT_EQ(writeConfigFile(h.app(), config), 0);
-    h.keys().whenScreenShows("Your Initials?").type("jd").enter();
-    h.keys().whenScreenShows("Press F10 To Pull Report").fn(10);
-    h.keys().whenScreenShows("TYPE OF REPORT").fn(1);
-    h.keys().whenScreenShows("BUREAU").fn(1);
+    pressUpToTheCalls(1);
     if (escapeInTheCapture) h.keys().whenScreenShows("GETTING REPORT").escape();
-    h.keys().whenScreenShows("   Address").escape();
-    try {
-      requestReport(h.app(), h.app().vars.customer);
-    } catch (const VirtualTimeLimit&) {
-      FAIL() << "stuck with " << h.keys().remaining() << " keys left:\n" << h.test.dump();
-    }
+    RequestRig::request();
   }
   std::vector<CallRecord> journal() {
     std::vector<CallRecord> records;

@@ -10,7 +10,7 @@
 #include "config/ConfigFile.h"
 #include "config/ConfigScreens.h"
 #include "request/ReportRequest.h"
-#include "support/SampleApplicant.h"
+#include "support/RequestRig.h"
 #include "support/SimHarness.h"
 #include "ui/TextField.h"
 
@@ -20,34 +20,12 @@ namespace {
 
 using std::string;
 
-// The simulator's three bureaus configured and saved; the keys of one
-// standard report from all listed bureaus, then ESC on the form.
-struct AllListed {
-  SimHarness h;
-  ConfigRecord config{};
-
-  explicit AllListed(int postScript) {
-    h.world.modemOnPort = 2;
-    setDefaultConfig(config);
-    fillDemoConfig(config, 2);
-    config.postScriptPrinter = static_cast<std::int16_t>(postScript);
-    EXPECT_EQ(writeConfigFile(h.app(), config), 0);
-    h.app().vars.customer = sampleApplicant();
-  }
-  void pressUpToTheCalls() {
-    h.keys().whenScreenShows("Your Initials?").type("jd").enter();
-    h.keys().whenScreenShows("Press F10 To Pull Report").fn(10);
-    h.keys().whenScreenShows("TYPE OF REPORT").fn(1);
-    h.keys().whenScreenShows("BUREAU").fn(10);
-  }
+// One standard report from all listed bureaus of the simulator.
+struct AllListed : RequestRig {
+  explicit AllListed(int postScript) { config.postScriptPrinter = static_cast<std::int16_t>(postScript); }
+  void pressUpToTheCalls() { RequestRig::pressUpToTheCalls(10); }
   void request() {
-    // The form's "Address" heading shows again only after the last call.
-    h.keys().whenScreenShows("   Address").escape();
-    try {
-      requestReport(h.app(), h.app().vars.customer);
-    } catch (const VirtualTimeLimit&) {
-      FAIL() << "stuck with " << h.keys().remaining() << " keys left:\n" << h.test.dump();
-    }
+    RequestRig::request();
     EXPECT_TRUE(h.keys().empty());
     EXPECT_EQ(h.serial.openedPort(), 0);
   }
