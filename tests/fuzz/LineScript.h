@@ -4,6 +4,7 @@
 // the call's time limits (the redial loop by an ESC once it has dialled
 // often enough), the port is closed afterwards, and every byte kept from the
 // capture is in "Credit.rpt" and on the printer, in order.
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -126,7 +127,11 @@ inline std::string runLineScript(const LineScript& s, LineOutcome* outcome = nul
   LineOutcome local;
   LineOutcome& out = outcome ? *outcome : local;
   std::string lastProgress;
+  std::uint64_t lookedAt = ~std::uint64_t{0};
   auto noteProgress = [&] {
+    // Most ticks change nothing on the screen: only a change is read.
+    if (platform.screen.generation() == lookedAt) return;
+    lookedAt = platform.screen.generation();
     std::string row = platform.screen.rowText(13);
     if (row == lastProgress) return;
     lastProgress = row;
@@ -184,7 +189,12 @@ inline std::string runLineScript(const LineScript& s, LineOutcome* outcome = nul
   }
   if (printerRoute) {
     std::string expected = header + keptOf(out.window, false);
-    if (out.printer != expected && out.printer != expected + "\f")
+    // A report cut short says so in a last line on the paper.
+    bool marked = false;
+    for (const char* why : {"USER ABORTED", "LOST CARRIER", "TIMEOUT", "LINE OVERRUN"}) {
+      marked = marked || out.printer == expected + "\r\n*** REPORT INCOMPLETE: " + why + " ***\r\n\f";
+    }
+    if (out.printer != expected && out.printer != expected + "\f" && !marked)
       return "the printer did not get every kept byte in order";
   }
   return {};

@@ -75,9 +75,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     while (h.keys().readKey(left)) {
     }
     if (!runCalls) return 0;
+    // Mostly the modem hangs on the port the set-up names, so that the calls
+    // talk to it rather than wait out a driver failure's box; the last byte
+    // may leave it on COM2.
+    bool stayOnCom2 = fdp.ConsumeBool();
+    if (!stayOnCom2 && record.comPort >= 1 && record.comPort <= 4) h.world.modemOnPort = record.comPort;
 
     double start = h.now();
     for (int i = 1; i <= 30; ++i) h.keys().atTime(start + i * escapeEvery).escape();
+    // A driver failure's box is answered at once: waiting for the next ESC
+    // there was most of the time an input took, and it tells nothing.
+    std::uint64_t lookedAt = ~std::uint64_t{0};
+    bool answered = false;
+    h.test.idle.onTick.push_back([&](double) {
+      if (app.io.screen.generation() == lookedAt) return;
+      lookedAt = app.io.screen.generation();
+      bool shown = app.io.screen.rowText(13).find("MODEM NOT RESPONDING") != std::string::npos;
+      if (shown && !answered) h.keys().pressNow(Key{13, 0});
+      answered = shown;
+    });
     h.test.idle.limitSeconds = start + 31 * escapeEvery;
     CustomerRecord customer{};
     std::memcpy(&customer, &app.vars.customer, sizeof customer);

@@ -98,6 +98,11 @@ ScriptedKeyboard& ScriptedKeyboard::press(Key key) {
   return *this;
 }
 
+ScriptedKeyboard& ScriptedKeyboard::pressNow(Key key) {
+  steps_.push_front(Step{key, std::string(), -1, -1});
+  return *this;
+}
+
 ScriptedKeyboard& ScriptedKeyboard::type(const std::string& text) {
   for (char c : text) press(Key{static_cast<unsigned char>(c), 0});
   return *this;

@@ -50,6 +50,8 @@ class ScriptedKeyboard : public Keyboard {
 
   // Each key is delivered when its condition holds (and those before it are gone).
   ScriptedKeyboard& press(Key key);
+  // A key ahead of all the others, there at once.
+  ScriptedKeyboard& pressNow(Key key);
   ScriptedKeyboard& type(const std::string& text);  // ordinary keys, one per byte
   ScriptedKeyboard& code(int code) { return press(Key{code, 0}); }
   ScriptedKeyboard& scan(int scan) { return press(Key{0, scan}); }
