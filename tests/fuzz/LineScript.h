@@ -4,6 +4,7 @@
 // the call's time limits (the redial loop by an ESC once it has dialled
 // often enough), the port is closed afterwards, and every byte kept from the
 // capture is in "Credit.rpt" and on the printer, in order.
+#include <csignal>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -15,6 +16,8 @@
 #include "inquiry/ReportType.h"
 #include "config/ConfigFile.h"
 #include "fuzz/FuzzLine.h"
+#include "platform/ShutdownHooks.h"
+#include "platform/TerminationRequest.h"
 #include "fuzz/FuzzRig.h"
 #include "inquiry/Inquiry.h"
 #include "support/SampleApplicant.h"
@@ -34,6 +37,9 @@ struct LineScript {
   double escapeAt = -1;    // another ESC at this virtual time, -1 none
   int openFailure = 0;
   int sendFailureAt = -1;
+  long printerFailsAfter = -1;  // the printer fails once this many bytes went out, -1 never
+  int printerFailure = 0;       // with this number
+  double endAt = -1;            // a termination signal at this virtual time, -1 none
   std::vector<LinePiece> pieces;
 };
 
@@ -140,12 +146,29 @@ inline std::string runLineScript(const LineScript& s, LineOutcome* outcome = nul
   idle.onTick.push_back([&](double) { noteProgress(); });
   keyboard.beforeKey = noteProgress;
   idle.limitSeconds = s.escapeAt >= 0 ? bound + s.escapeAt : bound;
+  printer.failWritesAfter = s.printerFailsAfter;
+  printer.writeFailure = s.printerFailure;
+  // What the real idle wait does once a termination signal came: the line
+  // hung up, the shutdown's work done, then the stack unwinds.
+  bool ended = false;
+  if (s.endAt >= 0) {
+    idle.onTick.push_back([&](double) {
+      if (ended || clock.totalElapsed() < s.endAt) return;
+      ended = true;
+      line.setDtr(0);
+      shutdownhooks::runAll();
+      line.closePort();
+      throw TerminationRequest(SIGTERM);
+    });
+  }
   try {
     if (s.bureau == Bureau::equifax) runEquifaxCall(app, config, customer, s.reportType);
     if (s.bureau == Bureau::transUnion) runTransUnionCall(app, config, customer, s.reportType);
     if (s.bureau == Bureau::trw) runTrwCall(app, config, customer, s.reportType);
   } catch (const VirtualTimeLimit&) {
     return "the call went on past the sum of its time limits";
+  } catch (const TerminationRequest&) {
+    if (!ended) return "a termination nobody asked for";
   }
   if (line.isOpen()) return "the port stayed open after the call";
 
@@ -189,9 +212,20 @@ inline std::string runLineScript(const LineScript& s, LineOutcome* outcome = nul
   }
   if (printerRoute) {
     std::string expected = header + keptOf(out.window, false);
+    bool failed = s.printerFailsAfter >= 0 && out.printer.size() <= static_cast<std::size_t>(s.printerFailsAfter) &&
+                  out.printer.size() < expected.size();
+    if (failed) {
+      // The printer gave up: it has the report's start, and "Credit.rpt"
+      // takes the printer's part, all of it.
+      if (expected.compare(0, out.printer.size(), out.printer) != 0)
+        return "a failing printer got something other than the report's start";
+      if (!fileRoute && out.file != expected && out.file != expected + "\f")
+        return "Credit.rpt does not hold what the failing printer should have printed";
+      return {};
+    }
     // A report cut short says so in a last line on the paper.
     bool marked = false;
-    for (const char* why : {"USER ABORTED", "LOST CARRIER", "TIMEOUT", "LINE OVERRUN"}) {
+    for (const char* why : {"USER ABORTED", "LOST CARRIER", "TIMEOUT", "LINE OVERRUN", "PROGRAM ENDED"}) {
       marked = marked || out.printer == expected + "\r\n*** REPORT INCOMPLETE: " + why + " ***\r\n\f";
     }
     if (out.printer != expected && out.printer != expected + "\f" && !marked)

@@ -44,6 +44,13 @@ LineScript fuzzScript(FuzzedDataProvider& fdp) {
   if (faults % 16 == 1) s.openFailure = serialerror::portInUse;
   if (faults % 16 == 2) s.sendFailureAt = fdp.ConsumeIntegralInRange<int>(1, 12);
   if (faults % 8 == 3) s.escapeAt = fdp.ConsumeIntegralInRange<int>(0, 7000) / 10.0;
+  if (faults % 16 == 4) {
+    static const int numbers[] = {printererror::timeout, printererror::deviceFault, printererror::outOfPaper,
+                                  printererror::ioError, printererror::diskFull};
+    s.printerFailsAfter = fdp.ConsumeIntegralInRange<long>(0, 3000);
+    s.printerFailure = numbers[fdp.ConsumeIntegralInRange<int>(0, 4)];
+  }
+  if (faults % 16 == 5) s.endAt = fdp.ConsumeIntegralInRange<int>(0, 7000) / 10.0;
   int afterSend = 0;
   while (fdp.remaining_bytes() > 0 && s.pieces.size() < 200) {
     LinePiece p;
@@ -69,8 +76,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // With BUROLINK_FUZZ_STATS set, one line per input: how far the call got.
   static const bool stats = std::getenv("BUROLINK_FUZZ_STATS") != nullptr;
   if (stats) {
-    std::fprintf(stderr, "STATS bureau=%d captured=%d window=%zu file=%zu\n",
-                 static_cast<int>(script.bureau), outcome.captured ? 1 : 0, outcome.window.size(), outcome.file.size());
+    std::fprintf(stderr, "STATS bureau=%d captured=%d window=%zu file=%zu printer=%zu ended=%d\n",
+                 static_cast<int>(script.bureau), outcome.captured ? 1 : 0, outcome.window.size(), outcome.file.size(),
+                 outcome.printer.size(), outcome.progress.find("PROGRAM ENDED") != std::string::npos ? 1 : 0);
   }
   return 0;
 }

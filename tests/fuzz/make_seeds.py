@@ -36,7 +36,9 @@ class Provider:
         return bytes(self.front) + bytes(reversed(self.back))
 
 
-def line_seed(bureau, report_type, pieces, capture=1, debug=0, postscript=0, dials=1, faults=0):
+def line_seed(bureau, report_type, pieces, capture=1, debug=0, postscript=0, dials=1, faults=0,
+              fault_values=()):
+    """fault_values: (low, high, value) of each number the fault byte asks for."""
     p = Provider()
     p.integer(0, 2, bureau)
     p.integer(1, 4, report_type)
@@ -45,6 +47,8 @@ def line_seed(bureau, report_type, pieces, capture=1, debug=0, postscript=0, dia
     p.byte(postscript)
     p.integer(1, 3, dials)
     p.byte(faults)
+    for low, high, value in fault_values:
+        p.integer(low, high, value)
     for delta, delay, data in pieces:
         p.integer(0, 2, delta)
         p.integer(0, 400, int(delay * 10))
@@ -71,6 +75,16 @@ LINES = {
                                             (0, 0, b"\x07")], capture=0),
     "equifax-busy": line_seed(0, 3, [(1, 0.2, b"OK\r\n"), (1, 0.2, b"OK\r\n"),
                                      (2, 2, b"BUSY\r\n")], dials=2, debug=1),
+    # The printer fails after 100 bytes with error 25: "Credit.rpt" takes its part.
+    "equifax-printer-fails": line_seed(0, 1, MODEM + [(1, 0.5, b"-ON"), (2, 0.5, b"PROCEED\r\n"),
+                                                       (1, 2, REPORT[0]), (0, 0, REPORT[1]),
+                                                       (0, 0, REPORT[2]), (0, 0, b"END OF REPORT\r\n")],
+                                       capture=0, faults=4, fault_values=[(0, 3000, 100), (0, 4, 1)]),
+    # A termination signal in the middle of the capture, with a printout going.
+    "trw-ended": line_seed(2, 2, MODEM + [(1, 0.5, b"Name:"), (2, 0.5, b"UIC:"), (1, 0.5, b"\x0c"),
+                                           (1, 2, REPORT[0]), (0, 20, REPORT[1]),
+                                           (0, 20, b"END -- \r\n")],
+                           capture=0, faults=5, fault_values=[(0, 7000, 200)]),
 }
 
 
@@ -87,12 +101,15 @@ def config_seed(cfg, run_calls=1, report_type=1, capture=1):
 
 
 def main():
-    out, demo, default = sys.argv[1], sys.argv[2], sys.argv[3]
+    out = sys.argv[1]
     os.makedirs(os.path.join(out, "line"), exist_ok=True)
-    os.makedirs(os.path.join(out, "config"), exist_ok=True)
     for name, data in LINES.items():
         with open(os.path.join(out, "line", name), "wb") as f:
             f.write(data)
+    if len(sys.argv) < 4:
+        return  # the line seeds alone
+    demo, default = sys.argv[2], sys.argv[3]
+    os.makedirs(os.path.join(out, "config"), exist_ok=True)
     demo_cfg = open(demo, "rb").read()
     default_cfg = open(default, "rb").read()
     seeds = {
