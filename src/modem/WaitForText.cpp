@@ -1,5 +1,6 @@
 #include <string>
 
+#include "modem/LastLine.h"
 #include "modem/ModemLink.h"
 #include "modem/ModemSteps.h"
 #include "modem/TextMatcher.h"
@@ -29,6 +30,7 @@ int waitForText(App& app, const std::string& target, int timeLimit,
   }
   // Only the matcher's state is kept of the collected text.
   TextMatcher collected = makeMatcher(target);
+  LastLine lastLine;
   bool finished = false;
   while (!finished) {
     if (app.vars.programEnded) {
@@ -40,6 +42,7 @@ int waitForText(App& app, const std::string& target, int timeLimit,
     if (byte >= 0) {
       active = true;
       feedByte(collected, static_cast<unsigned char>(byte));
+      feedLastLine(lastLine, static_cast<unsigned char>(byte));
       if (app.vars.debugMode == YES) print(app, std::string(1, static_cast<char>(byte)));
     }
     if (app.vars.sendWakeUps == YES && elapsedSince(app, lastWakeUp) >= wakeUpSeconds) {
@@ -63,6 +66,8 @@ int waitForText(App& app, const std::string& target, int timeLimit,
     }
     if (elapsedSince(app, start) >= timeLimit) {
       showProgress(app, "TIMEOUT");
+      std::string seen = lastLineShown(lastLine);
+      if (!seen.empty()) showProgressDetail(app, seen);
       pauseFor(app, timeoutSeconds);
       hangUp(app);
       result = NO;

@@ -15,8 +15,6 @@ namespace burolink {
 
 namespace {
 
-constexpr int progressWidth = 44;
-
 // The row under the progress message is free once the call has ended.
 std::string fittedPath(const std::string& path) {
   if (path.size() <= progressWidth) return path;
@@ -84,9 +82,7 @@ bool JournaledCall::write(bool cutOff) {
 void JournaledCall::close() {
   if (written_ || write(false)) return;
   showProgress(app_, "CALL JOURNAL NOT WRITTEN");
-  printAt(app_, 14, 11, std::string(progressWidth, ' '));
-  std::string path = app_.io.directory + "/" + journalFileName;
-  printAt(app_, 14, 33 - static_cast<int>(fittedPath(path).size()) / 2, fittedPath(path));
+  showProgressDetail(app_, fittedPath(app_.io.directory + "/" + journalFileName));
   pauseFor(app_, 2);
 }
 

@@ -151,4 +151,12 @@ void showProgress(App& app, const std::string& message) {
   app.io.terminal.present(app.io.screen);
 }
 
+void showProgressDetail(App& app, const std::string& detail) {
+  std::string shown = detail.substr(0, progressWidth);
+  setColour(app, 0, 7);
+  printAt(app, 14, 11, repeatChar(progressWidth, ' '));
+  printAt(app, 14, 33 - static_cast<int>(shown.size()) / 2, shown);
+  app.io.terminal.present(app.io.screen);
+}
+
 }  // namespace burolink

@@ -40,6 +40,10 @@ bool escapePressed(App& app);
 void showAbortBox(App& app, const std::string& title);
 // The message on the progress row, shown on the terminal at once.
 void showProgress(App& app, const std::string& message);
+// What explains the message, on the free row under it in black: cut to the
+// progress row's width, centred as the message is.
+constexpr int progressWidth = 44;
+void showProgressDetail(App& app, const std::string& detail);
 
 // The clock convention of the time limits: a start time is the clock rounded
 // to a whole second; elapsed time also counts across midnight.

@@ -6,6 +6,7 @@
 
 #include "modem/ModemLink.h"
 #include "modem/ModemRig.h"
+#include "ui/Primitives.h"
 #include "ui/ProgramState.h"
 
 namespace burolink {
@@ -54,6 +55,32 @@ TEST(WaitForText, FindsTheTargetAsSoonAsItsLastByteIsIn) {
       EXPECT_NEAR(rig.shownAt("HANGING UP"), 11, 0.25);
       EXPECT_TRUE(rig.portClosedEverywhere());
     }
+  }
+}
+
+// When the prompt never comes, the row under "TIMEOUT" shows the last line
+// the far end did send, so a refused sign-on is read instead of guessed.
+TEST(WaitForText, ATimeOutShowsTheLastLineTheFarEndSent) {
+  const std::string blank(progressWidth, ' ');
+  struct Case {
+    const char* name;
+    std::vector<Arrival> arrivals;
+    std::string row14;  // columns 11 to 54
+  };
+  const Case cases[] = {
+      {"a refused sign-on", {{1, "\r\nINVALID MEMBER NUMBER 482KM35\r\n"}},
+       std::string(8, ' ') + "INVALID MEMBER NUMBER 482KM35" + std::string(7, ' ')},
+      {"a prompt of its own, not ended", {{1, "WELCOME\r\n"}, {2, "PASSWORD?"}},
+       std::string(18, ' ') + "PASSWORD?" + std::string(17, ' ')},
+      {"nothing came", {}, blank},
+      {"only line ends, blanks and noise", {{1, "\r\n  \r\n\x11\x13\0\x7f\r\n"s}}, blank},
+  };
+  for (const Case& c : cases) {
+    ModemRig rig;
+    connect(rig, c.arrivals);
+    EXPECT_EQ(waitForText(rig.app(), "-ON", 10, "SIGNING ON"), NO) << c.name;
+    EXPECT_EQ(rig.t.text(14, 11, progressWidth), c.row14) << c.name;
+    EXPECT_EQ(rig.t.text(13, 28, 10), "HANGING UP") << c.name << ": the message row goes on as before";
   }
 }
 
