@@ -82,7 +82,7 @@ bool JournaledCall::write(bool cutOff) {
 void JournaledCall::close() {
   if (written_ || write(false)) return;
   showProgress(app_, "CALL JOURNAL NOT WRITTEN");
-  showProgressDetail(app_, fittedPath(app_.io.directory + "/" + journalFileName));
+  showProgressDetail(app_, fittedPath(files::pathIn(app_.io.directory, journalFileName)));
   pauseFor(app_, 2);
 }
 
