@@ -20,6 +20,8 @@ class SerialPorts : public SerialDriver {
   void flushInput() override { current_->flushInput(); }
   int dataWaiting() override { return current_->dataWaiting(); }
   int readChar() override { return current_->readChar(); }
+  int readBlock(unsigned char* into, int most) override { return current_->readBlock(into, most); }
+  void putBack(const unsigned char* bytes, int count) override { current_->putBack(bytes, count); }
   int sendText(const std::string& text) override { return current_->sendText(text); }
   void setCarrierWatch(CarrierWatch watch) override { current_->setCarrierWatch(watch); }
   int carrierLost() override { return current_->carrierLost(); }
@@ -28,6 +30,7 @@ class SerialPorts : public SerialDriver {
   int lastError() const override { return current_->lastError(); }
   long bytesLost() const override { return local_.bytesLost() + network_.bytesLost(); }
   int waitHandle() const override { return current_->waitHandle(); }
+  int recheckWithinMs() const override { return current_->recheckWithinMs(); }
   std::string deviceOf(int port) const override;
 
   void setSystemLog(SystemLog* log) { network_.setSystemLog(log); }

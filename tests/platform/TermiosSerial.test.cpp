@@ -1,5 +1,6 @@
 // The termios serial driver on real pseudo-terminals. Every port is named
 // explicitly; the machine's own serial devices are never touched.
+#include "platform/SerialPorts.h"
 #include "platform/TermiosSerial.h"
 
 #include <fcntl.h>
@@ -742,6 +743,26 @@ TEST(TermiosSerial, BlocksHandOutTheBytesInOrderAndTakeBackWhatWasNotUsed) {
     EXPECT_EQ(got, incoming);
     EXPECT_EQ(serial.dataWaiting(), 0);
   }
+}
+
+TEST(TermiosSerial, ThroughTheProgramsPortDriverBlocksStayBlocks) {
+  // The driver that picks the local or the network driver for a port must
+  // pass blocks on: one byte a call would be correct but cost a pass a byte.
+  Rig rig;
+  SerialPorts ports(rig.settings);
+  ASSERT_EQ(ports.openPort(1, standardLineFormat(2400)), 0);
+  writeAll(rig.pty.master, "0123456789");
+  int queued = 0;
+  for (int waits = 0; waits < 800 && queued < 10; ++waits) {
+    if (ioctl(ports.waitHandle(), FIONREAD, &queued) != 0) break;
+    if (queued < 10) poll(nullptr, 0, 5);
+  }
+  unsigned char block[64];
+  ASSERT_EQ(ports.readBlock(block, 64), 10);
+  ports.putBack(block + 4, 6);
+  ASSERT_EQ(ports.readBlock(block, 64), 6);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(block), 6), "456789");
+  ports.closePort();
 }
 
 TEST(TermiosSerial, XoffGoesOutWhileTheRingIsBeingEmptiedSlowly) {
