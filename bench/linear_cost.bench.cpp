@@ -3,6 +3,7 @@
 // bytes come from memory, so the line is never the bottleneck; memmem over
 // the same bytes is the floor each is compared with.
 // bench/linear_cost.sh runs these and prints the ratios.
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -35,6 +36,14 @@ class MemorySerial : public SerialDriver {
   int readChar() override {
     return at_ < bytes_.size() ? static_cast<unsigned char>(bytes_[at_++]) : 0;
   }
+  // As the termios driver: up to a ring's worth a call.
+  int readBlock(unsigned char* into, int most) override {
+    std::size_t taken = std::min<std::size_t>({static_cast<std::size_t>(most), 2048, bytes_.size() - at_});
+    std::memcpy(into, bytes_.data() + at_, taken);
+    at_ += taken;
+    return static_cast<int>(taken);
+  }
+  void putBack(const unsigned char*, int count) override { at_ -= static_cast<std::size_t>(count); }
   int sendText(const std::string&) override { return 0; }
   void setCarrierWatch(CarrierWatch) override {}
   int carrierLost() override { return 0; }

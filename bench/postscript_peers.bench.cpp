@@ -1,10 +1,10 @@
 // The PostScript job of "Credit.rpt" through the real printer layer into
 // /dev/null, beside enscript, a2ps and paps turning the same file into
 // PostScript into /dev/null, in one run. items_per_second is lines a second.
-// Peak memory: for the peers the child's own maximum resident set (wait4);
-// for the job the growth of this process's peak over the job (the kernel's
-// peak is reset first). bench/postscript_peers.sh adds the whole-process
-// peak of a run of the job alone, to set beside the peers' whole processes.
+// Peak memory here is the job's growth of this process's peak (the kernel's
+// peak is reset first). A peer spawned from this large process would report
+// this process's peak as its own, so bench/postscript_peers.sh measures each
+// peer, and burolink --postscript, as its own process from a small parent.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -135,7 +135,6 @@ void runPeer(benchmark::State& state, const std::string& tool,
   const long lines = state.range(0);
   Report& report = reportOf(lines);
   const std::vector<std::string> args = argsFor(report.path);
-  long peakKb = 0;
   double cpu = 0;
   for (auto _ : state) {
     rusage usage{};
@@ -147,11 +146,9 @@ void runPeer(benchmark::State& state, const std::string& tool,
       state.SkipWithError((tool + " failed").c_str());
       return;
     }
-    peakKb = std::max(peakKb, static_cast<long>(usage.ru_maxrss));
     cpu += cpuSeconds(usage);
   }
   state.SetItemsProcessed(state.iterations() * lines);
-  state.counters["peak_kb"] = static_cast<double>(peakKb);
   state.counters["cpu_s"] = cpu / static_cast<double>(state.iterations());
 }
 

@@ -36,8 +36,13 @@ measure_cpu "burolink, main menu" "$PROGRAM_PID" "$DURATION"; stop_all
 start_sim; to_form; sleep 1
 measure_cpu "burolink, customer form field" "$PROGRAM_PID" "$DURATION"; stop_all
 
+# From 1 s into the try: the dial command and its echo, then the modem's
+# NO CARRIER after 5 s (bytes the loop reads and does not act on). From 8 s
+# on: the wait alone, until the 35 s limit.
 start_sim --no-answer 99; to_call; wait_for_text "Dialing, Try # 1"; sleep 1
-measure_cpu "burolink, dial wait (no answer)" "$PROGRAM_PID" "$DURATION"; stop_all
+measure_cpu "burolink, dial wait from 1 s" "$PROGRAM_PID" "$DURATION"; stop_all
+start_sim --no-answer 99; to_call; wait_for_text "Dialing, Try # 1"; sleep 8
+measure_cpu "burolink, dial wait from 8 s" "$PROGRAM_PID" "$DURATION"; stop_all
 
 start_sim --no-prompt equifax:1 --connect-delay 1; to_call; wait_for_text "CONNECTED"; sleep 3
 measure_cpu "burolink, prompt wait (withheld)" "$PROGRAM_PID" "$DURATION"; stop_all
