@@ -25,6 +25,10 @@ int roundHalfEven(int twice) {
   return lower % 2 == 0 ? lower : lower + 1;
 }
 
+// While bytes keep coming, writes go out in whole blocks, as a device or a
+// pipe takes them best (a pipe fills page by page).
+std::size_t wholeBlocks(std::size_t length) { return length / blockSize * blockSize; }
+
 std::string centredLine(const std::string& text) {
   int blanks = roundHalfEven(80 - static_cast<int>(text.size()));  // 40 - length / 2
   return repeatChar(blanks, ' ') + text + "\r\n";
@@ -118,19 +122,21 @@ int ReportOutputs::createFile() {
   return result;
 }
 
-void ReportOutputs::flushFile() {
-  if (fileBuffer_.empty()) return;
+void ReportOutputs::flushFile() { writeFileBuffer(fileBuffer_.size()); }
+
+void ReportOutputs::writeFileBuffer(std::size_t count) {
+  if (count == 0) return;
   if (fileError_ == 0 && file_.isOpen()) {
-    int result = file_.write(fileBuffer_);
+    int result = file_.write(fileBuffer_.data(), count);
     if (result != 0) fileError_ = result;
   }
-  fileBuffer_.clear();
+  fileBuffer_.erase(0, count);
 }
 
 void ReportOutputs::fileBytes(const char* data, std::size_t length) {
   if (fileError_ != 0 || !file_.isOpen()) return;
   fileBuffer_.append(data, length);
-  if (fileBuffer_.size() >= blockSize) flushFile();
+  if (fileBuffer_.size() >= blockSize) writeFileBuffer(wholeBlocks(fileBuffer_.size()));
 }
 
 void ReportOutputs::fileBytesWithoutBel(const char* data, std::size_t length) {
@@ -167,12 +173,14 @@ void ReportOutputs::printerFailed(int errorNumber) {
   printerCopy_.clear();
 }
 
-void ReportOutputs::flushPrinter() {
-  if (printerError_ != 0 || printerBuffer_.empty()) return;
+void ReportOutputs::flushPrinter() { sendPrinterBuffer(printerBuffer_.size()); }
+
+void ReportOutputs::sendPrinterBuffer(std::size_t count) {
+  if (printerError_ != 0 || count == 0) return;
   // Into the copy first: a printer that fails on these bytes still had them.
-  printerCopy_.append(printerBuffer_.data(), printerBuffer_.size());
-  int result = app_.io.printer.write(printerBuffer_.data(), printerBuffer_.size());
-  printerBuffer_.clear();
+  printerCopy_.append(printerBuffer_.data(), count);
+  int result = app_.io.printer.write(printerBuffer_.data(), count);
+  printerBuffer_.erase(0, count);
   if (result != 0) printerFailed(result);
 }
 
@@ -183,7 +191,7 @@ void ReportOutputs::printerBytes(const char* data, std::size_t length) {
     return;
   }
   printerBuffer_.append(data, length);
-  if (printerBuffer_.size() >= blockSize) flushPrinter();
+  if (printerBuffer_.size() >= blockSize) sendPrinterBuffer(wholeBlocks(printerBuffer_.size()));
 }
 
 void ReportOutputs::flushAll() {

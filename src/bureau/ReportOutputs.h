@@ -72,9 +72,11 @@ class ReportOutputs {
   void fileBytes(const char* data, std::size_t length);
   void fileBytesWithoutBel(const char* data, std::size_t length);
   void flushFile();
+  void writeFileBuffer(std::size_t count);
   void closeFile();
   void printerBytes(const char* data, std::size_t length);
   void flushPrinter();
+  void sendPrinterBuffer(std::size_t count);
   void printerFailed(int errorNumber);
   void closePrinterJob();
   void flushAll();
