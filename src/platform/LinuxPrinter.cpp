@@ -224,7 +224,8 @@ int numberForExit(int status) {
   if (WIFEXITED(status)) {
     int code = WEXITSTATUS(status);
     if (code == 0) return printererror::none;
-    if (code == 126 || code == 127) return printererror::timeout;  // not found or not runnable
+    if (code == 127) return printererror::commandNotFound;  // the shell found no such program
+    if (code == 126) return printererror::timeout;           // found, but not runnable
   }
   return printererror::deviceFault;
 }
@@ -321,7 +322,7 @@ int LinuxPrinter::openPath(bool& isDevice) {
 
 int LinuxPrinter::check() {
   if (isCommand_) {
-    return commandCanBeFound(commandText(target_)) ? printererror::none : printererror::timeout;
+    return commandCanBeFound(commandText(target_)) ? printererror::none : printererror::commandNotFound;
   }
   if (open_) closeJob();
   int result = openPath(isDevice_);

@@ -139,6 +139,7 @@ constexpr int diskFull = 61;          // a printer file on a full disk
 constexpr int permissionDenied = 70;
 constexpr int pathAccess = 75;        // refused: a directory or a block device
 constexpr int pathNotFound = 76;      // the folder of a printer file is missing
+constexpr int commandNotFound = 77;   // a |command whose program is not on the PATH
 }  // namespace printererror
 
 class Printer {

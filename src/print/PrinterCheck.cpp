@@ -31,6 +31,9 @@ FaultLines faultLines(int errorNumber) {
       return {"Printer Is Not Responding", "Check To See That It Is online", pressAnyKey};
     case printererror::outOfPaper:
       return {"Printer Is Out Of Paper", "  Please Load The Printer", pressAnyKey};
+    // Not a printer that is off line: no switch on the printer helps.
+    case printererror::commandNotFound:
+      return {"Printer Command Not Found", "Check BUROLINK_LPT1 And The PATH", pressAnyKey};
     default:
       return {"Unknown ERROR #" + numberOnScreen(errorNumber), "Write down the error number",
               pressAnyKey};

@@ -164,7 +164,7 @@ TEST(LinuxPrinter, FailingCommandsGiveAnErrorNotAHang) {
     int smallJobNumber;
   };
   for (const Case& c : {Case{"|false", 25, 25}, Case{"|exit 3", 25, 25},
-                        Case{"|head -c 10 >/dev/null", 25, 0}, Case{"|no-such-command-xyz", 24, 24},
+                        Case{"|head -c 10 >/dev/null", 25, 0}, Case{"|no-such-command-xyz", 77, 77},
                         Case{"|sleep 30", 24, 24}}) {
     LinuxPrinter printer(c.target, 300);
     EXPECT_EQ(printJob(printer, bigJob()), c.bigJobNumber) << c.target;
@@ -263,9 +263,9 @@ TEST(LinuxPrinter, CommandCheckLooksTheFirstWordUpWithoutRunningIt) {
     std::string target;
     int number;
   };
-  for (const Case& c : {Case{"|no-such-command-xyz -d x", 24}, Case{"|/no/such/path/lp", 24},
+  for (const Case& c : {Case{"|no-such-command-xyz -d x", 77}, Case{"|/no/such/path/lp", 77},
                         Case{"|  cat > '" + marker + "'", 0}, Case{"|/bin/cat>'" + marker + "'", 0},
-                        Case{"|exec cat > '" + marker + "'", 0}, Case{"|", 24}}) {
+                        Case{"|exec cat > '" + marker + "'", 0}, Case{"|", 77}}) {
     LinuxPrinter printer(c.target);
     EXPECT_EQ(printer.check(), c.number) << c.target;
   }

@@ -44,6 +44,7 @@ TEST(PrinterCheck, FaultBoxShowsTheLinesForEachErrorNumber) {
       {24, "Printer Is Not Responding", "Check To See That It Is online"},
       {25, "Printer Is Not Responding", "Check To See That It Is online"},
       {27, "Printer Is Out Of Paper", "  Please Load The Printer"},
+      {77, "Printer Command Not Found", "Check BUROLINK_LPT1 And The PATH"},
       {57, "Unknown ERROR # 57", "Write down the error number"},
       {61, "Unknown ERROR # 61", "Write down the error number"},
   };
