@@ -5,7 +5,6 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +12,7 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/MonotonicClock.h"
 #include "platform/Signals.h"
 #include "platform/SystemLog.h"
 
@@ -23,13 +23,6 @@ namespace {
 constexpr int waitSliceMs = 5;
 constexpr int drainLimitMs = 2000;
 constexpr int dropped = -1;  // sendByte: carrier lost, the rest of the text goes
-constexpr int refillEveryPasses = 128;
-
-long nowMs() {
-  timespec now{};
-  ::clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<long>(now.tv_sec) * 1000L + now.tv_nsec / 1000000L;
-}
 
 unsigned char parityCode(Parity parity) {
   switch (parity) {
@@ -89,7 +82,8 @@ struct NetworkSerial::Lookup {
   bool inProgress() { return started && ::gai_error(&request) == EAI_INPROGRESS; }
 };
 
-NetworkSerial::NetworkSerial(const SerialSettings& settings) : settings_(settings) {}
+NetworkSerial::NetworkSerial(const SerialSettings& settings)
+    : settings_(settings), receive_(settings.carrierRecheckMs) {}
 
 NetworkSerial::~NetworkSerial() {
   closePort();
@@ -119,20 +113,14 @@ int NetworkSerial::openPort(int port, const LineFormat& format) {
   format_ = format;
   open_ = true;
   hungUp_ = false;
-  carrierWatch_ = format.carrierWatch;
-  xonXoff_ = usesXonXoff(format.flowControl);
-  heldByFarEnd_ = false;
-  xoffSent_ = false;
+  receive_.open(usesXonXoff(format.flowControl), format.carrierWatch);
   lostCarrier_ = 1;
-  ringClear(ring_);
   telnet_ = TelnetSession{};
   pending_.clear();
   outbox_.clear();
   candidates_.clear();
   lastConnectError_ = 0;
-  passesSinceRefill_ = 0;
-  nextCarrierCheckMs_ = 0;
-  deadlineMs_ = nowMs() + settings_.connectLimitMs;
+  deadlineMs_ = monotonicMs() + settings_.connectLimitMs;
   startLookup();
   return lastError_;
 }
@@ -222,7 +210,7 @@ void NetworkSerial::connected() {
   ::setsockopt(socket_.get(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
   lostCarrier_ = 0;
   if (address_.protocol == NetworkProtocol::rfc2217) {
-    telnetOpen(telnet_, comPortLine(format_), nowMs(), settings_.answerLimitMs);
+    telnetOpen(telnet_, comPortLine(format_), monotonicMs(), settings_.answerLimitMs);
     queueControl();
   }
   writeOut();
@@ -232,7 +220,7 @@ void NetworkSerial::fail(int error, const std::string& reason) {
   socket_.reset();
   stage_ = Stage::gone;
   lostCarrier_ = 1;
-  heldByFarEnd_ = false;
+  receive_.lineGone();
   lastError_ = error;
   if (systemLog_) {
     systemLog_->record("COM" + std::to_string(port_) + " " + addressText(address_) + ": " + reason +
@@ -243,22 +231,21 @@ void NetworkSerial::fail(int error, const std::string& reason) {
 void NetworkSerial::connectionGone() {
   // Before a call the modem itself is out of reach: a failure. In a call it
   // is the carrier that went.
-  if (carrierWatch_ == CarrierWatch::ignored) {
+  if (!receive_.carrierWatched()) {
     fail(serialerror::connectionClosed, "the server ended the connection");
     return;
   }
   socket_.reset();
   stage_ = Stage::gone;
   lostCarrier_ = 1;
-  heldByFarEnd_ = false;
-  xoffSent_ = false;
+  receive_.lineGone();
   if (systemLog_) systemLog_->record("COM" + std::to_string(port_) + " " + addressText(address_) + ": the connection was lost");
 }
 
 void NetworkSerial::hangUpConnection() {
   // What was sent reaches the server before the line goes.
-  long deadline = nowMs() + drainLimitMs;
-  while (stage_ == Stage::connected && !outbox_.empty() && nowMs() < deadline) {
+  long deadline = monotonicMs() + drainLimitMs;
+  while (stage_ == Stage::connected && !outbox_.empty() && monotonicMs() < deadline) {
     if (!writeOut()) break;
     if (!outbox_.empty()) waitForSocket(POLLOUT, waitSliceMs);
   }
@@ -270,7 +257,7 @@ void NetworkSerial::hangUpConnection() {
   stage_ = Stage::gone;
   hungUp_ = true;
   lostCarrier_ = 1;
-  heldByFarEnd_ = false;
+  receive_.lineGone();
 }
 
 void NetworkSerial::reapLookups() {
@@ -281,7 +268,7 @@ void NetworkSerial::reapLookups() {
 
 void NetworkSerial::advance() {
   if (!open_) return;
-  if ((stage_ == Stage::resolving || stage_ == Stage::connecting) && nowMs() >= deadlineMs_) {
+  if ((stage_ == Stage::resolving || stage_ == Stage::connecting) && monotonicMs() >= deadlineMs_) {
     hangUpConnection();
     hungUp_ = false;
     fail(serialerror::hostSilent,
@@ -302,12 +289,12 @@ void NetworkSerial::advance() {
 bool NetworkSerial::ready() {
   advance();
   if (stage_ != Stage::connected) return false;
-  return address_.protocol == NetworkProtocol::rawTcp || telnetReady(telnet_, nowMs());
+  return address_.protocol == NetworkProtocol::rawTcp || telnetReady(telnet_, monotonicMs());
 }
 
 void NetworkSerial::sendPending() {
   if (pending_.empty() || stage_ != Stage::connected) return;
-  if (address_.protocol == NetworkProtocol::rfc2217 && !telnetReady(telnet_, nowMs())) return;
+  if (address_.protocol == NetworkProtocol::rfc2217 && !telnetReady(telnet_, monotonicMs())) return;
   std::string data = std::move(pending_);
   pending_.clear();
   queueData(reinterpret_cast<const unsigned char*>(data.data()), data.size());
@@ -345,16 +332,16 @@ bool NetworkSerial::pullInput() {
   if (stage_ != Stage::connected) return false;
   unsigned char buffer[serialRingSize];
   unsigned char data[serialRingSize];
-  while (ringRoom(ring_) > 0) {
-    const int wanted = ringRoom(ring_);
+  while (receive_.room() > 0) {
+    const int wanted = receive_.room();
     ssize_t n = ::recv(socket_.get(), buffer, static_cast<size_t>(wanted), MSG_DONTWAIT);
     if (n > 0) {
       if (address_.protocol == NetworkProtocol::rfc2217) {
         std::size_t taken = telnetReceive(telnet_, buffer, static_cast<std::size_t>(n), data);
-        takeData(data, taken);
+        receive_.take(data, static_cast<long>(taken));
         queueControl();
       } else {
-        takeData(buffer, static_cast<std::size_t>(n));
+        receive_.take(buffer, n);
       }
       if (n < wanted) break;
       continue;
@@ -366,21 +353,8 @@ bool NetworkSerial::pullInput() {
   }
   sendPending();
   if (!writeOut()) return false;
-  if (xonXoff_ && !xoffSent_ && ring_.count > xoffAbove && sendFlowByte(xoffByte)) xoffSent_ = true;
+  receive_.holdFarEndIfFull(*this);
   return stage_ == Stage::connected;
-}
-
-void NetworkSerial::takeData(const unsigned char* bytes, std::size_t count) {
-  for (std::size_t i = 0; i < count; ++i) {
-    unsigned char byte = bytes[i];
-    if (xonXoff_ && byte == xonByte) {
-      heldByFarEnd_ = false;
-    } else if (xonXoff_ && byte == xoffByte) {
-      heldByFarEnd_ = true;
-    } else {
-      ringPush(ring_, byte);
-    }
-  }
 }
 
 void NetworkSerial::closePort() {
@@ -393,8 +367,7 @@ void NetworkSerial::closePort() {
   pending_.clear();
   outbox_.clear();
   candidates_.clear();
-  xoffSent_ = false;
-  ringClear(ring_);
+  receive_.close();
 }
 
 void NetworkSerial::flushInput() {
@@ -405,41 +378,17 @@ void NetworkSerial::flushInput() {
     queueControl();
     writeOut();
   }
-  for (int pass = 0; pass < 64; ++pass) {
-    ringClear(ring_);
-    if (!pullInput() || ring_.count == 0) break;
-  }
-  ringClear(ring_);
-  sendXonIfDrained();
+  receive_.flush(*this);
 }
 
 int NetworkSerial::dataWaiting() {
   if (!open_) return 0;
-  if (signals::pendingTermination()) {
-    if (carrierWatch_ == CarrierWatch::watched && lostCarrier_ == 1) return 0;
-    return ring_.count > 0 ? 1 : 0;
-  }
-  advance();
-  if (ring_.count == 0 || ++passesSinceRefill_ >= refillEveryPasses) {
-    passesSinceRefill_ = 0;
-    pullInput();
-  }
-  if (carrierWatch_ == CarrierWatch::watched && (carrierCheckDue() ? checkCarrierLost() : lostCarrier_ == 1)) return 0;
-  return ring_.count > 0 ? 1 : 0;
+  // The connection moves on only while the program is not being ended.
+  if (!signals::pendingTermination()) advance();
+  return receive_.dataWaiting(*this);
 }
 
-int NetworkSerial::readChar() {
-  if (!open_) return 0;
-  if (ring_.count == 0) pullInput();
-  if (ring_.count == 0) return 0;
-  int byte = ringPop(ring_);
-  sendXonIfDrained();
-  return byte;
-}
-
-void NetworkSerial::sendXonIfDrained() {
-  if (xonXoff_ && xoffSent_ && ring_.count < xonBelow && sendFlowByte(xonByte)) xoffSent_ = false;
-}
+int NetworkSerial::readChar() { return open_ ? receive_.readChar(*this) : 0; }
 
 bool NetworkSerial::sendFlowByte(unsigned char byte) {
   // Goes out even while the far end holds us, as a UART's flow bytes do.
@@ -466,31 +415,32 @@ int NetworkSerial::sendByte(unsigned char byte) {
     pending_ += static_cast<char>(byte);
     return serialerror::none;
   }
-  long deadline = nowMs() + settings_.sendLimitMs;
+  long deadline = monotonicMs() + settings_.sendLimitMs;
   for (;;) {
     if (stage_ == Stage::connected) pullInput();  // an XOFF or XON may have come in
     if (stage_ != Stage::connected) {
-      if (hungUp_ || carrierWatch_ == CarrierWatch::watched) return dropped;
+      if (hungUp_ || receive_.carrierWatched()) return dropped;
       return lastError_ != serialerror::none ? lastError_ : serialerror::connectionClosed;
     }
     // The socket takes the bytes as fast as they come; only what it could
     // not take yet, and an XOFF, hold the next one back.
-    if (!heldByFarEnd_ && outbox_.empty()) {
+    if (!receive_.heldByFarEnd() && outbox_.empty()) {
       queueData(&byte, 1);
       writeOut();
-      return carrierWatch_ == CarrierWatch::watched && checkCarrierLost() ? dropped : serialerror::none;
+      return receive_.carrierWatched() && checkCarrierLost() ? dropped : serialerror::none;
     }
     if (!outbox_.empty() && !writeOut()) continue;
-    if (carrierWatch_ == CarrierWatch::watched && checkCarrierLost()) return dropped;
+    if (receive_.carrierWatched() && checkCarrierLost()) return dropped;
     if (signals::pendingTermination()) return dropped;
     // ESC while the line is held: the rest of the text is given up and the
     // key left to the call's own wait, which ends the call as ESC does.
     if (keys_ && keys_->escapeWaiting()) return dropped;
-    long left = deadline - nowMs();
+    long left = deadline - monotonicMs();
     if (left <= 0) return serialerror::transmitTimeout;
     // Held by an XOFF, only what the server sends or a key changes anything.
-    short seen = waitForSocket(static_cast<short>(heldByFarEnd_ ? POLLIN : POLLIN | POLLOUT),
-                               static_cast<int>(heldByFarEnd_ ? left : std::min<long>(left, waitSliceMs)), keys_);
+    const bool held = receive_.heldByFarEnd();
+    short seen = waitForSocket(static_cast<short>(held ? POLLIN : POLLIN | POLLOUT),
+                               static_cast<int>(held ? left : std::min<long>(left, waitSliceMs)), keys_);
     // Unread, a closed connection would wake every later sleep at once.
     if (seen & (POLLHUP | POLLERR | POLLNVAL) && !(seen & POLLIN)) checkCarrierLost();
   }
@@ -498,7 +448,7 @@ int NetworkSerial::sendByte(unsigned char byte) {
 
 short NetworkSerial::waitForSocket(short events, int milliseconds, KeyWatch* keys) {
   if (!socket_.isOpen()) return 0;
-  if (ringRoom(ring_) == 0) events = static_cast<short>(events & ~POLLIN);
+  if (receive_.room() == 0) events = static_cast<short>(events & ~POLLIN);
   return waitForLineOrKeys(socket_.get(), events, keys, milliseconds);
 }
 
@@ -514,24 +464,17 @@ bool NetworkSerial::checkCarrierLost() {
       connectionGone();
       return true;
     }
-    if ((socket.revents & POLLRDHUP) && ringRoom(ring_) > 0 && !pullInput()) return true;
+    if ((socket.revents & POLLRDHUP) && receive_.room() > 0 && !pullInput()) return true;
   }
   int carrier = address_.protocol == NetworkProtocol::rfc2217 ? telnetCarrier(telnet_) : -1;
   lostCarrier_ = carrier == 0 ? 1 : 0;
   return lostCarrier_ == 1;
 }
 
-void NetworkSerial::setCarrierWatch(CarrierWatch watch) { carrierWatch_ = watch; }
-
-bool NetworkSerial::carrierCheckDue() {
-  long now = nowMs();
-  if (now < nextCarrierCheckMs_) return false;
-  nextCarrierCheckMs_ = now + settings_.carrierRecheckMs;
-  return true;
-}
+void NetworkSerial::setCarrierWatch(CarrierWatch watch) { receive_.setCarrierWatch(watch); }
 
 int NetworkSerial::carrierLost() {
-  if (open_ && carrierCheckDue()) {
+  if (open_ && receive_.carrierCheckDue()) {
     advance();
     checkCarrierLost();
   }

@@ -14,7 +14,7 @@
 #include "platform/LineFormat.h"
 #include "platform/NetworkAddress.h"
 #include "platform/Platform.h"
-#include "platform/SerialRing.h"
+#include "platform/ReceiveSide.h"
 #include "platform/SerialSettings.h"
 #include "platform/TelnetCodec.h"
 
@@ -24,7 +24,7 @@ namespace burolink {
 
 class SystemLog;
 
-class NetworkSerial : public SerialDriver {
+class NetworkSerial : public SerialDriver, private ReceiveHooks {
  public:
   explicit NetworkSerial(const SerialSettings& settings);
   ~NetworkSerial() override;
@@ -67,17 +67,15 @@ class NetworkSerial : public SerialDriver {
   void fail(int error, const std::string& reason);
   void connectionGone();
   void hangUpConnection();
-  bool pullInput();
-  void takeData(const unsigned char* bytes, std::size_t count);
+  bool pullInput() override;
   void sendPending();
   void queueData(const unsigned char* bytes, std::size_t count);
   void queueControl();
   bool writeOut();
   int sendByte(unsigned char byte);
-  bool sendFlowByte(unsigned char byte);
-  void sendXonIfDrained();
-  bool checkCarrierLost();
-  bool carrierCheckDue();
+  bool sendFlowByte(unsigned char byte) override;
+  bool checkCarrierLost() override;
+  bool carrierKnownLost() const override { return lostCarrier_ == 1; }
   // Keys only for a send: a wait that never reads them would wake at once
   // for a key nobody takes. The socket's poll events, 0 when it did not wake it.
   short waitForSocket(short events, int milliseconds, KeyWatch* keys = nullptr);
@@ -102,14 +100,8 @@ class NetworkSerial : public SerialDriver {
   std::string pending_;  // data sent before the port was ready, not yet encoded
   std::string outbox_;   // bytes for the socket, encoded, in order
   int lastError_ = 0;
-  bool xonXoff_ = false;
-  bool heldByFarEnd_ = false;
-  bool xoffSent_ = false;
-  CarrierWatch carrierWatch_ = CarrierWatch::ignored;
   int lostCarrier_ = 1;  // last known state, readable after closePort
-  long nextCarrierCheckMs_ = 0;
-  int passesSinceRefill_ = 0;
-  SerialRing ring_;
+  ReceiveSide receive_;
 };
 
 }  // namespace burolink

@@ -8,7 +8,6 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +15,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "platform/MonotonicClock.h"
 #include "platform/SerialConsole.h"
 #include "platform/SerialSpeed.h"
 #include "platform/Signals.h"
@@ -33,16 +33,7 @@ constexpr int waitSliceMs = 5;
 constexpr int heldCarrierCheckMs = 250;
 constexpr int drainLimitMs = 2000;
 constexpr int dropped = -1;  // sendByte: carrier lost, the rest of the text goes
-// While bytes wait in the ring, the kernel is asked for more only every so
-// many passes: often enough for the XOFF, rarely enough to cost nothing.
-constexpr int refillEveryPasses = 128;
 constexpr int carrierSleepRecheckMs = 500;
-
-long nowMs() {
-  timespec now{};
-  ::clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<long>(now.tv_sec) * 1000L + now.tv_nsec / 1000000L;
-}
 
 struct StandardSpeed {
   long bitsPerSecond;
@@ -100,7 +91,7 @@ int openErrorNumber(int error) {
 TermiosSerial::TermiosSerial() : TermiosSerial(serialSettingsFromEnvironment()) {}
 
 TermiosSerial::TermiosSerial(const SerialSettings& settings)
-    : settings_(settings), saved_(std::make_unique<termios>()) {}
+    : settings_(settings), saved_(std::make_unique<termios>()), receive_(settings.carrierRecheckMs) {}
 
 TermiosSerial::~TermiosSerial() { closePort(); }
 
@@ -167,16 +158,10 @@ int TermiosSerial::openDevice(const std::string& path, const LineFormat& format)
   ::tcflush(fd, TCIFLUSH);
   open_ = true;
   dtrLevel_ = 1;
-  carrierWatch_ = format.carrierWatch;
-  xonXoff_ = usesXonXoff(format.flowControl);
-  heldByFarEnd_ = false;
-  xoffSent_ = false;
-  ringClear(ring_);
+  receive_.open(usesXonXoff(format.flowControl), format.carrierWatch);
   overrunsSeen_ = kernelOverruns();
   countsOverruns_ = overrunsSeen_ >= 0;
-  passesSinceRefill_ = 0;
   deviceCalls_ = 0;
-  nextCarrierCheckMs_ = 0;
   checkCarrierLost();
   return serialerror::none;
 }
@@ -223,9 +208,7 @@ void TermiosSerial::closePort() {
   if (!hasModemLines_) lostCarrier_ = 1;
   lock_.release();
   open_ = false;
-  heldByFarEnd_ = false;
-  xoffSent_ = false;
-  ringClear(ring_);
+  receive_.close();
 }
 
 void TermiosSerial::restoreAndClose() {
@@ -233,9 +216,9 @@ void TermiosSerial::restoreAndClose() {
   const int fd = fd_.get();
   // Let what was sent reach the line, but never wait on a stopped line for
   // long: the kernel would otherwise hold the close itself.
-  long deadline = nowMs() + drainLimitMs;
+  long deadline = monotonicMs() + drainLimitMs;
   int queued = 0;
-  while (::ioctl(fd, TIOCOUTQ, &queued) == 0 && queued > 0 && nowMs() < deadline) ::poll(nullptr, 0, 10);
+  while (::ioctl(fd, TIOCOUTQ, &queued) == 0 && queued > 0 && monotonicMs() < deadline) ::poll(nullptr, 0, 10);
   // Only what the bound left behind: a pseudo-terminal's queue reads empty
   // while the far end has not read it yet, and a flush would take it back.
   if (queued > 0) ::tcflush(fd, TCOFLUSH);
@@ -258,8 +241,7 @@ void TermiosSerial::deviceGone() {
   // Nobody holds the device any more: another program may take its name.
   lock_.release();
   lostCarrier_ = 1;
-  heldByFarEnd_ = false;
-  xoffSent_ = false;
+  receive_.lineGone();
   // A pseudo-terminal whose far end hangs up has only lost its carrier.
   if (hasModemLines_) lastError_ = serialerror::ioError;
 }
@@ -267,12 +249,12 @@ void TermiosSerial::deviceGone() {
 bool TermiosSerial::pullInput() {
   if (!fd_.isOpen()) return false;
   unsigned char buffer[serialRingSize];
-  while (ringRoom(ring_) > 0) {
-    const int wanted = ringRoom(ring_);
+  while (receive_.room() > 0) {
+    const int wanted = receive_.room();
     ++deviceCalls_;
     ssize_t n = ::read(fd_.get(), buffer, static_cast<size_t>(wanted));
     if (n > 0) {
-      takeBytes(buffer, n);
+      receive_.take(buffer, n);
       countOverruns();
       if (n < wanted) break;  // the kernel had no more
       continue;
@@ -282,26 +264,8 @@ bool TermiosSerial::pullInput() {
     deviceGone();  // end of file or an error: hung up or unplugged
     return false;
   }
-  if (xonXoff_ && !xoffSent_ && ring_.count > xoffAbove && sendFlowByte(xoffByte)) xoffSent_ = true;
+  receive_.holdFarEndIfFull(*this);
   return fd_.isOpen();
-}
-
-void TermiosSerial::takeBytes(const unsigned char* bytes, long count) {
-  if (!xonXoff_) {
-    long room = ringRoom(ring_);
-    ringAppend(ring_, bytes, static_cast<int>(count < room ? count : room));
-    return;
-  }
-  for (long i = 0; i < count; ++i) {
-    unsigned char byte = bytes[i];
-    if (xonXoff_ && byte == xonByte) {
-      heldByFarEnd_ = false;
-    } else if (xonXoff_ && byte == xoffByte) {
-      heldByFarEnd_ = true;
-    } else {
-      ringPush(ring_, byte);
-    }
-  }
 }
 
 // The UART's and the kernel's overrun counts together, -1 when the device
@@ -322,67 +286,18 @@ void TermiosSerial::countOverruns() {
 }
 
 void TermiosSerial::flushInput() {
-  if (!open_) return;
-  // Also what the kernel holds counts as received; its XON and XOFF still act.
-  for (int pass = 0; pass < 64; ++pass) {
-    ringClear(ring_);
-    if (!pullInput() || ring_.count == 0) break;
-  }
-  ringClear(ring_);
-  sendXonIfDrained();
+  if (open_) receive_.flush(*this);
 }
 
-int TermiosSerial::dataWaiting() {
-  if (!open_) return 0;
-  // A termination signal is acted on in the idle wait. Meanwhile nothing
-  // more is taken from the kernel: the loop keeps what the ring holds, then
-  // finds nothing and reaches that wait, however busy the line.
-  if (signals::pendingTermination()) {
-    if (carrierWatch_ == CarrierWatch::watched && lostCarrier_ == 1) return 0;
-    return ring_.count > 0 ? 1 : 0;
-  }
-  if (ring_.count == 0 || ++passesSinceRefill_ >= refillEveryPasses) {
-    passesSinceRefill_ = 0;
-    pullInput();
-  }
-  if (carrierWatch_ == CarrierWatch::watched && (carrierCheckDue() ? checkCarrierLost() : lostCarrier_ == 1)) return 0;
-  return ring_.count > 0 ? 1 : 0;
-}
+int TermiosSerial::dataWaiting() { return open_ ? receive_.dataWaiting(*this) : 0; }
 
-int TermiosSerial::readChar() {
-  if (!open_) return 0;
-  if (ring_.count == 0) pullInput();
-  if (ring_.count == 0) return 0;
-  int byte = ringPop(ring_);
-  sendXonIfDrained();
-  return byte;
-}
+int TermiosSerial::readChar() { return open_ ? receive_.readChar(*this) : 0; }
 
 int TermiosSerial::readBlock(unsigned char* into, int most) {
-  if (!open_ || most <= 0) return 0;
-  if (signals::pendingTermination()) {
-    // As dataWaiting: only what the ring holds, so the loop reaches its wait.
-    if (carrierWatch_ == CarrierWatch::watched && lostCarrier_ == 1) return 0;
-  } else {
-    // The kernel is asked once a block, for all the ring has room for.
-    passesSinceRefill_ = 0;
-    pullInput();
-    if (carrierWatch_ == CarrierWatch::watched && (carrierCheckDue() ? checkCarrierLost() : lostCarrier_ == 1)) return 0;
-  }
-  int taken = ringTake(ring_, into, most);
-  sendXonIfDrained();
-  return taken;
+  return open_ ? receive_.readBlock(*this, into, most) : 0;
 }
 
-void TermiosSerial::putBack(const unsigned char* bytes, int count) {
-  // The block left the ring room for itself, and nothing was read since.
-  if (count > ringRoom(ring_)) count = ringRoom(ring_);
-  ringPutBack(ring_, bytes, count);
-}
-
-void TermiosSerial::sendXonIfDrained() {
-  if (xonXoff_ && xoffSent_ && ring_.count < xonBelow && sendFlowByte(xonByte)) xoffSent_ = false;
-}
+void TermiosSerial::putBack(const unsigned char* bytes, int count) { receive_.putBack(bytes, count); }
 
 int TermiosSerial::sendText(const std::string& text) {
   if (!open_) return serialerror::none;
@@ -395,26 +310,26 @@ int TermiosSerial::sendText(const std::string& text) {
 }
 
 int TermiosSerial::sendByte(unsigned char byte) {
-  long deadline = nowMs() + settings_.sendLimitMs;
+  long deadline = monotonicMs() + settings_.sendLimitMs;
   for (;;) {
     pullInput();  // an XOFF or XON may have come in
-    if (!fd_.isOpen()) return carrierWatch_ == CarrierWatch::watched ? dropped : serialerror::ioError;
-    if (!heldByFarEnd_ && transmitterHasRoom() && writeNow(byte))
-      return carrierWatch_ == CarrierWatch::watched && checkCarrierLost() ? dropped : serialerror::none;
+    if (!fd_.isOpen()) return receive_.carrierWatched() ? dropped : serialerror::ioError;
+    if (!receive_.heldByFarEnd() && transmitterHasRoom() && writeNow(byte))
+      return receive_.carrierWatched() && checkCarrierLost() ? dropped : serialerror::none;
     if (!fd_.isOpen()) continue;
-    if (carrierWatch_ == CarrierWatch::watched && checkCarrierLost()) return dropped;
+    if (receive_.carrierWatched() && checkCarrierLost()) return dropped;
     // The program is being ended: the rest of the text no longer matters,
     // and the shutdown must not wait out the send bound.
     if (signals::pendingTermination()) return dropped;
     // ESC while the line is held: the rest of the text is given up and the
     // key left to the call's own wait, which ends the call as ESC does.
     if (keys_ && keys_->escapeWaiting()) return dropped;
-    long left = deadline - nowMs();
+    long left = deadline - monotonicMs();
     if (left <= 0) return serialerror::transmitTimeout;
     // Held by an XOFF, only a received byte, a key or the carrier changes anything.
     long slice = waitSliceMs;
-    if (heldByFarEnd_)
-      slice = carrierWatch_ == CarrierWatch::watched && hasModemLines_ ? heldCarrierCheckMs : left;
+    if (receive_.heldByFarEnd())
+      slice = receive_.carrierWatched() && hasModemLines_ ? heldCarrierCheckMs : left;
     waitForDevice(static_cast<int>(std::min<long>(left, slice)));
   }
 }
@@ -438,10 +353,10 @@ bool TermiosSerial::writeNow(unsigned char byte) {
 
 bool TermiosSerial::sendFlowByte(unsigned char byte) {
   // Goes out even while the far end holds us, as a UART's flow bytes do.
-  long deadline = nowMs() + settings_.sendLimitMs;
+  long deadline = monotonicMs() + settings_.sendLimitMs;
   while (fd_.isOpen()) {
     if (writeNow(byte)) return true;
-    if (!fd_.isOpen() || nowMs() >= deadline) return false;
+    if (!fd_.isOpen() || monotonicMs() >= deadline) return false;
     pollfd device{fd_.get(), POLLOUT, 0};
     ::poll(&device, 1, waitSliceMs);
   }
@@ -451,7 +366,7 @@ bool TermiosSerial::sendFlowByte(unsigned char byte) {
 void TermiosSerial::waitForDevice(int milliseconds) {
   // Wakes for received bytes (an XON, a hang-up), a key or after the time;
   // a full ring leaves the bytes in the kernel and simply sleeps.
-  short events = static_cast<short>(ringRoom(ring_) > 0 ? POLLIN : 0);
+  short events = static_cast<short>(receive_.room() > 0 ? POLLIN : 0);
   short seen = waitForLineOrKeys(fd_.get(), events, keys_, milliseconds);
   // Unread, a hang-up would wake every later sleep at once.
   if (seen & (POLLHUP | POLLERR | POLLNVAL) && !(seen & POLLIN)) checkCarrierLost();
@@ -479,24 +394,17 @@ bool TermiosSerial::checkCarrierLost() {
   return false;
 }
 
-void TermiosSerial::setCarrierWatch(CarrierWatch watch) { carrierWatch_ = watch; }
+void TermiosSerial::setCarrierWatch(CarrierWatch watch) { receive_.setCarrierWatch(watch); }
 
 int TermiosSerial::recheckWithinMs() const {
   // A hang-up wakes poll(), a dropped DCD line does not: it is looked at
   // twice a second while a call watches it.
-  return open_ && fd_.isOpen() && hasModemLines_ && carrierWatch_ == CarrierWatch::watched ? carrierSleepRecheckMs : -1;
-}
-
-bool TermiosSerial::carrierCheckDue() {
-  long now = nowMs();
-  if (now < nextCarrierCheckMs_) return false;
-  nextCarrierCheckMs_ = now + settings_.carrierRecheckMs;
-  return true;
+  return open_ && fd_.isOpen() && hasModemLines_ && receive_.carrierWatched() ? carrierSleepRecheckMs : -1;
 }
 
 int TermiosSerial::carrierLost() {
   // A device that went away is known at once (lostCarrier_ is set then).
-  if (open_ && carrierCheckDue()) checkCarrierLost();
+  if (open_ && receive_.carrierCheckDue()) checkCarrierLost();
   return lostCarrier_;
 }
 

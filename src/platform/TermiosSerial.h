@@ -9,15 +9,15 @@
 #include "platform/KeyWatch.h"
 #include "platform/LineFormat.h"
 #include "platform/Platform.h"
+#include "platform/ReceiveSide.h"
 #include "platform/SerialLock.h"
-#include "platform/SerialRing.h"
 #include "platform/SerialSettings.h"
 
 struct termios;
 
 namespace burolink {
 
-class TermiosSerial : public SerialDriver {
+class TermiosSerial : public SerialDriver, private ReceiveHooks {
  public:
   TermiosSerial();
   explicit TermiosSerial(const SerialSettings& settings);
@@ -53,16 +53,14 @@ class TermiosSerial : public SerialDriver {
   int openDevice(const std::string& path, const LineFormat& format);
   int applyLineSettings(int fd, const LineFormat& format);
   void restoreAndClose();
-  bool pullInput();
-  void takeBytes(const unsigned char* bytes, long count);
+  bool pullInput() override;
   int sendByte(unsigned char byte);
   bool writeNow(unsigned char byte);
   bool transmitterHasRoom();
   void waitForDevice(int milliseconds);
-  bool sendFlowByte(unsigned char byte);
-  void sendXonIfDrained();
-  bool checkCarrierLost();
-  bool carrierCheckDue();
+  bool sendFlowByte(unsigned char byte) override;
+  bool checkCarrierLost() override;
+  bool carrierKnownLost() const override { return lostCarrier_ == 1; }
   void deviceGone();
   long kernelOverruns();
   void countOverruns();
@@ -79,21 +77,13 @@ class TermiosSerial : public SerialDriver {
   long savedSpeed_ = 0;
   int savedLines_ = 0;
   bool hasModemLines_ = false;
-  bool xonXoff_ = false;
-  bool heldByFarEnd_ = false;  // an XOFF arrived and no XON yet
-  bool xoffSent_ = false;
-  CarrierWatch carrierWatch_ = CarrierWatch::ignored;
   int dtrLevel_ = 1;
   int lostCarrier_ = 1;  // last known state, readable after closePort
-  // A polling loop asks for the carrier and for data on every pass; the
-  // device is asked again only when these say so.
-  long nextCarrierCheckMs_ = 0;
-  int passesSinceRefill_ = 0;
   long deviceCalls_ = 0;
   bool countsOverruns_ = false;  // the device keeps overrun counters
   long overrunsSeen_ = 0;        // the device's count when last asked
   long bytesLost_ = 0;
-  SerialRing ring_;
+  ReceiveSide receive_;
 };
 
 }  // namespace burolink
