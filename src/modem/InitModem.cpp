@@ -22,6 +22,8 @@ int failWithDriverError(App& app, int failure) {
   printLine(app, message);
   noteProgress(app.vars.callTrace, message);
   setColour(app, 0, 7);
+  std::string detail = app.io.serial.failureDetail();
+  if (!detail.empty()) showFailureDetail(app, detail);
   waitKey(app);
   app.io.serial.closePort();
   return NO;

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "platform/MonotonicClock.h"
+#include "platform/PortFailure.h"
 #include "platform/Signals.h"
 #include "platform/SystemLog.h"
 
@@ -105,10 +106,14 @@ int NetworkSerial::openPort(int port, const LineFormat& format) {
   closePort();
   reapLookups();
   lastError_ = serialerror::none;
+  detail_.clear();
   if (port < 1 || port > 4) return lastError_ = serialerror::badPortNumber;
   if (!validLineFormat(format)) return lastError_ = serialerror::badSetting;
-  if (!parseNetworkAddress(settings_.devices[static_cast<std::size_t>(port - 1)], address_))
+  if (!parseNetworkAddress(settings_.devices[static_cast<std::size_t>(port - 1)], address_)) {
+    detail_ = portFailureText(port, settings_.devices[static_cast<std::size_t>(port - 1)],
+                              "not rfc2217://HOST:PORT or tcp://HOST:PORT");
     return lastError_ = serialerror::badAddress;
+  }
   port_ = port;
   format_ = format;
   open_ = true;
@@ -222,6 +227,7 @@ void NetworkSerial::fail(int error, const std::string& reason) {
   lostCarrier_ = 1;
   receive_.lineGone();
   lastError_ = error;
+  detail_ = portFailureText(port_, addressText(address_), reason);
   if (systemLog_) {
     systemLog_->record("COM" + std::to_string(port_) + " " + addressText(address_) + ": " + reason +
                        " (error " + std::to_string(error) + ")");

@@ -42,6 +42,7 @@ class NetworkSerial : public SerialDriver, private ReceiveHooks {
   void setDtr(int level) override;
   bool isOpen() const override { return open_; }
   int lastError() const override { return lastError_; }
+  std::string failureDetail() const override { return detail_; }
   int waitHandle() const override { return socket_.get(); }
   std::string deviceOf(int port) const override;
 
@@ -100,6 +101,7 @@ class NetworkSerial : public SerialDriver, private ReceiveHooks {
   std::string pending_;  // data sent before the port was ready, not yet encoded
   std::string outbox_;   // bytes for the socket, encoded, in order
   int lastError_ = 0;
+  std::string detail_;
   int lostCarrier_ = 1;  // last known state, readable after closePort
   ReceiveSide receive_;
 };

@@ -112,6 +112,10 @@ class SerialDriver {
   virtual bool isOpen() const = 0;
   // The failure number of the last failing operation, 0 when none.
   virtual int lastError() const = 0;
+  // The last failure in the operator's words: the port, its device or
+  // address, the system's reason and the fix where there is one. Empty when
+  // the driver has none to give.
+  virtual std::string failureDetail() const { return {}; }
   // Received bytes the driver had to drop since it was made (a line that
   // outran the receive buffer).
   virtual long bytesLost() const { return 0; }

@@ -61,10 +61,13 @@ bool changedJustNow(const std::string& path) {
 // 0 when no live process holds the lock at path (a stale one is removed).
 // A stale lock that cannot be removed (another user's in a sticky folder)
 // is then passed over, and flock alone guards the port.
-int checkExistingLock(const std::string& path) {
+int checkExistingLock(const std::string& path, long& holder) {
   long owner = readLockOwner(path);
   if (owner == 0) return 0;  // no lock file
-  if (owner == unknownOwner ? changedJustNow(path) : processAlive(owner)) return serialerror::portInUse;
+  if (owner == unknownOwner ? changedJustNow(path) : processAlive(owner)) {
+    holder = owner == unknownOwner ? 0 : owner;
+    return serialerror::portInUse;
+  }
   ::unlink(path.c_str());
   return 0;
 }
@@ -129,10 +132,11 @@ SerialLock& SerialLock::operator=(SerialLock&& other) noexcept {
 
 int SerialLock::acquire(const std::string& devicePath, const std::vector<std::string>& lockDirs) {
   release();
+  holder_ = 0;
   std::string name = lockNameOf(devicePath);
   // A lock in any of the directories counts, also one we cannot write to.
   for (const std::string& dir : lockDirs)
-    if (int error = checkExistingLock(dir + "/" + name)) return error;
+    if (int error = checkExistingLock(dir + "/" + name, holder_)) return error;
   for (const std::string& dir : lockDirs) {
     std::string path = dir + "/" + name;
     for (int attempt = 0; attempt < 3; ++attempt) {
@@ -145,7 +149,7 @@ int SerialLock::acquire(const std::string& devicePath, const std::vector<std::st
       }
       if (result != EEXIST) break;
       // Someone locked it between our check and our link.
-      if (int error = checkExistingLock(path)) return error;
+      if (int error = checkExistingLock(path, holder_)) return error;
     }
   }
   return 0;

@@ -29,9 +29,13 @@ class SerialLock {
   void release();
   // The lock file held; empty when none.
   const std::string& path() const { return path_; }
+  // The process that holds the device when acquire found it in use; 0 when
+  // its lock file names none.
+  long holder() const { return holder_; }
 
  private:
   std::string path_;
+  long holder_ = 0;
 };
 
 // "LCK..ttyACM0" for /dev/ttyACM0, "LCK..pts_3" for /dev/pts/3.

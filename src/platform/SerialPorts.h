@@ -28,6 +28,7 @@ class SerialPorts : public SerialDriver {
   void setDtr(int level) override { current_->setDtr(level); }
   bool isOpen() const override { return current_->isOpen(); }
   int lastError() const override { return current_->lastError(); }
+  std::string failureDetail() const override { return current_->failureDetail(); }
   long bytesLost() const override { return local_.bytesLost() + network_.bytesLost(); }
   int waitHandle() const override { return current_->waitHandle(); }
   int recheckWithinMs() const override { return current_->recheckWithinMs(); }

@@ -13,9 +13,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 #include "platform/MonotonicClock.h"
+#include "platform/PortFailure.h"
 #include "platform/SerialConsole.h"
 #include "platform/SerialSpeed.h"
 #include "platform/Signals.h"
@@ -103,45 +105,89 @@ std::string TermiosSerial::deviceOf(int port) const {
 int TermiosSerial::openPort(int port, const LineFormat& format) {
   closePort();
   lastError_ = serialerror::none;
-  if (port < 1 || port > 4) return lastError_ = serialerror::badPortNumber;
+  detail_.clear();
+  port_ = port;
+  if (port < 1 || port > 4) {
+    detail_ = "port " + std::to_string(port) + " is not one of COM1 to COM4";
+    return lastError_ = serialerror::badPortNumber;
+  }
   const std::string& path = settings_.devices[port - 1];
-  if (::strcasecmp(path.c_str(), "none") == 0) return lastError_ = serialerror::portAbsent;
-  if (!validLineFormat(format)) return lastError_ = serialerror::badSetting;
+  if (::strcasecmp(path.c_str(), "none") == 0) {
+    detail_ = portAbsentText(port);
+    return lastError_ = serialerror::portAbsent;
+  }
+  if (!validLineFormat(format)) return refuse(serialerror::badSetting, "a line format it cannot set");
   if (int error = openDevice(path, format)) return lastError_ = error;
   return serialerror::none;
 }
 
+int TermiosSerial::refuse(int number, const std::string& reason) {
+  detail_ = portFailureText(port_, deviceOf(port_), reason);
+  return lastError_ = number;
+}
+
+namespace {
+
+// The system's reason for a failed stat or open, and the fix where there is one.
+std::string openFailureReason(int error, const std::string& path) {
+  switch (openErrorNumber(error)) {
+    case serialerror::noSuchDevice: return "no such device (unplugged?)";
+    case serialerror::permissionDenied: return std::strerror(error) + groupFix(path);
+    case serialerror::portInUse: return inUseText(0);
+    default: return std::strerror(error);
+  }
+}
+
+}  // namespace
+
 int TermiosSerial::openDevice(const std::string& path, const LineFormat& format) {
   // Everything that can refuse the device is decided before it is opened:
   // even opening the console's UART would disturb it.
+  const std::string notSerial = "not a serial device";
+  const std::string console = "the system console, never opened";
   struct stat before {};
-  if (::stat(path.c_str(), &before) != 0) return openErrorNumber(errno);
-  if (!S_ISCHR(before.st_mode)) return serialerror::notATerminal;
+  if (::stat(path.c_str(), &before) != 0) {
+    int error = errno;
+    return refuse(openErrorNumber(error), openFailureReason(error, path));
+  }
+  if (!S_ISCHR(before.st_mode)) return refuse(serialerror::notATerminal, notSerial);
   char real[PATH_MAX];
-  if (!::realpath(path.c_str(), real)) return openErrorNumber(errno);
-  if (isSystemConsole(real, before.st_rdev, settings_.consoleList)) return serialerror::systemConsole;
+  if (!::realpath(path.c_str(), real)) {
+    int error = errno;
+    return refuse(openErrorNumber(error), openFailureReason(error, path));
+  }
+  if (isSystemConsole(real, before.st_rdev, settings_.consoleList)) return refuse(serialerror::systemConsole, console);
   // Until the device is ours, every refusal below closes it and then gives
   // the lock back, in that order, by leaving this function.
   SerialLock lock;
-  if (int error = lock.acquire(real, settings_.lockDirs)) return error;
+  if (int error = lock.acquire(real, settings_.lockDirs)) {
+    return refuse(error, error == serialerror::portInUse ? inUseText(lock.holder()) : std::strerror(EIO));
+  }
 
   FileDescriptor device(::open(real, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
   const int fd = device.get();
-  if (fd < 0) return openErrorNumber(errno);
+  if (fd < 0) {
+    int error = errno;
+    return refuse(openErrorNumber(error), openFailureReason(error, real));
+  }
   struct stat after {};
-  if (::fstat(fd, &after) != 0 || !S_ISCHR(after.st_mode)) return serialerror::notATerminal;
+  if (::fstat(fd, &after) != 0 || !S_ISCHR(after.st_mode)) return refuse(serialerror::notATerminal, notSerial);
   // The path may have been pointed elsewhere between the check and the open.
   if (after.st_rdev != before.st_rdev && isSystemConsole(real, after.st_rdev, settings_.consoleList))
-    return serialerror::systemConsole;
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) return serialerror::portInUse;
-  if (::tcgetattr(fd, saved_.get()) != 0)
-    return (errno == ENOTTY || errno == EINVAL) ? serialerror::notATerminal : serialerror::ioError;
+    return refuse(serialerror::systemConsole, console);
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
+    return refuse(serialerror::portInUse, inUseText(flockHolder(after.st_dev, after.st_ino)));
+  if (::tcgetattr(fd, saved_.get()) != 0) {
+    int error = errno;
+    if (error == ENOTTY || error == EINVAL) return refuse(serialerror::notATerminal, notSerial);
+    return refuse(serialerror::ioError, std::strerror(error));
+  }
   savedSpeed_ = deviceSpeed(fd);
   ::ioctl(fd, TIOCEXCL);
   if (int setError = applyLineSettings(fd, format)) {
     ::tcsetattr(fd, TCSANOW, saved_.get());
     ::ioctl(fd, TIOCNXCL);
-    return setError;
+    return refuse(setError, setError == serialerror::badSetting ? "a line format it cannot set" : std::strerror(EIO));
   }
   lock_ = std::move(lock);
   fd_ = std::move(device);
@@ -243,7 +289,7 @@ void TermiosSerial::deviceGone() {
   lostCarrier_ = 1;
   receive_.lineGone();
   // A pseudo-terminal whose far end hangs up has only lost its carrier.
-  if (hasModemLines_) lastError_ = serialerror::ioError;
+  if (hasModemLines_) refuse(serialerror::ioError, "the device went away (unplugged?)");
 }
 
 bool TermiosSerial::pullInput() {
@@ -304,6 +350,7 @@ int TermiosSerial::sendText(const std::string& text) {
   for (char c : text) {
     int result = sendByte(static_cast<unsigned char>(c));
     if (result == dropped) return serialerror::none;
+    if (result == serialerror::transmitTimeout) return refuse(result, "the line took nothing to send in time");
     if (result != serialerror::none) return lastError_ = result;
   }
   return serialerror::none;

@@ -38,6 +38,7 @@ class TermiosSerial : public SerialDriver, private ReceiveHooks {
   void setDtr(int level) override;
   bool isOpen() const override { return open_; }
   int lastError() const override { return lastError_; }
+  std::string failureDetail() const override { return detail_; }
   int waitHandle() const override { return fd_.get(); }
   std::string deviceOf(int port) const override;
   int recheckWithinMs() const override;
@@ -51,6 +52,7 @@ class TermiosSerial : public SerialDriver, private ReceiveHooks {
 
  private:
   int openDevice(const std::string& path, const LineFormat& format);
+  int refuse(int number, const std::string& reason);
   int applyLineSettings(int fd, const LineFormat& format);
   void restoreAndClose();
   bool pullInput() override;
@@ -73,6 +75,8 @@ class TermiosSerial : public SerialDriver, private ReceiveHooks {
   SerialLock lock_;
   FileDescriptor fd_;  // closed also while open when the device has gone
   int lastError_ = 0;
+  int port_ = 0;        // the port last asked for
+  std::string detail_;  // the last failure, told as failureDetail says
   std::unique_ptr<termios> saved_;  // the device's settings before openPort
   long savedSpeed_ = 0;
   int savedLines_ = 0;

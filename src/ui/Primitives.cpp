@@ -151,6 +151,14 @@ void showProgress(App& app, const std::string& message) {
   app.io.terminal.present(app.io.screen);
 }
 
+void showFailureDetail(App& app, const std::string& detail) {
+  std::string shown = detail.substr(0, failureDetailWidth);
+  setColour(app, 0, 7);
+  drawBox(app, 19, 3, 21, 78);
+  printAt(app, 20, 41 - static_cast<int>(shown.size() + 1) / 2, shown);
+  app.io.terminal.present(app.io.screen);
+}
+
 void showProgressDetail(App& app, const std::string& detail) {
   std::string shown = detail.substr(0, progressWidth);
   setColour(app, 0, 7);

@@ -44,6 +44,10 @@ void showProgress(App& app, const std::string& message);
 // progress row's width, centred as the message is.
 constexpr int progressWidth = 44;
 void showProgressDetail(App& app, const std::string& detail);
+// A failure told in full (a device path does not fit the progress row): one
+// line in a box of its own under the progress window, cut to its width.
+constexpr int failureDetailWidth = 72;
+void showFailureDetail(App& app, const std::string& detail);
 
 // The clock convention of the time limits: a start time is the clock rounded
 // to a whole second; elapsed time also counts across midnight.

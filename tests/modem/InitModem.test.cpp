@@ -7,6 +7,7 @@
 #include "config/ConfigRecord.h"
 #include "modem/ModemLink.h"
 #include "modem/ModemRig.h"
+#include "ui/Primitives.h"
 #include "ui/ProgramState.h"
 
 namespace burolink {
@@ -173,6 +174,29 @@ TEST(InitModem, DriverFailureShowsItsNumberAndWaitsForAKey) {
     EXPECT_EQ(rig.t.screen().foreground(), 0);
     EXPECT_TRUE(rig.portClosedEverywhere()) << c.number;
   }
+}
+
+// The driver's own words go under the progress window, in a box wide enough
+// for a device path, while the message waits for its key.
+TEST(InitModem, DriverFailureShowsTheDriversDetailUnderTheWindow) {
+  const std::string detail = "COM2 = /dev/serial/by-id/usb-USRobotics_56K_Faxmodem-if00: in use by process 1234";
+  ModemRig rig;
+  rig.serial.failOpen(2, serialerror::portInUse);
+  rig.serial.detail = detail;
+  rig.t.keys.atTime(7).type("x");
+  EXPECT_EQ(runInit(rig).result, NO);
+  EXPECT_NEAR(rig.now(), 7.0, 0.2) << "waits for the key";
+  EXPECT_EQ(rig.t.text(20, 5, failureDetailWidth), detail.substr(0, failureDetailWidth)) << "cut to the box";
+  EXPECT_EQ(rig.t.text(19, 3, 1), "\xDA");
+  EXPECT_EQ(rig.t.text(21, 78, 1), "\xD9");
+  EXPECT_EQ(rig.t.foreground(20, 5), 0);
+  EXPECT_EQ(rig.t.background(20, 5), 7);
+
+  ModemRig plain;  // a driver with nothing to add draws no box
+  plain.serial.failOpen(2, serialerror::portInUse);
+  plain.t.keys.atTime(7).type("x");
+  EXPECT_EQ(runInit(plain).result, NO);
+  EXPECT_NE(plain.t.text(19, 3, 1), "\xDA");
 }
 
 }  // namespace

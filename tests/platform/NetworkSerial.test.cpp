@@ -372,6 +372,9 @@ TEST(NetworkSerial, HostsThatCannotBeReachedFailWithTheirOwnNumber) {
     }
     EXPECT_EQ(serial.lastError(), c.error);
     EXPECT_NE(log.lines.find(c.logged), std::string::npos) << log.lines;
+    // The operator is told the port, the address and the reason.
+    EXPECT_EQ(serial.failureDetail().rfind("COM1 = ", 0), 0u) << serial.failureDetail();
+    EXPECT_NE(serial.failureDetail().find(c.logged), std::string::npos) << serial.failureDetail();
     EXPECT_EQ(serial.dataWaiting(), 0);
     serial.closePort();
   }

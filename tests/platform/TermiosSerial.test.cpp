@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -205,12 +206,86 @@ TEST(TermiosSerial, RefusesWhatItMustNotOpen) {
   }
 }
 
+std::string commOf(long pid) {
+  std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+  std::string name;
+  std::getline(comm, name);
+  return name;
+}
+
+// What the operator reads beside the failure number: the port, the device,
+// the reason in words and the fix where there is one.
+TEST(TermiosSerial, EachRefusalIsToldWithThePortTheDeviceAndTheReason) {
+  struct Case {
+    const char* name;
+    std::function<std::string(Rig&)> arrange;  // the path for COM1
+    std::function<std::string(const std::string& path)> told;
+  };
+  const Case cases[] = {
+      {"none", [](Rig&) { return std::string("none"); },
+       [](const std::string&) { return std::string("COM1 is set to none (BUROLINK_COM1)"); }},
+      {"missing path", [](Rig& r) { return r.dir.file("ttyUSB9"); },
+       [](const std::string& path) { return "COM1 = " + path + ": no such device (unplugged?)"; }},
+      {"regular file",
+       [](Rig& r) {
+         r.dir.write("modem", "at\r\n");
+         return r.dir.file("modem");
+       },
+       [](const std::string& path) { return "COM1 = " + path + ": not a serial device"; }},
+      {"console",
+       [](Rig& r) {
+         r.dir.write("console", "tty0 " + r.pty.path.substr(5) + "\n");
+         return r.pty.path;
+       },
+       [](const std::string& path) { return "COM1 = " + path + ": the system console, never opened"; }},
+      {"lock of a live process",
+       [](Rig& r) {
+         r.dir.write(r.pty.lockName(), pidText(getppid()));
+         return r.pty.path;
+       },
+       [](const std::string& path) {
+         return "COM1 = " + path + ": in use by process " + std::to_string(getppid()) + " (" + commOf(getppid()) + ")";
+       }},
+      {"lock naming no process",
+       [](Rig& r) {
+         r.dir.write(r.pty.lockName(), "garbage\n");
+         return r.pty.path;
+       },
+       [](const std::string& path) { return "COM1 = " + path + ": in use: held by another program"; }},
+      {"flock of another descriptor",
+       [](Rig& r) {
+         if (flock(r.pty.slave, LOCK_EX | LOCK_NB) != 0) return std::string();
+         return r.pty.path;
+       },
+       [](const std::string& path) {
+         return "COM1 = " + path + ": in use by process " + std::to_string(getpid()) + " (" + commOf(getpid()) + ")";
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig;
+    rig.settings.devices[0] = c.arrange(rig);
+    TermiosSerial serial(rig.settings);
+    EXPECT_NE(serial.openPort(1, standardLineFormat(2400)), 0);
+    EXPECT_EQ(serial.failureDetail(), c.told(rig.settings.devices[0]));
+    flock(rig.pty.slave, LOCK_UN);
+    EXPECT_EQ(serial.openPort(2, standardLineFormat(2400)), serialerror::portAbsent);
+    EXPECT_EQ(serial.failureDetail(), "COM2 is set to none (BUROLINK_COM2)") << "each open tells its own";
+  }
+  Rig rig;
+  TermiosSerial serial(rig.settings);
+  ASSERT_EQ(openStandard(serial), 0);
+  EXPECT_EQ(serial.failureDetail(), "") << "an open that worked leaves nothing to tell";
+}
+
 TEST(TermiosSerial, PermissionDeniedIsItsOwnFailure) {
   if (geteuid() == 0) GTEST_SKIP() << "root may open any device";
   Rig rig;
   ASSERT_EQ(chmod(rig.pty.path.c_str(), 0), 0);
   TermiosSerial serial(rig.settings);
   EXPECT_EQ(openStandard(serial), serialerror::permissionDenied);
+  EXPECT_EQ(serial.failureDetail().rfind("COM1 = " + rig.pty.path + ": Permission denied", 0), 0u)
+      << serial.failureDetail();
 }
 
 TEST(TermiosSerial, RefusesAFormatOutsideItsSetsAndLeavesTheDeviceAlone) {

@@ -84,6 +84,9 @@ class ScriptedSerial : public SerialDriver {
   void setDtr(int level) override;
   bool isOpen() const override { return openPort_ != 0; }
   int lastError() const override { return lastError_; }
+  // What failureDetail tells while a failure stands.
+  std::string detail;
+  std::string failureDetail() const override { return lastError_ != 0 ? detail : std::string(); }
 
   // Log queries.
   std::vector<SerialEvent> log;
