@@ -20,8 +20,9 @@ bool followsAnOutcome(const std::string& message) {
 
 }  // namespace
 
-void noteProgress(CallTrace& trace, const std::string& message) {
+void noteProgress(CallTrace& trace, const std::string& message, double now) {
   if (!trace.active) return;
+  trace.lastShownAt = now;
   if (message.rfind(dialingPrefix, 0) == 0) ++trace.dialTries;
   if (!trace.settled && !followsAnOutcome(message)) trace.deciding = message;
 }

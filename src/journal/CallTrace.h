@@ -17,11 +17,16 @@ struct CallTrace {
   bool reportEnded = false;    // the end marker arrived
   std::string kept;          // where the report went: "printer", "Credit.rpt", "PostScript"
   bool incomplete = false;
+  // When the call last showed a message (seconds since midnight, the
+  // clock's): a failure's box waits for a key, which is not the call's time.
+  double lastShownAt = -1;
 };
 
-// Called with every progress message. The messages that only follow an
-// outcome (hanging up, printing) leave the deciding one in place.
-void noteProgress(CallTrace& trace, const std::string& message);
+// Called with every progress message, and with an outcome the screen does
+// not show (ESC while the modem is set up), at the clock's `now`. The
+// messages that only follow an outcome (hanging up, printing) leave the
+// deciding one in place.
+void noteProgress(CallTrace& trace, const std::string& message, double now);
 
 // The capture's first ending decides the call; what the same pass shows
 // after it (a carrier gone after the hang-up of an ESC) does not.

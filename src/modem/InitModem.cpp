@@ -20,7 +20,7 @@ int failWithDriverError(App& app, int failure) {
   moveCursor(app, 13, 25);
   std::string message = std::string("ERROR! MODEM NOT RESPONDING") + " ERROR # " + numberText(failure);
   printLine(app, message);
-  noteProgress(app.vars.callTrace, message);
+  noteProgress(app.vars.callTrace, message, startTime(app));
   setColour(app, 0, 7);
   std::string detail = app.io.serial.failureDetail();
   if (!detail.empty()) showFailureDetail(app, detail);
@@ -40,6 +40,8 @@ Answer awaitOk(App& app) {
   while (!app.vars.programEnded) {
     KeyTaken key = takeKey(app);
     if (key == KeyTaken::escape) {
+      // The screen says nothing here; the journal still names the end.
+      noteProgress(app.vars.callTrace, "USER ABORTED", startTime(app));
       serial.closePort();
       return Answer::gaveUp;
     }

@@ -72,7 +72,9 @@ bool JournaledCall::write(bool cutOff) {
   cutOff = (cutOff || app_.vars.programEnded) && !trace.reportEnded;
   record_.result = cutOff || trace.deciding.empty() ? incompleteReason(trace, cutOff) : trace.deciding;
   record_.bytes = trace.bytes;
+  // Up to the last message the call showed, unless the program was ended.
   record_.seconds = elapsedSince(app_, start_);
+  if (!cutOff && trace.lastShownAt >= 0) record_.seconds -= elapsedSince(app_, trace.lastShownAt);
   record_.kept = trace.kept;
   record_.incomplete = trace.incomplete || (cutOff && trace.reportStarted);
   if (app_.io.systemLog != nullptr) app_.io.systemLog->record(systemLogText(record_));

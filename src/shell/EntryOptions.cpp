@@ -92,6 +92,15 @@ bool parseEntryOptions(const std::vector<std::string>& arguments, EntryOptions& 
       return false;
     }
   }
+  // The commands that print and end have no use for the full screen's
+  // words: anything but "/FILE" there is a mistyped value ("--journal abc").
+  bool command = options.action == EntryAction::journal || options.action == EntryAction::reprint ||
+                 options.action == EntryAction::postScript;
+  for (const std::string& word : options.programWords) {
+    if (!command || isFileWord(word)) continue;
+    error = "unexpected argument '" + word + "'";
+    return false;
+  }
   return true;
 }
 

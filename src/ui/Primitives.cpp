@@ -140,7 +140,7 @@ void showAbortBox(App& app, const std::string& title) {
 }
 
 void showProgress(App& app, const std::string& message) {
-  noteProgress(app.vars.callTrace, message);
+  noteProgress(app.vars.callTrace, message, startTime(app));
   moveCursor(app, 13, 11);
   setColour(app, 4, 7);
   print(app, repeatChar(44, ' '));

@@ -24,10 +24,12 @@ using std::string;
 // One standard report from Equifax; the case may ask for ESC in the capture.
 struct OneEquifaxCall : RequestRig {
   bool escapeInTheCapture = false;
+  bool escapeWhileTheModemIsSetUp = false;
 
   void request() {
     pressUpToTheCalls(1);
     if (escapeInTheCapture) h.keys().whenScreenShows("GETTING REPORT").escape();
+    if (escapeWhileTheModemIsSetUp) h.keys().whenScreenShows("Initializing Modem!").escape();
     RequestRig::request();
   }
   std::vector<CallRecord> journal() {
@@ -81,6 +83,13 @@ TEST(CallRecords, EachOutcomeIsJournaledPrintedAndLoggedAsItEnded) {
        "TIMEOUT", 1, "printer", true, incomplete + "TIMEOUT ***"},
       {"a modem that never answers", [](OneEquifaxCall& c) { c.h.world.modem.answers = false; },
        "TIMOUT! MODEM NOT RESPONDING", 0, "", false, ""},
+      // The screen shows no message for it; the journal still says how it ended.
+      {"ESC while the modem is set up",
+       [](OneEquifaxCall& c) {
+         c.h.world.modem.answers = false;
+         c.escapeWhileTheModemIsSetUp = true;
+       },
+       "USER ABORTED", 0, "", false, ""},
       {"busy twice, then the report",
        [](OneEquifaxCall& c) { c.h.world.bureau(Bureau::equifax).busyTries = 2; },
        "GOT REPORT", 3, "printer", false, "whole"},
@@ -116,7 +125,10 @@ TEST(CallRecords, EachOutcomeIsJournaledPrintedAndLoggedAsItEnded) {
     EXPECT_EQ(r.dialTries, c.dialTries);
     EXPECT_EQ(r.kept, c.kept);
     EXPECT_EQ(r.incomplete, c.incomplete);
-    EXPECT_GT(r.seconds, 0);
+    // ESC at once while the modem is set up is a call of no time at all.
+    if (!call.escapeWhileTheModemIsSetUp) {
+      EXPECT_GT(r.seconds, 0);
+    }
     long sent = call.h.log(Bureau::equifax).reportBytesSent;
     EXPECT_GE(r.bytes, sent);
 

@@ -52,6 +52,9 @@ TEST(EntryOptions, UnknownOptionsAndMissingValuesAreRefused) {
       {{"--dir"}, "option '--dir' needs a folder"},
       {{"--dir="}, "option '--dir' needs a folder"},
       {{"--journal=ten"}, "option '--journal' takes a number of calls, not 'ten'"},
+      {{"--journal", "abc"}, "unexpected argument 'abc'"},
+      {{"--reprint", "Credit.rpt"}, "unexpected argument 'Credit.rpt'"},
+      {{"--postscript", "a.rpt", "b.rpt"}, "unexpected argument 'b.rpt'"},
   };
   for (const Case& c : cases) {
     EntryOptions options;
