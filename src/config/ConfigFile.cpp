@@ -1,7 +1,9 @@
 #include "config/ConfigFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include "platform/Files.h"
 #include "ui/App.h"
@@ -17,9 +19,19 @@ constexpr std::size_t recordSize = sizeof(ConfigRecord);
 
 std::string reasonText(int error) { return files::errorText(error); }
 
+// The path in rows of the box's width, as many as the screen holds below
+// `top`; when even they cannot hold it, its end, marked with "...".
+std::vector<std::string> pathRows(std::string path, std::size_t room, int top) {
+  const std::size_t most = static_cast<std::size_t>(std::max(1, Screen::rows - 1 - 3 - top));
+  if (path.size() > most * room) path = "..." + path.substr(path.size() - (most * room - 3));
+  std::vector<std::string> rows;
+  for (std::size_t at = 0; at < path.size(); at += room) rows.push_back(path.substr(at, room));
+  return rows;
+}
+
 // A file problem the user must see before going on: a box with the message,
-// the file's whole path under it (its end, when it is longer than the box)
-// and "Press any key". The owner of the screen redraws it afterwards.
+// the file's whole path under it (over several rows when it is long) and
+// "Press any key". The owner of the screen redraws it afterwards.
 void showFileProblem(App& app, int top, const std::string& message) {
   int savedForeground = app.io.screen.foreground();
   int savedBackground = app.io.screen.background();
@@ -27,15 +39,18 @@ void showFileProblem(App& app, int top, const std::string& message) {
   constexpr int interior = right - left - 1;
   constexpr std::size_t room = interior - 2;
   std::string text = message.substr(0, room);
-  std::string path = files::pathIn(app.io.directory, configFileName);
-  if (path.size() > room) path = "..." + path.substr(path.size() - (room - 3));
+  std::vector<std::string> rows = pathRows(files::pathIn(app.io.directory, configFileName), room, top);
+  const int height = static_cast<int>(rows.size());
   setColour(app, 0, 7);
-  drawBox(app, top, left, top + 4, right);
+  drawBox(app, top, left, top + 3 + height, right);
   setColour(app, 4, 7);
   printAt(app, top + 1, left + 1 + (interior - static_cast<int>(text.size())) / 2, text);
   setColour(app, 0, 7);
-  printAt(app, top + 2, left + 1 + (interior - static_cast<int>(path.size())) / 2, path);
-  printAt(app, top + 3, 34, "Press any key");
+  for (int i = 0; i < height; ++i) {
+    const std::string& row = rows[static_cast<std::size_t>(i)];
+    printAt(app, top + 2 + i, left + 1 + (interior - static_cast<int>(row.size())) / 2, row);
+  }
+  printAt(app, top + 2 + height, 34, "Press any key");
   hideCursor(app);
   waitKey(app);
   setColour(app, savedForeground, savedBackground);

@@ -173,6 +173,24 @@ TEST(SaveConfigDialog, ReservedBytesRoundTripThroughLoadAndSave) {
   EXPECT_EQ(t.dir.read("BUROLINK.cfg"), patternBytes());
 }
 
+// A data folder deep enough that its path does not fit one row of the box.
+TEST(SaveConfigDialog, AFailedSaveNamesTheWholePathOverTwoRows) {
+  TestPlatform t;
+  std::string deep = t.dir.path();
+  while (deep.size() < 90) deep += "/a-folder-of-the-loan-office";
+  t.platform.directory = deep;  // never made: the save fails
+  ConfigRecord record{};
+  setDefaultConfig(record);
+  t.keys.type("Y").enter().whenScreenShows("Press any key").type("x");
+  EXPECT_EQ(saveConfigDialog(t.app, record), 0);
+  std::string path = deep + "/BUROLINK.cfg";
+  ASSERT_GT(path.size(), 61u);
+  ASSERT_LE(path.size(), 122u);
+  EXPECT_EQ(t.text(20, 10, 61), path.substr(0, 61)) << t.dump();
+  EXPECT_NE(t.text(21, 9, 63).find(path.substr(61)), std::string::npos) << t.dump();
+  EXPECT_NE(t.text(22, 9, 63).find("Press any key"), std::string::npos) << t.dump();
+}
+
 TEST(SaveConfigDialog, AFailedSaveIsShownKeepsTheOldFileAndIsNotASuccess) {
   struct Case {
     const char* name;
