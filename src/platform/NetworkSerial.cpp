@@ -396,6 +396,14 @@ int NetworkSerial::dataWaiting() {
 
 int NetworkSerial::readChar() { return open_ ? receive_.readChar(*this) : 0; }
 
+int NetworkSerial::readBlock(unsigned char* into, int most) {
+  if (!open_) return 0;
+  if (!signals::pendingTermination()) advance();
+  return receive_.readBlock(*this, into, most);
+}
+
+void NetworkSerial::putBack(const unsigned char* bytes, int count) { receive_.putBack(bytes, count); }
+
 bool NetworkSerial::sendFlowByte(unsigned char byte) {
   // Goes out even while the far end holds us, as a UART's flow bytes do.
   if (stage_ != Stage::connected) return false;

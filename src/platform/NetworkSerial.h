@@ -36,6 +36,8 @@ class NetworkSerial : public SerialDriver, private ReceiveHooks {
   void flushInput() override;
   int dataWaiting() override;
   int readChar() override;
+  int readBlock(unsigned char* into, int most) override;
+  void putBack(const unsigned char* bytes, int count) override;
   int sendText(const std::string& text) override;
   void setCarrierWatch(CarrierWatch watch) override;
   int carrierLost() override;

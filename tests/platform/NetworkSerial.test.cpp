@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -249,6 +250,23 @@ TEST(NetworkSerial, RawTcpCarriesBytesUnchangedAndTheConnectionIsTheCarrier) {
   serial.setCarrierWatch(CarrierWatch::watched);
   server.send("CONNECT 2400\r\n");
   EXPECT_EQ(readAll(serial, server, 14), "CONNECT 2400\r\n");
+  // A report is taken in blocks, and what the capture does not use goes back.
+  server.send("0123456789");
+  std::string blocks;
+  int largest = 0;
+  ASSERT_TRUE(until(serial, &server, [&] {
+    unsigned char block[64];
+    int taken = serial.readBlock(block, 64);
+    largest = std::max(largest, taken);
+    if (blocks.empty() && taken > 1) {
+      serial.putBack(block + 1, taken - 1);
+      taken = 1;
+    }
+    blocks.append(reinterpret_cast<char*>(block), static_cast<std::size_t>(std::max(taken, 0)));
+    return blocks.size() >= 10;
+  }));
+  EXPECT_EQ(blocks, "0123456789");
+  EXPECT_GT(largest, 1) << "one byte a call";
   server.dropPeer();
   ASSERT_TRUE(until(serial, nullptr, [&] { return serial.carrierLost() == 1; }));
   EXPECT_EQ(serial.dataWaiting(), 0);
