@@ -11,6 +11,7 @@
 #include "support/BureauCallRig.h"
 #include "support/SampleApplicant.h"
 #include "support/SimHarness.h"
+#include "ui/Primitives.h"
 
 namespace burolink {
 
@@ -116,6 +117,25 @@ TEST_F(CallFixture, TrwSignOnAnswersNameAndUicPrompts) {
   call(Bureau::trw, ReportType::standard);
   EXPECT_TRUE(contains("\r\nHOST01\r\n")) << sim().transcript();
   EXPECT_TRUE(contains("HOST01\r\n123456789\r\n"));
+}
+
+// A code the bureau refuses: its refusal, not a bare time-out, is what the
+// operator reads under "TIMEOUT" when the next prompt never comes.
+TEST(BureauSignOn, ARefusedSignOnIsShownUnderTheTimeOut) {
+  struct Case {
+    Bureau kind;
+    string refusal;
+  };
+  for (const Case& c : {Case{Bureau::equifax, "INVALID MEMBER NUMBER OR SECURITY CODE"},
+                        Case{Bureau::transUnion, "INVALID SUBSCRIBER CODE"}}) {
+    SimCall rig;
+    rig.sim().world.bureau(c.kind).code = "NOT-THE-CODE";
+    rig.call(c.kind, ReportType::standard);
+    EXPECT_TRUE(rig.t.shows("HANGING UP")) << bureauName(c.kind);
+    EXPECT_NE(rig.t.text(14, 11, progressWidth).find(c.refusal), string::npos)
+        << bureauName(c.kind) << "\n" << rig.t.dump();
+    EXPECT_FALSE(rig.sim().log(c.kind).reportComplete);
+  }
 }
 
 struct RouteCase {
