@@ -22,6 +22,7 @@
 #include "platform/NetworkAddress.h"
 #include "platform/SerialPorts.h"
 #include "platform/SystemLog.h"
+#include "support/SilentHost.h"
 #include "support/TestPlatform.h"
 #include "support/TypedKeys.h"
 #include "ui/App.h"
@@ -115,32 +116,6 @@ struct Server {
     }
   }
   std::string url(const char* scheme) const { return std::string(scheme) + "127.0.0.1:" + std::to_string(port); }
-};
-
-// A listener that takes no connection: once its queue is full, the kernel
-// drops the next one's SYN and that connection never completes.
-struct SilentServer : Server {
-  int queued[4] = {-1, -1, -1, -1};
-  SilentServer() {
-    close(listener);
-    listener = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    listen(listener, 0);
-    socklen_t length = sizeof address;
-    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-    port = ntohs(address.sin_port);
-    for (int& fd : queued) {
-      fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-      connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    }
-    poll(nullptr, 0, 50);
-  }
-  ~SilentServer() {
-    for (int fd : queued) close(fd);
-  }
 };
 
 struct Log : SystemLog {
@@ -356,7 +331,7 @@ TEST(NetworkSerial, HostsThatCannotBeReachedFailWithTheirOwnNumber) {
     Server gone;  // a port just closed: nothing listens there any more
     unused = gone.port;
   }
-  SilentServer silent;
+  SilentHost silent;
   struct Case {
     std::string setting;
     int connectLimitMs;
@@ -399,7 +374,7 @@ TEST(NetworkSerial, HostsThatCannotBeReachedFailWithTheirOwnNumber) {
 }
 
 TEST(NetworkSerial, ClosingWhileConnectingEndsAtOnce) {
-  SilentServer silent;
+  SilentHost silent;
   NetworkSerial serial(settingsFor(silent.url("tcp://")));
   ASSERT_EQ(serial.openPort(1, standardLineFormat(1200)), 0);
   serial.sendText("at\r\n");

@@ -19,6 +19,7 @@
 
 #include "Sim.h"
 #include "reliability/RealProgram.h"
+#include "support/SilentHost.h"
 
 extern char** environ;
 
@@ -372,32 +373,6 @@ TEST_F(Ser2netLine, ConnectionLostInACaptureIsALostCarrier) {
   string report = readWhole(dir.file("Credit.rpt"));
   EXPECT_EQ(report.find("END OF REPORT"), string::npos) << "the report was cut short";
 }
-
-// A listener that takes no connection: with its queue full, the next
-// connection is never answered, as a host behind a firewall that drops.
-struct SilentHost {
-  int listener = socket(AF_INET, SOCK_STREAM, 0);
-  int queued[4] = {-1, -1, -1, -1};
-  int port = 0;
-  SilentHost() {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    listen(listener, 0);
-    socklen_t length = sizeof address;
-    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-    port = ntohs(address.sin_port);
-    for (int& fd : queued) {
-      fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-      connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    }
-  }
-  ~SilentHost() {
-    for (int fd : queued) close(fd);
-    close(listener);
-  }
-};
 
 TEST_F(Ser2netLine, EscapeWhileConnectingEndsTheCall) {
   SilentHost host;
