@@ -267,6 +267,29 @@ TEST(ShutdownHooks, RunNewestFirstOnceEach) {
   EXPECT_EQ(hookCalls[0] + hookCalls[1] + hookCalls[2] + hookCalls[3], 0);
 }
 
+// A pseudo-terminal as port 1 of a termios driver whose lock files go to
+// the test's folder.
+struct PtyPort {
+  int master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+  std::string device;
+  SerialSettings settings;
+  std::string lockFile;
+  explicit PtyPort(TempDir& dir) {
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return;
+    device = ptsname(master);
+    settings.devices = {device, "none", "none", "none"};
+    settings.consoleList = dir.file("console");
+    settings.lockDirs = {dir.path()};
+    lockFile = lockNameOf(device);
+  }
+  ~PtyPort() {
+    if (master >= 0) close(master);
+  }
+  PtyPort(const PtyPort&) = delete;
+  PtyPort& operator=(const PtyPort&) = delete;
+  bool ready() const { return !device.empty(); }
+};
+
 std::string keptPath;
 void keepReport(void*) {
   std::FILE* file = std::fopen(keptPath.c_str(), "w");
@@ -278,17 +301,11 @@ void keepReport(void*) {
 TEST(EmergencyShutdown, HangsUpKeepsTheReportAndExitsWithTheSignal) {
   GTEST_FLAG_SET(death_test_style, "fast");
   TempDir dir;
-  int master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
-  ASSERT_GE(master, 0);
-  ASSERT_EQ(grantpt(master), 0);
-  ASSERT_EQ(unlockpt(master), 0);
-  std::string device = ptsname(master);
-  SerialSettings settings;
-  settings.devices = {device, "none", "none", "none"};
-  settings.consoleList = dir.file("console");
-  settings.lockDirs = {dir.path()};
+  PtyPort port(dir);
+  ASSERT_TRUE(port.ready());
+  const SerialSettings& settings = port.settings;
+  const std::string& lockFile = port.lockFile;
   keptPath = dir.file("Credit.rpt");
-  const std::string lockFile = lockNameOf(device);
 
   // Built as the entry builds the program: the wait's request unwinds to
   // the catch, which gives the exit status.
@@ -317,7 +334,6 @@ TEST(EmergencyShutdown, HangsUpKeepsTheReportAndExitsWithTheSignal) {
   EXPECT_EXIT(child(), ::testing::ExitedWithCode(128 + SIGTERM), "");
   EXPECT_EQ(dir.read("Credit.rpt"), "what arrived");
   EXPECT_FALSE(dir.has(lockFile));  // the port was closed, its lock given back
-  close(master);
 }
 
 // Signals that end a process by default, sent for real: each one must reach
@@ -336,16 +352,10 @@ TEST(EmergencyShutdown, EverySignalThatWouldEndTheProgramTakesIt) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     TempDir dir;
-    int master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(grantpt(master), 0);
-    ASSERT_EQ(unlockpt(master), 0);
-    std::string device = ptsname(master);
-    SerialSettings settings;
-    settings.devices = {device, "none", "none", "none"};
-    settings.consoleList = dir.file("console");
-    settings.lockDirs = {dir.path()};
-    const std::string lockFile = lockNameOf(device);
+    PtyPort port(dir);
+    ASSERT_TRUE(port.ready());
+    const SerialSettings& settings = port.settings;
+    const std::string& lockFile = port.lockFile;
 
     auto child = [&] {
       if (!signals::install()) std::_Exit(2);
@@ -370,7 +380,6 @@ TEST(EmergencyShutdown, EverySignalThatWouldEndTheProgramTakesIt) {
     };
     EXPECT_EXIT(child(), ::testing::ExitedWithCode(128 + row.number), "");
     EXPECT_FALSE(dir.has(lockFile));
-    close(master);
   }
 }
 
