@@ -1,7 +1,8 @@
 #!/bin/sh
 # Peak resident memory of burolink capturing a 1 MB and a 30 MB report
 # through burosim (--pace 0), on both routes: "/FILE" (Credit.rpt only) and
-# printing while the report arrives (BUROLINK_LPT1 a file). The peak is the
+# printing while the report arrives (BUROLINK_LPT1 a file), and one 64 MB
+# line on each. The peak is the
 # kernel's VmHWM of the program once "GOT REPORT" shows. Then the PostScript
 # job (burolink --postscript) of a 1 MB and a 30 MB report and of one 64 MB
 # line, and enscript on the same files, each its own process under
@@ -40,8 +41,8 @@ PY
 
 hwm() { awk '/^VmHWM/ { print $2 }' "/proc/$1/status"; }
 
-capture_peak() {  # megabytes, route (file or printer)
-  make_body "$WORK/body.txt" "$1"
+capture_peak() {  # megabytes, route (file or printer), lines or line
+  make_body "$WORK/body.txt" "$1" "${3:-lines}"
   start_sim --pace 0 --connect-delay 1 --prompt-delay 0.2 --report-delay 0.5 --report-file "$WORK/body.txt"
   if [ "$2" = file ]; then start_program /FILE; else start_program; fi
   wait_for_text "Main Menu"; keys A; wait_for_text "Your Initials"; keys AB Enter
@@ -52,8 +53,8 @@ capture_peak() {  # megabytes, route (file or printer)
   after=$(hwm "$PROGRAM_PID")
   sleep 3
   if [ "$2" = file ]; then kept=$(wc -c < "$WORK/Credit.rpt"); else kept=$(wc -c < "$WORK/printer.out"); fi
-  printf '  %-28s %3s MB: peak %6d KB (%6d KB before the call), %d bytes kept\n' \
-    "capture, $2 route" "$1" "$after" "$before" "$kept"
+  printf '  %-28s %3s MB of %-5s: peak %6d KB (%6d KB before the call), %d bytes kept\n' \
+    "capture, $2 route" "$1" "${3:-lines}" "$after" "$before" "$kept"
   for pid in $STARTED; do kill -TERM "$pid" 2>/dev/null || true; done
   for pid in $STARTED; do while kill -0 "$pid" 2>/dev/null; do sleep 0.02; done; done
   STARTED=""
@@ -64,6 +65,7 @@ capture_peak() {  # megabytes, route (file or printer)
 echo "peak resident set (KB):"
 for route in file printer; do
   for mb in 1 30; do capture_peak "$mb" "$route"; done
+  capture_peak 64 "$route" line
 done
 
 peak() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1; }
