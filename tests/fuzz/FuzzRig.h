@@ -21,7 +21,10 @@ namespace burolink {
   std::abort();
 }
 
-inline void fuzzCheck(bool holds, const std::string& what) {
+// The text is made only when the property broke: checks run before every
+// key and on every byte, and a string built each time was a good part of
+// an input's time.
+inline void fuzzCheck(bool holds, const char* what) {
   if (!holds) fuzzFailure(what);
 }
 

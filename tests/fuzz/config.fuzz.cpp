@@ -69,8 +69,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     queueKeys(fdp, h.keys(), 2);
     int bureau = chooseBureau(app, record);
-    fuzzCheck(bureau == 0 || bureau == 59 || bureau == 60 || bureau == 61 || bureau == 68,
-              "chooseBureau answered " + std::to_string(bureau));
+    if (!(bureau == 0 || bureau == 59 || bureau == 60 || bureau == 61 || bureau == 68)) {
+      fuzzFailure("chooseBureau answered " + std::to_string(bureau));
+    }
     Key left;
     while (h.keys().readKey(left)) {
     }

@@ -76,8 +76,9 @@ void checkStoredTexts(const CustomerRecord& r) {
       {r.previousState, sizeof r.previousState}, {r.previousZipCode, sizeof r.previousZipCode}};
   for (const auto& [text, width] : fields) {
     for (std::size_t i = 0; i < width; ++i) {
-      fuzzCheck(formText(static_cast<unsigned char>(text[i])),
-                "customer form stored byte " + std::to_string(static_cast<unsigned char>(text[i])));
+      if (!formText(static_cast<unsigned char>(text[i]))) {
+        fuzzFailure("customer form stored byte " + std::to_string(static_cast<unsigned char>(text[i])));
+      }
     }
   }
   fuzzCheck(r.ssn >= 0 && r.ssn <= 999999999, "ssn out of range");
@@ -113,7 +114,7 @@ void fuzzOneField(FuzzedDataProvider& fdp) {
   static const int exits[] = {13, 9, 27, 72, 73, 80, 81, 63, 68};
   bool known = false;
   for (int e : exits) known = known || e == exitKey;
-  fuzzCheck(known, "unknown exit key " + std::to_string(exitKey));
+  if (!known) fuzzFailure("unknown exit key " + std::to_string(exitKey));
   int editable = 0;
   for (char m : mask) {
     editable += m == '~' || m == '@' || m == '#' || m == '*' || m == '|' || (m >= '0' && m <= '9');

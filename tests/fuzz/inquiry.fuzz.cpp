@@ -52,13 +52,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const Builder& b : builders) {
     std::string first = b.build(record);
     std::string second = b.build(record);
-    fuzzCheck(first == second, std::string(b.name) + " gave two texts for one record");
-    fuzzCheck(std::memcmp(&before, &record, sizeof record) == 0,
-              std::string(b.name) + " changed the record");
-    if (formNumbers) {
-      fuzzCheck(first.size() <= b.longest, std::string(b.name) + " longer than " +
-                                               std::to_string(b.longest) + ": " +
-                                               std::to_string(first.size()));
+    if (first != second) fuzzFailure(std::string(b.name) + " gave two texts for one record");
+    if (std::memcmp(&before, &record, sizeof record) != 0) fuzzFailure(std::string(b.name) + " changed the record");
+    if (formNumbers && first.size() > b.longest) {
+      fuzzFailure(std::string(b.name) + " longer than " + std::to_string(b.longest) + ": " +
+                  std::to_string(first.size()));
     }
   }
   return 0;

@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzzCheck(keys.size() <= fed, "more keys than bytes");
   for (const Key& k : keys) {
     bool known = k.extended() ? k.scan > 0 && k.scan < 256 : k.code > 0 && k.code < 256;
-    fuzzCheck(known, "a key no screen knows: " + std::to_string(k.code) + "/" + std::to_string(k.scan));
+    if (!known) fuzzFailure("a key no screen knows: " + std::to_string(k.code) + "/" + std::to_string(k.scan));
   }
   std::vector<Key> again = decode(pieces, utf8, true, end);
   bool same = again.size() == keys.size();

@@ -83,8 +83,18 @@ std::vector<std::string> stringsOf(const std::string& job) {
   return strings;
 }
 
-void collect(void* context, const char* line, std::size_t length) {
-  static_cast<std::vector<std::string>*>(context)->emplace_back(line, length);
+// Whole lines from the splitter's pieces.
+struct Lines {
+  std::vector<std::string> done;
+  std::string current;
+};
+
+void collect(void* context, const char* piece, std::size_t length, bool ends) {
+  auto& lines = *static_cast<Lines*>(context);
+  lines.current.append(piece, length);
+  if (!ends) return;
+  lines.done.push_back(lines.current);
+  lines.current.clear();
 }
 
 }  // namespace
@@ -96,8 +106,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string report = fdp.ConsumeRemainingBytesAsString();
 
   // The splitter alone, the report cut into blocks of one size.
-  std::vector<std::string> whole;
-  std::vector<std::string> cut;
+  Lines whole;
+  Lines cut;
   ReportLineSplitter once(collect, &whole);
   once.feed(report.data(), report.size());
   once.finish();
@@ -106,7 +116,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     inBlocks.feed(report.data() + at, std::min(block, report.size() - at));
   }
   inBlocks.finish();
-  fuzzCheck(whole == cut, "the lines depend on where the file's blocks end");
+  fuzzCheck(whole.current.empty() && cut.current.empty(), "a line was left without its end");
+  fuzzCheck(whole.done == cut.done, "the lines depend on where the file's blocks end");
 
   static TempDir dir;
   dir.write(reportFileName, report);
@@ -120,8 +131,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             "the job does not end in its Ctrl+D");
   for (std::size_t i = 0; i + closing.size() < job.size(); ++i) {
     auto byte = static_cast<unsigned char>(job[i]);
-    fuzzCheck(!((byte < 32 && byte != '\r' && byte != '\n') || byte == 127),
-              "a raw control byte " + std::to_string(byte) + " reaches the printer");
+    if ((byte < 32 && byte != '\r' && byte != '\n') || byte == 127) {
+      fuzzFailure("a raw control byte " + std::to_string(byte) + " reaches the printer");
+    }
   }
   fuzzCheck(stringsOf(job) == linesOnThePage(report), "the strings do not stand for the report's lines");
 
