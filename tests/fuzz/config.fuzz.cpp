@@ -86,14 +86,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int i = 1; i <= 30; ++i) h.keys().atTime(start + i * escapeEvery).escape();
     // A driver failure's box is answered at once: waiting for the next ESC
     // there was most of the time an input took, and it tells nothing.
+    // The text may stay on the screen after its box was answered; a new key
+    // goes only once the last one was taken.
     std::uint64_t lookedAt = ~std::uint64_t{0};
-    bool answered = false;
+    std::size_t queuedWithAnswer = 0;
     h.test.idle.onTick.push_back([&](double) {
       if (app.io.screen.generation() == lookedAt) return;
       lookedAt = app.io.screen.generation();
-      bool shown = app.io.screen.rowText(13).find("MODEM NOT RESPONDING") != std::string::npos;
-      if (shown && !answered) h.keys().pressNow(Key{13, 0});
-      answered = shown;
+      if (app.io.screen.rowText(13).find("MODEM NOT RESPONDING") == std::string::npos) return;
+      if (queuedWithAnswer != 0 && h.keys().remaining() >= queuedWithAnswer) return;
+      h.keys().pressNow(Key{13, 0});
+      queuedWithAnswer = h.keys().remaining();
     });
     h.test.idle.limitSeconds = start + 31 * escapeEvery;
     CustomerRecord customer{};
