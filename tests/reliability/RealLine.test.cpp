@@ -334,12 +334,22 @@ TEST_F(RealLine, APrinterThatStopsReadingGivesWayToEscAndToSigterm) {
         << tmux.lastError();
     string why = startEquifaxCall(tmux);
     ASSERT_TRUE(why.empty()) << why;
-    // The pipe is full: the printer takes nothing more.
+    // The pipe is full: the printer takes nothing more. How much a full
+    // pipe holds depends on the sizes of the writes (it fills page by page,
+    // and a line end at a pause in the report sends a part block), so full
+    // is when it has stopped growing.
+    int queuedAtStall = 0;
+    auto grewAt = std::chrono::steady_clock::now();
     ASSERT_TRUE(waitUntil([&] {
       int queued = 0;
-      return ioctl(reader, FIONREAD, &queued) == 0 && queued >= 60000;
-    }, 30)) << tmux.capture();
-    sleepSeconds(0.5);
+      if (ioctl(reader, FIONREAD, &queued) != 0) return false;
+      auto now = std::chrono::steady_clock::now();
+      if (queued != queuedAtStall) {
+        queuedAtStall = queued;
+        grewAt = now;
+      }
+      return queued >= 16384 && now - grewAt > std::chrono::milliseconds(1500);
+    }, 30)) << queuedAtStall << " bytes in the pipe\n" << tmux.capture();
     ProgressWatch progress(tmux);
     if (bySignal) {
       ASSERT_EQ(kill(tmux.programPid(), SIGTERM), 0);
@@ -355,7 +365,7 @@ TEST_F(RealLine, APrinterThatStopsReadingGivesWayToEscAndToSigterm) {
     }
     const string kept = readWhole(here.file("Credit.rpt"));
     EXPECT_EQ(kept.compare(0, reportHeader().size(), reportHeader()), 0) << "not kept in Credit.rpt";
-    EXPECT_GE(kept.size(), 60000u);
+    EXPECT_GE(kept.size(), static_cast<std::size_t>(queuedAtStall));
     close(reader);
   }
 }
