@@ -34,11 +34,11 @@ void keepRun(App& app, ReportOutputs& out, const unsigned char* run, std::size_t
 }
 
 // Form feeds and zero bytes are never kept; every other byte goes to the
-// outputs and to the matchers that stand in for the tail text. Answers the
-// bytes taken, 0 when none waited. A block is
+// outputs and to the matchers that stand in for the tail text. A block is
 // taken as a loop taking one byte a pass would take it: up to the byte that
 // completes a matcher, the rest given back to the driver unread, so the
 // checks of the pass see what they would have seen after that byte.
+// Answers the bytes taken, 0 when none waited.
 int keepBlock(App& app, ReportOutputs& out, Capture& capture) {
   unsigned char block[blockBytes];
   const int taken = app.io.serial.readBlock(block, blockBytes);
