@@ -154,6 +154,8 @@ void captureReport(App& app, const ConfigRecord& config, ReportOutputs& out,
     KeyTaken key = takeKey(app);
     if (key == KeyTaken::escape) {
       showProgress(app, "USER ABORTED");
+      // The ESC is taken now: a printer wait would no longer see it.
+      app.io.printer.hurry();
       endIncomplete(app, out, "USER ABORTED");
       pauseFor(app, 2);
       hangUp(app);

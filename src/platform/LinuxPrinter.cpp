@@ -403,6 +403,7 @@ int LinuxPrinter::endCommand(bool stoppedEarly) {
 int LinuxPrinter::openJob() {
   if (open_) closeJob();
   jobError_ = 0;
+  hurried_ = false;
   int result = 0;
   if (isCommand_) {
     isDevice_ = false;
@@ -425,10 +426,12 @@ int LinuxPrinter::write(const char* data, std::size_t length) {
   if (!open_) return printererror::timeout;
   if (jobError_ != 0) return jobError_;
   if (length == 0) return 0;
-  // While the program is being ended a printer that stopped taking bytes
-  // gets a moment, not the whole stall limit: it must not hold the exit.
-  int stall = signals::pendingTermination() ? std::min(stallMilliseconds_, endingStallMilliseconds)
-                                            : stallMilliseconds_;
+  // While the program is being ended, or after the operator gave up, a
+  // printer that stopped taking bytes gets a moment, not the whole stall
+  // limit: it must not hold the exit or the call's end.
+  int stall = hurried_ || signals::pendingTermination()
+                  ? std::min(stallMilliseconds_, endingStallMilliseconds)
+                  : stallMilliseconds_;
   int written = writeWithin(fd_, data, length, stall, keys_);
   if (written == 0) return 0;
   if (isCommand_) {

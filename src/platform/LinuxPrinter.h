@@ -38,6 +38,7 @@ class LinuxPrinter : public Printer {
   int write(const char* data, std::size_t length) override;
   int closeJob() override;
   bool jobOpen() const override { return open_; }
+  void hurry() override { hurried_ = true; }
 
   // A wait for a printer that takes nothing ends as soon as ESC is typed on
   // these keys (the key stays for the screen that reads it), as it does for
@@ -62,6 +63,7 @@ class LinuxPrinter : public Printer {
   bool isDevice_ = false;
   bool open_ = false;
   int jobError_ = 0;  // the first failure of the open job
+  bool hurried_ = false;  // until the next job
 };
 
 }  // namespace burolink

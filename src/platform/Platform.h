@@ -157,6 +157,9 @@ class Printer {
   virtual int write(const char* data, std::size_t length) = 0;
   virtual int closeJob() = 0;
   virtual bool jobOpen() const = 0;
+  // The operator gave up on the report: what is left of this job gets a
+  // moment, not the whole stall limit, from a printer that takes nothing.
+  virtual void hurry() {}
 };
 
 struct Platform {

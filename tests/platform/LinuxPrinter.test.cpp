@@ -131,6 +131,29 @@ TEST(LinuxPrinter, FifoWhoseReaderStopsReadingIsNotRespondingInsteadOfAHang) {
   close(reader);
 }
 
+// After the operator gave up, a printer that takes nothing does not get the
+// whole stall limit (here far longer than any test may run).
+TEST(LinuxPrinter, AHurriedJobGivesUpOnAStalledPrinterAtOnce) {
+  TempDir dir;
+  std::string path = dir.file("lp.fifo");
+  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+  int reader = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  LinuxPrinter printer(path, 3600 * 1000);
+  ASSERT_EQ(printer.openJob(), 0);
+  printer.hurry();
+  std::string job = bigJob();
+  EXPECT_EQ(printer.write(job.data(), job.size()), 24);
+  printer.closeJob();
+  char drained[4096];
+  while (read(reader, drained, sizeof drained) > 0) {
+  }
+  ASSERT_EQ(printer.openJob(), 0);
+  EXPECT_EQ(printer.write("x", 1), 0) << "the next job is not hurried";
+  printer.closeJob();
+  close(reader);
+}
+
 TEST(LinuxPrinter, FifoWhoseReaderGoesAwayFailsWithoutKillingTheProgram) {
   TempDir dir;
   std::string path = dir.file("lp.fifo");
