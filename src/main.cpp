@@ -153,6 +153,13 @@ std::string printerProblem(int error) {
     case printererror::timeout: return "the printer is not responding";
     case printererror::deviceFault: return "the printer reports a device fault";
     case printererror::outOfPaper: return "the printer is out of paper";
+    case printererror::ioError: return "the printer failed with an I/O error";
+    case printererror::diskFull: return "the printer file's disk is full";
+    case printererror::permissionDenied: return "the printer cannot be opened: permission denied";
+    case printererror::pathAccess: return "the printer target is not a device, FIFO or file";
+    case printererror::pathNotFound: return "the folder of the printer file does not exist";
+    case printererror::commandNotFound:
+      return "the printer command cannot be found (check BUROLINK_LPT1 and the PATH)";
     default: return "printer error";
   }
 }

@@ -129,7 +129,14 @@ TEST(EntryCommands, FaultsAreMessagesWithTheirNumbersAndAFailingStatus) {
   std::string intoMissingFolder = dir.file("no/such/folder/printer.txt");
   CommandResult fault = runCommand(program(intoMissingFolder) + " --dir " + quoted(dir.path()) + " --reprint 2>&1");
   EXPECT_EQ(fault.status, 1);
-  EXPECT_NE(fault.output.find("error 76"), std::string::npos) << fault.output;
+  EXPECT_NE(fault.output.find("the folder of the printer file does not exist (error 76)"), std::string::npos)
+      << fault.output;
+  CommandResult notFound =
+      runCommand(program("|no-such-print-command-here") + " --dir " + quoted(dir.path()) + " --reprint 2>&1");
+  EXPECT_EQ(notFound.status, 1);
+  EXPECT_NE(notFound.output.find("the printer command cannot be found (check BUROLINK_LPT1 and the PATH) (error 77)"),
+            std::string::npos)
+      << notFound.output;
 }
 
 }  // namespace burolink
