@@ -290,6 +290,23 @@ struct PtyPort {
   bool ready() const { return !device.empty(); }
 };
 
+// The platform the entry builds, on that port: the terminal not started
+// (nothing to restore), a printer that keeps what it gets.
+struct LinePlatform {
+  LinuxTerminal terminal;
+  LinuxKeyboard keyboard{terminal};
+  LinuxClock clock;
+  LinuxIdle idle{terminal, keyboard, clock};
+  TermiosSerial serial;
+  CapturingPrinter printer;
+  Platform platform;
+  LinePlatform(const SerialSettings& settings, const std::string& directory)
+      : serial(settings),
+        platform{Screen{}, terminal, keyboard, clock, idle, serial, printer, directory} {
+    idle.attach(platform);
+  }
+};
+
 std::string keptPath;
 void keepReport(void*) {
   std::FILE* file = std::fopen(keptPath.c_str(), "w");
@@ -310,14 +327,9 @@ TEST(EmergencyShutdown, HangsUpKeepsTheReportAndExitsWithTheSignal) {
   // Built as the entry builds the program: the wait's request unwinds to
   // the catch, which gives the exit status.
   auto child = [&] {
-    LinuxTerminal terminal;  // not started: nothing to restore
-    LinuxKeyboard keyboard(terminal);
-    LinuxClock clock;
-    LinuxIdle idle(terminal, keyboard, clock);
-    TermiosSerial serial(settings);
-    CapturingPrinter printer;
-    Platform platform{Screen{}, terminal, keyboard, clock, idle, serial, printer, dir.path()};
-    idle.attach(platform);
+    LinePlatform real(settings, dir.path());
+    LinuxIdle& idle = real.idle;
+    TermiosSerial& serial = real.serial;
     if (serial.openPort(1, standardLineFormat(2400)) != 0) std::_Exit(2);
     if (!dir.has(lockFile)) std::_Exit(3);
     shutdownhooks::add(keepReport, nullptr);
@@ -359,14 +371,9 @@ TEST(EmergencyShutdown, EverySignalThatWouldEndTheProgramTakesIt) {
 
     auto child = [&] {
       if (!signals::install()) std::_Exit(2);
-      LinuxTerminal terminal;
-      LinuxKeyboard keyboard(terminal);
-      LinuxClock clock;
-      LinuxIdle idle(terminal, keyboard, clock);
-      TermiosSerial serial(settings);
-      CapturingPrinter printer;
-      Platform platform{Screen{}, terminal, keyboard, clock, idle, serial, printer, dir.path()};
-      idle.attach(platform);
+      LinePlatform real(settings, dir.path());
+      LinuxIdle& idle = real.idle;
+      TermiosSerial& serial = real.serial;
       if (serial.openPort(1, standardLineFormat(2400)) != 0) std::_Exit(3);
       if (!dir.has(lockFile)) std::_Exit(4);
       kill(getpid(), row.number);
