@@ -63,6 +63,27 @@ std::string bigJob() {
   return job;  // well past what a pipe holds
 }
 
+// A FIFO as the printer; its reader, when there is one, takes nothing until
+// the test reads.
+struct PrinterFifo {
+  TempDir dir;
+  std::string path = dir.file("lp.fifo");
+  int reader = -1;
+  ~PrinterFifo() { closeReader(); }
+  void closeReader() {
+    if (reader >= 0) close(reader);
+    reader = -1;
+  }
+};
+
+void makeFifo(PrinterFifo& fifo) { ASSERT_EQ(mkfifo(fifo.path.c_str(), 0600), 0); }
+
+void makeFifoWithReader(PrinterFifo& fifo) {
+  ASSERT_NO_FATAL_FAILURE(makeFifo(fifo));
+  fifo.reader = open(fifo.path.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(fifo.reader, 0);
+}
+
 TEST(LinuxPrinter, RegularFileIsAppendedToJobAfterJobAndTheCheckWritesOnlyBlankBackspace) {
   for (mode_t mask : {0000, 0277}) {
     TempDir dir;
@@ -98,71 +119,55 @@ TEST(LinuxPrinter, UnusableTargetsGiveTheirNumbers) {
 }
 
 TEST(LinuxPrinter, FifoWithoutAReaderIsNotResponding) {
-  TempDir dir;
-  std::string path = dir.file("lp.fifo");
-  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
-  LinuxPrinter printer(path);
+  PrinterFifo fifo;
+  ASSERT_NO_FATAL_FAILURE(makeFifo(fifo));
+  LinuxPrinter printer(fifo.path);
   EXPECT_EQ(printer.check(), 24);
   EXPECT_EQ(printer.openJob(), 24);
 }
 
 TEST(LinuxPrinter, FifoWithAReaderGetsTheTestBytesAndTheJobExactly) {
-  TempDir dir;
-  std::string path = dir.file("lp.fifo");
-  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
-  int reader = open(path.c_str(), O_RDONLY | O_NONBLOCK);
-  ASSERT_GE(reader, 0);
-  LinuxPrinter printer(path);
+  PrinterFifo fifo;
+  ASSERT_NO_FATAL_FAILURE(makeFifoWithReader(fifo));
+  LinuxPrinter printer(fifo.path);
   EXPECT_EQ(printer.check(), 0);
-  EXPECT_EQ(readAvailable(reader), " \b");
+  EXPECT_EQ(readAvailable(fifo.reader), " \b");
   EXPECT_EQ(printJob(printer, "REPORT\r\n\f"), 0);
-  EXPECT_EQ(readAvailable(reader), "REPORT\r\n\f");
-  close(reader);
+  EXPECT_EQ(readAvailable(fifo.reader), "REPORT\r\n\f");
 }
 
 TEST(LinuxPrinter, FifoWhoseReaderStopsReadingIsNotRespondingInsteadOfAHang) {
-  TempDir dir;
-  std::string path = dir.file("lp.fifo");
-  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
-  int reader = open(path.c_str(), O_RDONLY | O_NONBLOCK);
-  ASSERT_GE(reader, 0);
-  LinuxPrinter printer(path, 100);
+  PrinterFifo fifo;
+  ASSERT_NO_FATAL_FAILURE(makeFifoWithReader(fifo));
+  LinuxPrinter printer(fifo.path, 100);
   EXPECT_EQ(printJob(printer, bigJob()), 24);
-  close(reader);
 }
 
 // After the operator gave up, a printer that takes nothing does not get the
 // whole stall limit (here far longer than any test may run).
 TEST(LinuxPrinter, AHurriedJobGivesUpOnAStalledPrinterAtOnce) {
-  TempDir dir;
-  std::string path = dir.file("lp.fifo");
-  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
-  int reader = open(path.c_str(), O_RDONLY | O_NONBLOCK);
-  ASSERT_GE(reader, 0);
-  LinuxPrinter printer(path, 3600 * 1000);
+  PrinterFifo fifo;
+  ASSERT_NO_FATAL_FAILURE(makeFifoWithReader(fifo));
+  LinuxPrinter printer(fifo.path, 3600 * 1000);
   ASSERT_EQ(printer.openJob(), 0);
   printer.hurry();
   std::string job = bigJob();
   EXPECT_EQ(printer.write(job.data(), job.size()), 24);
   printer.closeJob();
   char drained[4096];
-  while (read(reader, drained, sizeof drained) > 0) {
+  while (read(fifo.reader, drained, sizeof drained) > 0) {
   }
   ASSERT_EQ(printer.openJob(), 0);
   EXPECT_EQ(printer.write("x", 1), 0) << "the next job is not hurried";
   printer.closeJob();
-  close(reader);
 }
 
 TEST(LinuxPrinter, FifoWhoseReaderGoesAwayFailsWithoutKillingTheProgram) {
-  TempDir dir;
-  std::string path = dir.file("lp.fifo");
-  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
-  int reader = open(path.c_str(), O_RDONLY | O_NONBLOCK);
-  ASSERT_GE(reader, 0);
-  LinuxPrinter printer(path, 100);
+  PrinterFifo fifo;
+  ASSERT_NO_FATAL_FAILURE(makeFifoWithReader(fifo));
+  LinuxPrinter printer(fifo.path, 100);
   ASSERT_EQ(printer.openJob(), 0);
-  close(reader);
+  fifo.closeReader();
   EXPECT_EQ(printer.write("x", 1), 24);  // EPIPE, and SIGPIPE did not end the test
   EXPECT_EQ(printer.closeJob(), 24);
 }
