@@ -12,21 +12,9 @@ need tmux; need python3
 build_targets burolink burosim
 write_config
 
-# The report body: 80-byte lines, CR LF; the stream is the body and the
-# Equifax end marker, which is where the capture stops.
-python3 - "$WORK/body.txt" "$MB" <<'PY'
-import sys
-size = int(float(sys.argv[2]) * 1000 * 1000)
-line = 0
-with open(sys.argv[1], 'wb') as out:
-    written = 0
-    while written + 80 <= size:
-        line += 1
-        text = ('%07d SMITH, JOHN Q  SSN 123-45-6789  ACCT 00012345  OPENED 03/96  HIGH 12500' % line)[:78]
-        out.write(text.ljust(78).encode() + b'\r\n')
-        written += 80
-    out.write(b' ' * (size - written))
-PY
+# The report body (see make_body); the stream is the body and the Equifax
+# end marker, which is where the capture stops.
+make_body "$WORK/body.txt" "$MB"
 { cat "$WORK/body.txt"; printf 'END OF REPORT'; } > "$WORK/stream.txt"
 BYTES=$(wc -c < "$WORK/stream.txt" | tr -d ' ')
 SUM=$(md5sum < "$WORK/stream.txt" | cut -d' ' -f1)

@@ -50,6 +50,33 @@ open(sys.argv[1], 'wb').write(rec)
 EOF
 }
 
+# A report body of that many megabytes: 80-byte lines, CR LF, blanks up to
+# the size; or, with "line", one line of that many bytes.
+make_body() {
+  python3 - "$1" "$2" "${3:-lines}" <<'PY'
+import sys
+path, size, kind = sys.argv[1], int(float(sys.argv[2]) * 1000 * 1000), sys.argv[3]
+with open(path, 'wb') as out:
+    if kind == 'line':
+        block = b'ABCDEFGHIJ' * 6553 + b'ABCDEF'
+        written = 0
+        while written < size:
+            piece = block[:size - written]
+            out.write(piece)
+            written += len(piece)
+        out.write(b'\r\n')
+    else:
+        line = 0
+        written = 0
+        while written + 80 <= size:
+            line += 1
+            text = ('%07d SMITH, JOHN Q  SSN 123-45-6789  ACCT 00012345  OPENED 03/96  HIGH 12500' % line)[:78]
+            out.write(text.ljust(78).encode() + b'\r\n')
+            written += 80
+        out.write(b' ' * (size - written))
+PY
+}
+
 # burosim on $WORK/com2 with the given options; its pid joins STARTED. With
 # VIA set, ser2net is started in front of it.
 start_sim() {
