@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "platform/KeyWatch.h"
+#include "platform/MonotonicClock.h"
 #include "platform/Signals.h"
 
 namespace burolink {
@@ -30,12 +31,6 @@ constexpr int endingStallMilliseconds = 1000;
 constexpr int stalled = -1;  // our own marker: the printer took nothing in time
 // How long an ended command may take to go before it is killed.
 constexpr int endGraceMilliseconds = 2000;
-
-long monotonicMilliseconds() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
 
 void sleepMilliseconds(int milliseconds) {
   timespec step{milliseconds / 1000, static_cast<long>(milliseconds % 1000) * 1000000};
@@ -104,7 +99,7 @@ int writeWithin(int fd, const char* data, std::size_t length, int stallMilliseco
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return errno;
-    long now = monotonicMilliseconds();
+    long now = monotonicMs();
     if (stallStart < 0) stallStart = now;
     if (now - stallStart >= stallMilliseconds) return stalled;
     if (waitAnswered(endingBefore, keyboard)) return interrupted;
@@ -199,11 +194,11 @@ void closeDescriptorsFrom(int first) {
 
 // Waits at most this long for the command to end; true when it did.
 bool endedWithin(pid_t leader, int milliseconds, int& status) {
-  long start = monotonicMilliseconds();
+  long start = monotonicMs();
   for (;;) {
     pid_t done = waitpid(leader, &status, WNOHANG);
     if (done != 0) return true;
-    if (monotonicMilliseconds() - start >= milliseconds) return false;
+    if (monotonicMs() - start >= milliseconds) return false;
     sleepMilliseconds(5);
   }
 }
@@ -380,10 +375,10 @@ int LinuxPrinter::endCommand(bool stoppedEarly) {
     child_ = -1;
     return 0;
   }
-  long start = monotonicMilliseconds();
+  long start = monotonicMs();
   pid_t done = 0;
   while ((done = waitpid(child_, &status, WNOHANG)) == 0 &&
-         monotonicMilliseconds() - start < stallMilliseconds_) {
+         monotonicMs() - start < stallMilliseconds_) {
     sleepMilliseconds(5);
   }
   int result = 0;
