@@ -5,18 +5,13 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdlib>
 
 #include "platform/LinuxTerminal.h"
+#include "platform/MonotonicClock.h"
 #include "platform/Signals.h"
 
 namespace burolink {
-
-long long monotonicMs() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
 
 LinuxKeyboard::LinuxKeyboard(LinuxTerminal& terminal) : terminal_(terminal) {}
 

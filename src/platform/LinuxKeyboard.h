@@ -54,7 +54,4 @@ class LinuxKeyboard : public Keyboard, public KeyWatch {
   long inputChecks_ = 0;
 };
 
-// Milliseconds on a clock that never jumps.
-long long monotonicMs();
-
 }  // namespace burolink
