@@ -192,13 +192,14 @@ void closeDescriptorsFrom(int first) {
   _exit(127);
 }
 
-// Waits at most this long for the command to end; true when it did.
-bool endedWithin(pid_t leader, int milliseconds, int& status) {
+// Waits at most this long for the command to end: what waitpid said, 0 while
+// it still runs.
+pid_t waitWithin(pid_t leader, int milliseconds, int& status) {
   long start = monotonicMs();
   for (;;) {
     pid_t done = waitpid(leader, &status, WNOHANG);
-    if (done != 0) return true;
-    if (monotonicMs() - start >= milliseconds) return false;
+    if (done != 0) return done;
+    if (monotonicMs() - start >= milliseconds) return 0;
     sleepMilliseconds(5);
   }
 }
@@ -208,7 +209,7 @@ bool endedWithin(pid_t leader, int milliseconds, int& status) {
 void endGroup(pid_t leader, bool leaderGone) {
   kill(-leader, SIGTERM);
   int status = 0;
-  if (!leaderGone && !endedWithin(leader, endGraceMilliseconds, status)) {
+  if (!leaderGone && waitWithin(leader, endGraceMilliseconds, status) == 0) {
     kill(-leader, SIGKILL);
     waitpid(leader, &status, 0);
   }
@@ -371,16 +372,11 @@ int LinuxPrinter::endCommand(bool stoppedEarly) {
   // The program is being ended: the command gets a moment to finish what it
   // was given, then nothing of it outlives the program.
   if (signals::pendingTermination()) {
-    endGroup(child_, endedWithin(child_, endingStallMilliseconds, status));
+    endGroup(child_, waitWithin(child_, endingStallMilliseconds, status) != 0);
     child_ = -1;
     return 0;
   }
-  long start = monotonicMs();
-  pid_t done = 0;
-  while ((done = waitpid(child_, &status, WNOHANG)) == 0 &&
-         monotonicMs() - start < stallMilliseconds_) {
-    sleepMilliseconds(5);
-  }
+  pid_t done = waitWithin(child_, stallMilliseconds_, status);
   int result = 0;
   if (done == 0) {
     endGroup(child_, false);
