@@ -29,10 +29,11 @@ void SimulatedSerial::pullFromModem(double now) {
     sim_.take(now, lost, std::numeric_limits<std::size_t>::max());
     return;
   }
+  const bool xonXoff = usesXonXoff(format_.flowControl);
   std::string byte;
   while (byte.clear(), sim_.take(now, byte, 1) == 1) {
     char c = byte[0];
-    if (xonXoff_ && (c == xon || c == xoff)) {
+    if (xonXoff && (c == xon || c == xoff)) {
       farXoff_ = c == xoff;
       if (!farXoff_ && !held_.empty()) {
         std::string text;
@@ -46,7 +47,7 @@ void SimulatedSerial::pullFromModem(double now) {
       continue;
     }
     ring_.push_back(static_cast<unsigned char>(c));
-    if (xonXoff_ && !weSentXoff_ && static_cast<int>(ring_.size()) > xoffAbove) {
+    if (xonXoff && !weSentXoff_ && static_cast<int>(ring_.size()) > xoffAbove) {
       weSentXoff_ = true;
       ++flowBytes_;
       sim_.receive(now, std::string(1, xoff));
@@ -62,7 +63,6 @@ int SimulatedSerial::openPort(int port, const LineFormat& format) {
   port_ = port;
   lastPort_ = port;
   format_ = format;
-  xonXoff_ = usesXonXoff(format.flowControl);
   watch_ = format.carrierWatch;
   ring_.clear();
   held_.clear();

@@ -82,7 +82,6 @@ class SimulatedSerial : public SerialDriver {
   LineFormat format_;  // of the last open
   CarrierWatch watch_ = CarrierWatch::ignored;
   int dtrLevel_ = 1;
-  bool xonXoff_ = true;
   int error_ = 0;
   std::deque<unsigned char> ring_;
   bool weSentXoff_ = false;
