@@ -96,8 +96,7 @@ NetworkSerial::~NetworkSerial() {
 }
 
 std::string NetworkSerial::deviceOf(int port) const {
-  if (port < 1 || port > static_cast<int>(settings_.devices.size())) return {};
-  const std::string& setting = settings_.devices[static_cast<std::size_t>(port - 1)];
+  const std::string& setting = portSetting(settings_, port);
   NetworkAddress address;
   return parseNetworkAddress(setting, address) ? addressText(address) : setting;
 }
@@ -109,9 +108,9 @@ int NetworkSerial::openPort(int port, const LineFormat& format) {
   detail_.clear();
   if (port < 1 || port > 4) return lastError_ = serialerror::badPortNumber;
   if (!validLineFormat(format)) return lastError_ = serialerror::badSetting;
-  if (!parseNetworkAddress(settings_.devices[static_cast<std::size_t>(port - 1)], address_)) {
-    detail_ = portFailureText(port, settings_.devices[static_cast<std::size_t>(port - 1)],
-                              "not rfc2217://HOST:PORT or tcp://HOST:PORT");
+  const std::string& setting = portSetting(settings_, port);
+  if (!parseNetworkAddress(setting, address_)) {
+    detail_ = portFailureText(port, setting, "not rfc2217://HOST:PORT or tcp://HOST:PORT");
     return lastError_ = serialerror::badAddress;
   }
   port_ = port;

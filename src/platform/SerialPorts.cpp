@@ -10,7 +10,7 @@ SerialPorts::SerialPorts(const SerialSettings& settings)
     : settings_(settings), local_(settings), network_(settings), current_(&local_) {}
 
 bool SerialPorts::isNetworkPort(int port) const {
-  return port >= 1 && port <= 4 && isNetworkSetting(settings_.devices[static_cast<std::size_t>(port - 1)]);
+  return isNetworkSetting(portSetting(settings_, port));
 }
 
 std::string SerialPorts::deviceOf(int port) const {

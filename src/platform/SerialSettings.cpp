@@ -4,6 +4,12 @@
 
 namespace burolink {
 
+const std::string& portSetting(const SerialSettings& settings, int port) {
+  static const std::string noPort;
+  if (port < 1 || port > static_cast<int>(settings.devices.size())) return noPort;
+  return settings.devices[static_cast<std::size_t>(port - 1)];
+}
+
 SerialSettings serialSettingsFromEnvironment() {
   // Spelled out whole, so that a search for a setting's name finds where it is read.
   static const char* const names[4] = {"BUROLINK_COM1", "BUROLINK_COM2", "BUROLINK_COM3", "BUROLINK_COM4"};

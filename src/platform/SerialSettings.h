@@ -23,6 +23,9 @@ struct SerialSettings {
   int answerLimitMs = 1500;
 };
 
+// What COM`port` is set to; empty for a number that is none of COM1 to COM4.
+const std::string& portSetting(const SerialSettings& settings, int port);
+
 // The settings with BUROLINK_COM1 ... BUROLINK_COM4 applied.
 SerialSettings serialSettingsFromEnvironment();
 

@@ -97,10 +97,7 @@ TermiosSerial::TermiosSerial(const SerialSettings& settings)
 
 TermiosSerial::~TermiosSerial() { closePort(); }
 
-std::string TermiosSerial::deviceOf(int port) const {
-  if (port < 1 || port > static_cast<int>(settings_.devices.size())) return {};
-  return settings_.devices[static_cast<std::size_t>(port - 1)];
-}
+std::string TermiosSerial::deviceOf(int port) const { return portSetting(settings_, port); }
 
 int TermiosSerial::openPort(int port, const LineFormat& format) {
   closePort();
@@ -111,7 +108,7 @@ int TermiosSerial::openPort(int port, const LineFormat& format) {
     detail_ = "port " + std::to_string(port) + " is not one of COM1 to COM4";
     return lastError_ = serialerror::badPortNumber;
   }
-  const std::string& path = settings_.devices[port - 1];
+  const std::string& path = portSetting(settings_, port);
   if (::strcasecmp(path.c_str(), "none") == 0) {
     detail_ = portAbsentText(port);
     return lastError_ = serialerror::portAbsent;
