@@ -9,6 +9,7 @@
 #include "ui/App.h"
 #include "ui/FieldEditor.h"
 #include "ui/Primitives.h"
+#include "ui/TextHelpers.h"
 #include "ui/TextField.h"
 
 namespace burolink {
@@ -23,7 +24,7 @@ std::string reasonText(int error) { return files::errorText(error); }
 // `top`; when even they cannot hold it, its end, marked with "...".
 std::vector<std::string> pathRows(std::string path, std::size_t room, int top) {
   const std::size_t most = static_cast<std::size_t>(std::max(1, Screen::rows - 1 - 3 - top));
-  if (path.size() > most * room) path = "..." + path.substr(path.size() - (most * room - 3));
+  path = tailFitted(path, most * room);
   std::vector<std::string> rows;
   for (std::size_t at = 0; at < path.size(); at += room) rows.push_back(path.substr(at, room));
   return rows;

@@ -15,20 +15,11 @@ namespace burolink {
 
 namespace {
 
-// The row under the progress message is free once the call has ended.
-std::string fittedPath(const std::string& path) {
-  if (path.size() <= progressWidth) return path;
-  return "..." + path.substr(path.size() - (progressWidth - 3));
-}
-
-// A termination signal ends the program without unwinding this far.
+// A termination signal: the line is on disk before the stack unwinds (see
+// the shutdown hooks for why), and the destructor finds it written.
 void writeOnShutdown(void* context) { static_cast<JournaledCall*>(context)->cutOff(); }
 
 }  // namespace
-
-bool callStarts(const BureauBlock& block) {
-  return !trimField(storedText(block.password)).empty();
-}
 
 JournaledCall::JournaledCall(App& app, const ConfigRecord& config, const CustomerRecord& customer,
                              Bureau bureau, ReportType reportType)
@@ -84,7 +75,8 @@ bool JournaledCall::write(bool cutOff) {
 void JournaledCall::close() {
   if (written_ || write(false)) return;
   showProgress(app_, "CALL JOURNAL NOT WRITTEN");
-  showProgressDetail(app_, fittedPath(files::pathIn(app_.io.directory, journalFileName)));
+  // The row under the progress message is free once the call has ended.
+  showProgressDetail(app_, tailFitted(files::pathIn(app_.io.directory, journalFileName), progressWidth));
   pauseFor(app_, 2);
 }
 

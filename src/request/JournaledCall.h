@@ -10,7 +10,6 @@
 namespace burolink {
 
 struct App;
-struct BureauBlock;
 struct ConfigRecord;
 struct CustomerRecord;
 
@@ -35,9 +34,5 @@ class JournaledCall {
   double start_;
   bool written_ = false;
 };
-
-// A call starts only for a bureau with a sign-on code; one without is run
-// as it is (it returns at once) and leaves no line.
-bool callStarts(const BureauBlock& block);
 
 }  // namespace burolink

@@ -20,11 +20,17 @@ namespace burolink {
 
 namespace {
 
+// A bureau with a sign-on code is offered, and its call starts (and is
+// journaled); one without runs as it is, returning at once.
+bool isListed(const BureauBlock& bureau) {
+  return !trimField(std::string(bureau.password, sizeof bureau.password)).empty();
+}
+
 void runBureauCalls(App& app, const ConfigRecord& config, const CustomerRecord& customer,
                     int bureauKey, ReportType reportType) {
   auto call = [&](const BureauCall& run, const BureauBlock& block, Bureau bureau) {
     if (!run) return;
-    if (!callStarts(block)) return run(app, config, customer, reportType);
+    if (!isListed(block)) return run(app, config, customer, reportType);
     JournaledCall journal(app, config, customer, bureau, reportType);
     run(app, config, customer, reportType);
     journal.close();
@@ -43,10 +49,6 @@ void runBureauCalls(App& app, const ConfigRecord& config, const CustomerRecord& 
       break;
     default: break;
   }
-}
-
-bool isListed(const BureauBlock& bureau) {
-  return !trimField(std::string(bureau.password, sizeof bureau.password)).empty();
 }
 
 // Waits for one of the accepted function keys and gives its scan code; ESC

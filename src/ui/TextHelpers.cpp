@@ -61,4 +61,9 @@ std::string numberText(long value) {
   return " " + std::to_string(value) + " ";
 }
 
+std::string tailFitted(const std::string& text, std::size_t width) {
+  if (text.size() <= width) return text;
+  return "..." + text.substr(text.size() - (width - 3));
+}
+
 }  // namespace burolink

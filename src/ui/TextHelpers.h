@@ -1,5 +1,6 @@
 #pragma once
 // Small text functions for values read from fixed-width record fields.
+#include <cstddef>
 #include <string>
 
 namespace burolink {
@@ -14,5 +15,8 @@ std::string padZeros9(const std::string& text);
 // The number in the program's number-to-text form: a blank in place of the
 // sign for zero or more, the digits, one trailing blank.
 std::string numberText(long value);
+// The text, or its end marked with "..." when it is longer than `width`
+// (a path, whose end says the most).
+std::string tailFitted(const std::string& text, std::size_t width);
 
 }  // namespace burolink
