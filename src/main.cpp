@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cerrno>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -82,7 +81,7 @@ bool dataFolder(const EntryOptions& options, std::string& folder) {
   if (asked.empty()) asked = ".";
   int error = files::resolveFolder(asked, folder);
   if (error == 0) return true;
-  std::fprintf(stderr, "burolink: data folder %s: %s\n", asked.c_str(), std::strerror(error));
+  std::fprintf(stderr, "burolink: data folder %s: %s\n", asked.c_str(), files::errorText(error).c_str());
   return false;
 }
 
@@ -95,7 +94,7 @@ int showJournal(const std::string& folder, int count) {
     return 0;
   }
   if (error != 0) {
-    std::fprintf(stderr, "burolink: %s: %s\n", path.c_str(), std::strerror(error));
+    std::fprintf(stderr, "burolink: %s: %s\n", path.c_str(), files::errorText(error).c_str());
     return 1;
   }
   JournalTail tail(static_cast<std::size_t>(count));
@@ -131,7 +130,7 @@ int writePostScript(const std::string& folder, const std::string& file) {
   int error = input.open(directory, name);
   std::string path = files::pathIn(directory, name);
   if (error != 0) {
-    std::fprintf(stderr, "burolink: %s: %s\n", path.c_str(), std::strerror(error));
+    std::fprintf(stderr, "burolink: %s: %s\n", path.c_str(), files::errorText(error).c_str());
     return 1;
   }
   LinuxClock clock;
@@ -141,7 +140,7 @@ int writePostScript(const std::string& folder, const std::string& file) {
   if (std::fflush(stdout) != 0 && result == 0) result = errno ? errno : EIO;
   if (result == 0) return 0;
   if (out.error != 0) {
-    std::fprintf(stderr, "burolink: standard output: %s\n", std::strerror(out.error));
+    std::fprintf(stderr, "burolink: standard output: %s\n", files::errorText(out.error).c_str());
   } else {
     std::fprintf(stderr, "burolink: %s: cannot be read to its end\n", path.c_str());
   }
@@ -171,7 +170,7 @@ int reprint(const std::string& folder) {
                                 sizeof config, got);
   if (error != 0 && error != ENOENT) {
     std::fprintf(stderr, "burolink: %s: %s\n", files::pathIn(folder, configFileName).c_str(),
-                 std::strerror(error));
+                 files::errorText(error).c_str());
     return 1;
   }
   if (!files::exists(folder, reportFileName)) {
