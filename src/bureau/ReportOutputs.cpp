@@ -293,12 +293,17 @@ OutputTrouble ReportOutputs::write(const unsigned char* bytes, std::size_t lengt
   return newTrouble();
 }
 
+// What closes a printout goes straight to the printer, not into the copy a
+// failing printer leaves in "Credit.rpt": the file keeps only what arrived.
+void ReportOutputs::closingBytesToPrinter(const std::string& text) {
+  if (!printingDirectly() || !printerJobOpen_) return;
+  int result = app_.io.printer.write(text.data(), text.size());
+  if (result != 0) printerFailed(result);
+}
+
 OutputTrouble ReportOutputs::finish() {
   flushAll();
-  if (printerRoute_ && printerError_ == 0 && printerJobOpen_) {
-    int result = app_.io.printer.write("\f", 1);
-    if (result != 0) printerFailed(result);
-  }
+  closingBytesToPrinter("\f");
   close();
   troublesTold_ |= fileTroubleBit | printerTroubleBit;
   return worstTrouble();
@@ -307,12 +312,7 @@ OutputTrouble ReportOutputs::finish() {
 void ReportOutputs::markIncomplete(const std::string& reason) {
   if (!open_) return;
   flushAll();
-  if (!printingDirectly() || !printerJobOpen_) return;
-  // Straight to the printer, not into the copy a failing printer leaves in
-  // "Credit.rpt": the file keeps only what arrived.
-  std::string mark = "\r\n*** REPORT INCOMPLETE: " + reason + " ***\r\n\f";
-  int result = app_.io.printer.write(mark.data(), mark.size());
-  if (result != 0) printerFailed(result);
+  closingBytesToPrinter("\r\n*** REPORT INCOMPLETE: " + reason + " ***\r\n\f");
 }
 
 void ReportOutputs::close() {

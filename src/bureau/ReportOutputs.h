@@ -79,6 +79,7 @@ class ReportOutputs {
   void sendPrinterBuffer(std::size_t count);
   void printerFailed(int errorNumber);
   void closePrinterJob();
+  void closingBytesToPrinter(const std::string& text);
   void flushAll();
   void headerToFile();
   void headerToPrinter();
