@@ -98,15 +98,12 @@ int showJournal(const std::string& folder, int count) {
     return 1;
   }
   JournalTail tail(static_cast<std::size_t>(count));
-  std::vector<char> block(64 * 1024);
-  for (;;) {
-    long got = input.read(block.data(), block.size());
-    if (got < 0) {
-      std::fprintf(stderr, "burolink: %s: cannot be read to its end\n", path.c_str());
-      return 1;
-    }
-    if (got == 0) break;
-    tail.feed(block.data(), static_cast<std::size_t>(got));
+  if (!input.readEach([&](const char* data, std::size_t length) {
+        tail.feed(data, length);
+        return true;
+      })) {
+    std::fprintf(stderr, "burolink: %s: cannot be read to its end\n", path.c_str());
+    return 1;
   }
   std::fputs(journalTable(tail.finish()).c_str(), stdout);
   return 0;

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace burolink {
 
@@ -321,6 +322,15 @@ long InputFile::read(char* buffer, std::size_t capacity) {
     ssize_t n = ::read(fd_, buffer, capacity);
     if (n < 0 && errno == EINTR) continue;
     return static_cast<long>(n);
+  }
+}
+
+bool InputFile::readEach(const std::function<bool(const char* data, std::size_t length)>& take) {
+  std::vector<char> block(64 * 1024);
+  for (;;) {
+    long got = read(block.data(), block.size());
+    if (got < 0) return false;
+    if (got == 0 || !take(block.data(), static_cast<std::size_t>(got))) return true;
   }
 }
 

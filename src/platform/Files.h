@@ -2,6 +2,7 @@
 // File services in the program's directory. Files that hold bureau passwords
 // or personal data are created readable by their owner only.
 #include <cstddef>
+#include <functional>
 #include <string>
 
 namespace burolink {
@@ -104,6 +105,9 @@ class InputFile {
   int open(const std::string& directory, const std::string& name);  // 0 or errno
   // Reads the next raw block; 0 at the end. Negative on error.
   long read(char* buffer, std::size_t capacity);
+  // Reads on to the end in blocks of 64 KB, handing each to `take` until it
+  // answers false. False when a read failed.
+  bool readEach(const std::function<bool(const char* data, std::size_t length)>& take);
   void close();
   bool isOpen() const { return fd_ >= 0; }
 

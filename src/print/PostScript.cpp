@@ -1,7 +1,6 @@
 #include "print/PostScript.h"
 
 #include <cstring>
-#include <vector>
 
 #include "platform/Files.h"
 #include "print/ReportFiles.h"
@@ -285,16 +284,10 @@ int convertReport(files::InputFile& input, PostScriptWriter::Emit emit, void* co
   writer.prolog(dateText, timeText);
   writer.beginPages();
   ReportLineSplitter splitter(takeLine, &writer);
-  std::vector<char> block(outputBlock);
-  bool readFailed = false;
-  while (emitError == 0) {
-    long got = input.read(block.data(), block.size());
-    if (got <= 0) {
-      readFailed = got < 0;
-      break;
-    }
-    splitter.feed(block.data(), static_cast<std::size_t>(got));
-  }
+  bool readFailed = emitError == 0 && !input.readEach([&](const char* data, std::size_t length) {
+    splitter.feed(data, length);
+    return emitError == 0;
+  });
   if (emitError != 0) return emitError;
   // A file that could not be read to its end still gives a whole job.
   splitter.finish();

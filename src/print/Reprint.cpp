@@ -1,7 +1,5 @@
 #include "print/Reprint.h"
 
-#include <vector>
-
 #include "platform/Files.h"
 #include "print/PostScript.h"
 #include "print/ReportFiles.h"
@@ -16,16 +14,10 @@ int printText(Printer& printer, const std::string& directory) {
   if (opened != 0) return opened;
   int result = printer.openJob();
   if (result != 0) return result;
-  std::vector<char> block(64 * 1024);
-  bool readFailed = false;
-  while (result == 0) {
-    long got = input.read(block.data(), block.size());
-    if (got <= 0) {
-      readFailed = got < 0;
-      break;
-    }
-    result = printer.write(block.data(), static_cast<std::size_t>(got));
-  }
+  bool readFailed = !input.readEach([&](const char* data, std::size_t length) {
+    result = printer.write(data, length);
+    return result == 0;
+  });
   if (result == 0) result = printer.write("\f", 1);
   int closed = printer.closeJob();
   if (result != 0) return result;
