@@ -60,6 +60,12 @@ int connectErrorNumber(int error) {
   }
 }
 
+// Each address found, as the bytes of its sockaddr, to be tried in order.
+void addCandidates(const addrinfo* found, std::vector<std::string>& candidates) {
+  for (const addrinfo* a = found; a; a = a->ai_next)
+    candidates.emplace_back(reinterpret_cast<const char*>(a->ai_addr), a->ai_addrlen);
+}
+
 }  // namespace
 
 struct NetworkSerial::Lookup {
@@ -137,8 +143,7 @@ void NetworkSerial::startLookup() {
   hints.ai_flags = AI_NUMERICHOST | AI_NUMERICSERV;
   addrinfo* found = nullptr;
   if (::getaddrinfo(address_.host.c_str(), address_.port.c_str(), &hints, &found) == 0) {
-    for (addrinfo* a = found; a; a = a->ai_next)
-      candidates_.emplace_back(reinterpret_cast<const char*>(a->ai_addr), a->ai_addrlen);
+    addCandidates(found, candidates_);
     ::freeaddrinfo(found);
     connectNext();
     return;
@@ -162,8 +167,7 @@ void NetworkSerial::checkLookup() {
     fail(serialerror::hostUnknown, ::gai_strerror(error));
     return;
   }
-  for (addrinfo* a = lookup_->request.ar_result; a; a = a->ai_next)
-    candidates_.emplace_back(reinterpret_cast<const char*>(a->ai_addr), a->ai_addrlen);
+  addCandidates(lookup_->request.ar_result, candidates_);
   lookup_.reset();
   connectNext();
 }
