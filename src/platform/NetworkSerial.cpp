@@ -224,11 +224,15 @@ void NetworkSerial::connected() {
   writeOut();
 }
 
-void NetworkSerial::fail(int error, const std::string& reason) {
+void NetworkSerial::lineDown() {
   socket_.reset();
   stage_ = Stage::gone;
   lostCarrier_ = 1;
   receive_.lineGone();
+}
+
+void NetworkSerial::fail(int error, const std::string& reason) {
+  lineDown();
   lastError_ = error;
   detail_ = portFailureText(port_, addressText(address_), reason);
   if (systemLog_) {
@@ -244,10 +248,7 @@ void NetworkSerial::connectionGone() {
     fail(serialerror::connectionClosed, "the server ended the connection");
     return;
   }
-  socket_.reset();
-  stage_ = Stage::gone;
-  lostCarrier_ = 1;
-  receive_.lineGone();
+  lineDown();
   if (systemLog_) systemLog_->record("COM" + std::to_string(port_) + " " + addressText(address_) + ": the connection was lost");
 }
 
@@ -258,15 +259,12 @@ void NetworkSerial::hangUpConnection() {
     if (!writeOut()) break;
     if (!outbox_.empty()) waitForSocket(POLLOUT, waitSliceMs);
   }
-  socket_.reset();
   if (lookup_ && lookup_->inProgress()) {
     if (::gai_cancel(&lookup_->request) == EAI_NOTCANCELED) abandoned_.push_back(std::move(lookup_));
   }
   lookup_.reset();
-  stage_ = Stage::gone;
+  lineDown();
   hungUp_ = true;
-  lostCarrier_ = 1;
-  receive_.lineGone();
 }
 
 void NetworkSerial::reapLookups() {

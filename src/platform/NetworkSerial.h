@@ -67,6 +67,8 @@ class NetworkSerial : public SerialDriver, private ReceiveHooks {
   void connectNext();
   void checkConnect();
   void connected();
+  // No socket, no carrier, no XON or XOFF owed: what every end of the line leaves.
+  void lineDown();
   void fail(int error, const std::string& reason);
   void connectionGone();
   void hangUpConnection();
