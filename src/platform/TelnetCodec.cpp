@@ -12,11 +12,13 @@ constexpr const char* signatureText = "BUROLINK";
 constexpr unsigned char code(TelnetOption option) { return static_cast<unsigned char>(option); }
 constexpr unsigned char code(ComPortCommand command) { return static_cast<unsigned char>(command); }
 
-void putCommand(std::string& out, unsigned char verb, TelnetOption option) {
+void putCommand(std::string& out, unsigned char verb, unsigned char option) {
   out += static_cast<char>(telnet::iac);
   out += static_cast<char>(verb);
-  out += static_cast<char>(code(option));
+  out += static_cast<char>(option);
 }
+
+void putCommand(std::string& out, unsigned char verb, TelnetOption option) { putCommand(out, verb, code(option)); }
 
 // IAC SB COM-PORT-OPTION command value... IAC SE, an IAC in the value doubled.
 void putComPort(std::string& out, ComPortCommand command, const unsigned char* value, std::size_t length) {
@@ -80,11 +82,7 @@ void takeOption(TelnetSession& s, unsigned char verb, unsigned char option) {
   const bool supported = ours ? weSupport(option) : theySupport(option);
   const unsigned char yes = ours ? telnet::will : telnet::doOption;
   const unsigned char no = ours ? telnet::wont : telnet::dont;
-  auto reply = [&s, option](unsigned char answer) {
-    s.output += static_cast<char>(telnet::iac);
-    s.output += static_cast<char>(answer);
-    s.output += static_cast<char>(option);
-  };
+  auto reply = [&s, option](unsigned char answer) { putCommand(s.output, answer, option); };
   if (!supported) {
     if (enable) reply(no);
     return;
