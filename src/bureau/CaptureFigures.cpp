@@ -3,13 +3,12 @@
 #include <cmath>
 
 #include "ui/App.h"
-#include "ui/Primitives.h"
+#include "ui/CallProgress.h"
+#include "ui/Waits.h"
 
 namespace burolink {
 
 namespace {
-
-constexpr int figuresRow = 14;
 
 std::string grouped(long value) {
   std::string digits = std::to_string(value < 0 ? 0 : value);
@@ -23,13 +22,7 @@ std::string grouped(long value) {
 
 void drawFigures(App& app, CaptureFigures& figures, double now) {
   double seconds = elapsedSince(app, figures.start);
-  std::string text = figuresText(figures.bytes, seconds < 0 ? 0 : seconds);
-  moveCursor(app, figuresRow, 11);
-  setColour(app, 0, 7);
-  print(app, repeatChar(44, ' '));
-  printAt(app, figuresRow, 33 - static_cast<int>(text.size()) / 2, text);
-  // A busy line keeps the loop from its wait, where the screen goes out.
-  app.io.terminal.present(app.io.screen);
+  app.progress->figures(figuresText(figures.bytes, seconds < 0 ? 0 : seconds));
   figures.shownAt = now;
   figures.behind = false;
 }

@@ -6,7 +6,8 @@
 #include "modem/TextMatcher.h"
 #include "print/PostScript.h"
 #include "ui/App.h"
-#include "ui/Primitives.h"
+#include "ui/CallProgress.h"
+#include "ui/Waits.h"
 
 namespace burolink {
 
@@ -30,7 +31,7 @@ struct Capture {
 void keepRun(App& app, ReportOutputs& out, const unsigned char* run, std::size_t length,
              bool moreFollow) {
   OutputTrouble trouble = out.write(run, length, moreFollow);
-  if (trouble != OutputTrouble::none) showProgress(app, troubleMessage(trouble));
+  if (trouble != OutputTrouble::none) app.progress->message(troubleMessage(trouble));
 }
 
 // Form feeds and zero bytes are never kept; every other byte goes to the
@@ -76,7 +77,7 @@ void keepByte(App& app, ReportOutputs& out, Capture& capture, int byte) {
 void noticeOverrun(App& app, Capture& capture) {
   if (capture.overrun || app.io.serial.bytesLost() == capture.lostAtStart) return;
   capture.overrun = true;
-  showProgress(app, overrunMessage);
+  app.progress->message(overrunMessage);
 }
 
 // An end without the marker: the outputs closed, a printout marked. Only
@@ -112,19 +113,19 @@ void finishCapture(App& app, const ConfigRecord& config, ReportOutputs& out,
   trace.incomplete = capture.overrun || (fileFailed && !out.printingDirectly());
   // A report that did not reach the disk whole must not look complete.
   if (fileFailed) {
-    showProgress(app, troubleMessage(OutputTrouble::fileFailed));
+    app.progress->message(troubleMessage(OutputTrouble::fileFailed));
   } else {
-    showProgress(app, capture.overrun ? overrunMessage : endMessage);
+    app.progress->message(capture.overrun ? overrunMessage : endMessage);
   }
   settleOutcome(trace);
   if (out.printerFellBack()) {
     pauseFor(app, 2);
-    showProgress(app, troubleMessage(OutputTrouble::printerFailed));
+    app.progress->message(troubleMessage(OutputTrouble::printerFailed));
   }
   if (config.postScriptPrinter == YES && !fileFailed) {
-    showProgress(app, "PRINTING REPORT");
+    app.progress->message("PRINTING REPORT");
     bool printed = printReportPostScript(app) == 0;
-    if (!printed) showProgress(app, "PRINTING FAILED - REPORT IN CREDIT.RPT");
+    if (!printed) app.progress->message("PRINTING FAILED - REPORT IN CREDIT.RPT");
     trace.kept = printed ? postScriptKept : reportFileName;
   }
   pauseFor(app, 2);
@@ -153,7 +154,7 @@ void captureReport(App& app, const ConfigRecord& config, ReportOutputs& out,
     }
     KeyTaken key = takeKey(app);
     if (key == KeyTaken::escape) {
-      showProgress(app, "USER ABORTED");
+      app.progress->message("USER ABORTED");
       // The ESC is taken now: a printer wait would no longer see it.
       app.io.printer.hurry();
       endIncomplete(app, out, "USER ABORTED");
@@ -162,14 +163,14 @@ void captureReport(App& app, const ConfigRecord& config, ReportOutputs& out,
       ended = true;
     }
     if (app.io.serial.carrierLost() == 1) {
-      showProgress(app, "LOST CARRIER");
+      app.progress->message("LOST CARRIER");
       keepWhatIsWaiting(app, out, capture);
       endIncomplete(app, out, "LOST CARRIER");
       pauseFor(app, 2);
       ended = true;
     }
     if (targetSeen(capture.noCarrier)) {
-      showProgress(app, "LOST CARRIER");
+      app.progress->message("LOST CARRIER");
       endIncomplete(app, out, "LOST CARRIER");
       pauseFor(app, 2);
       ended = true;
@@ -179,7 +180,7 @@ void captureReport(App& app, const ConfigRecord& config, ReportOutputs& out,
       ended = true;
     }
     if (elapsedSince(app, start) >= timeLimit) {
-      showProgress(app, "TIMEOUT");
+      app.progress->message("TIMEOUT");
       endIncomplete(app, out, "TIMEOUT");
       pauseFor(app, 3);
       hangUp(app);

@@ -4,7 +4,8 @@
 #include "inquiry/Inquiry.h"
 #include "modem/ModemLink.h"
 #include "ui/App.h"
-#include "ui/Primitives.h"
+#include "ui/CallProgress.h"
+#include "ui/Waits.h"
 #include "ui/TextField.h"
 #include "ui/TextHelpers.h"
 
@@ -34,7 +35,7 @@ void runEquifaxCall(App& app, const ConfigRecord& config, const CustomerRecord& 
                     ReportType reportType) {
   std::string code = signOnCodeOf(config.equifax);
   if (code.empty()) return;
-  showAbortBox(app, "CALLING EQUIFAX");
+  app.progress->callBegins("CALLING EQUIFAX");
   std::string inquiry = reportType == ReportType::ssnSearch ? buildEquifaxSsnSearch(customer)
                                                             : buildEquifaxInquiry(customer);
   if (app.vars.debugMode == YES) saveInquiry(app, inquiry);

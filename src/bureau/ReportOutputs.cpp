@@ -5,7 +5,7 @@
 #include "config/ConfigRecord.h"
 #include "platform/ShutdownHooks.h"
 #include "ui/App.h"
-#include "ui/Primitives.h"
+#include "ui/TextHelpers.h"
 
 namespace burolink {
 

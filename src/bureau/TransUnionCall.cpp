@@ -4,7 +4,8 @@
 #include "inquiry/Inquiry.h"
 #include "modem/ModemLink.h"
 #include "ui/App.h"
-#include "ui/Primitives.h"
+#include "ui/CallProgress.h"
+#include "ui/Waits.h"
 
 namespace burolink {
 
@@ -27,7 +28,7 @@ void runTransUnionCall(App& app, const ConfigRecord& config, const CustomerRecor
                        ReportType reportType) {
   std::string code = signOnCodeOf(config.transUnion);
   if (code.empty()) return;
-  showAbortBox(app, "CALLING TRANS UNION");
+  app.progress->callBegins("CALLING TRANS UNION");
   std::string inquiry = reportType == ReportType::ssnSearch ? buildTransUnionSsnSearch(customer)
                                                             : buildTransUnionInquiry(customer);
   pauseFor(app, 1);

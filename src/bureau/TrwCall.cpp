@@ -4,7 +4,8 @@
 #include "inquiry/Inquiry.h"
 #include "modem/ModemLink.h"
 #include "ui/App.h"
-#include "ui/Primitives.h"
+#include "ui/CallProgress.h"
+#include "ui/Waits.h"
 #include "ui/TextField.h"
 #include "ui/TextHelpers.h"
 
@@ -38,10 +39,10 @@ bool signOnToTrw(App& app, const ConfigRecord& config, ReportType reportType) {
   sendToBureau(app, app.vars.crLf);
   app.vars.sendWakeUps = YES;
   if (waitForText(app, "Name:", 10, "SIGNING ON") != YES) return false;
-  showProgress(app, "Sending host name");
+  app.progress->message("Sending host name");
   app.io.serial.flushInput();
   sendToBureau(app, trimField(storedText(config.hostName)) + app.vars.crLf);
-  showProgress(app, "Hostname Sent ");
+  app.progress->message("Hostname Sent ");
   if (waitForText(app, "UIC:", 10, "SENDING UIC") != YES) return false;
   sendToBureau(app, trimField(storedText(config.uicCode)) + app.vars.crLf);
   int ready = waitForText(app, app.vars.formFeedChar, 10, readyMessage(reportType));
@@ -55,7 +56,7 @@ void runTrwCall(App& app, const ConfigRecord& config, const CustomerRecord& cust
                 ReportType reportType) {
   std::string code = signOnCodeOf(config.trw);
   if (code.empty()) return;
-  showAbortBox(app, "CALLING TRW");
+  app.progress->callBegins("CALLING TRW");
   std::string line = trwInquiryLine(app, config, customer, reportType, code);
   if (app.vars.debugMode == YES) {
     saveInquiry(app, trwInquiryLine(app, config, customer, reportType,

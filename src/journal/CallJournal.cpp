@@ -60,6 +60,7 @@ std::string journalLine(const CallRecord& record) {
   line["seconds"] = tenths(record.seconds);
   line["kept"] = record.kept;
   line["incomplete"] = record.incomplete;
+  line["face"] = record.face;
   // Bytes from the form that are not UTF-8 (code page 437 letters) are
   // replaced rather than making the line unreadable to every JSON reader.
   return line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
@@ -85,6 +86,7 @@ bool parseJournalLine(const std::string& line, CallRecord& record) {
     take(object, "seconds", record.seconds);
     take(object, "kept", record.kept);
     take(object, "incomplete", record.incomplete);
+    take(object, "face", record.face);  // lines from before it was written are the screen's
   } catch (const json::exception&) {
     return false;  // a field of the wrong type: not one of ours
   }

@@ -27,6 +27,7 @@ struct CallRecord {
   double seconds = 0;
   std::string kept;       // "printer", "Credit.rpt" or "PostScript"
   bool incomplete = false;
+  std::string face = "screen";  // "screen" or "pull": where the call was made from
 };
 
 // The record as one line of JSON, ending in a line feed.

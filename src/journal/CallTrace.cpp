@@ -7,6 +7,7 @@ namespace burolink {
 namespace {
 
 constexpr const char* dialingPrefix = "Dialing, Try #";
+constexpr const char* connectedMessage = "CONNECTED";
 
 bool followsAnOutcome(const std::string& message) {
   static const std::array<const char*, 4> followers{
@@ -24,6 +25,7 @@ void noteProgress(CallTrace& trace, const std::string& message, double now) {
   if (!trace.active) return;
   trace.lastShownAt = now;
   if (message.rfind(dialingPrefix, 0) == 0) ++trace.dialTries;
+  if (message == connectedMessage) trace.connected = true;
   if (!trace.settled && !followsAnOutcome(message)) trace.deciding = message;
 }
 

@@ -10,6 +10,7 @@ constexpr const char* postScriptKept = "PostScript";
 struct CallTrace {
   bool active = false;       // a call is under way; nothing is noted otherwise
   int dialTries = 0;
+  bool connected = false;    // the modem said CONNECT
   std::string deciding;      // the last message that said how the call stands
   bool settled = false;      // the capture has ended: later messages only follow it
   long bytes = 0;            // report bytes received

@@ -4,7 +4,8 @@
 #include "modem/ModemSteps.h"
 #include "modem/TextMatcher.h"
 #include "ui/App.h"
-#include "ui/Primitives.h"
+#include "ui/CallProgress.h"
+#include "ui/Waits.h"
 
 namespace burolink {
 
@@ -33,7 +34,7 @@ void forgetAnswer(DialAnswer& answer) {
 
 // This try failed: hang up, show why for a while; the next try follows.
 void endTry(App& app, const std::string& reason, DialAnswer& answer) {
-  showProgress(app, reason);
+  app.progress->message(reason);
   app.io.serial.sendText(hangUpCommand(app));
   forgetAnswer(answer);
   pauseFor(app, reasonSeconds);
@@ -41,7 +42,7 @@ void endTry(App& app, const std::string& reason, DialAnswer& answer) {
 
 void abandonCall(App& app, DialAnswer& answer) {
   SerialDriver& serial = app.io.serial;
-  showProgress(app, "USER ABORTED");
+  app.progress->message("USER ABORTED");
   serial.sendText(hangUpCommand(app));
   serial.setDtr(0);
   serial.setDtr(1);
@@ -64,12 +65,12 @@ int dialBureau(App& app, const std::string& dialPrefix, std::string& phoneNumber
   while (!done) {
     ++tries;
     if (redial) start = startTime(app);
-    showProgress(app, "Dialing, Try #" + withLeadingBlank(tries));
+    app.progress->message("Dialing, Try #" + withLeadingBlank(tries));
     serial.sendText(initString);
     pauseFor(app, 1);
     serial.sendText(dialPrefix + phoneNumber);
     if (takeKey(app) == KeyTaken::escape) {
-      showProgress(app, "USER ABORTED");
+      app.progress->message("USER ABORTED");
       serial.sendText(hangUpCommand(app));
       hangUp(app);
       serial.closePort();
@@ -105,7 +106,7 @@ int dialBureau(App& app, const std::string& dialPrefix, std::string& phoneNumber
         done = true;
       }
       if (targetSeen(answer.connected)) {
-        showProgress(app, "CONNECTED");
+        app.progress->message("CONNECTED");
         serial.setCarrierWatch(CarrierWatch::watched);
         result = YES;
         done = true;

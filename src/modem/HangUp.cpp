@@ -1,6 +1,7 @@
 #include "modem/ModemLink.h"
 #include "ui/App.h"
-#include "ui/Primitives.h"
+#include "ui/CallProgress.h"
+#include "ui/Waits.h"
 
 namespace burolink {
 
@@ -11,7 +12,7 @@ constexpr double dtrSeconds = 0.1;
 // The modem is expected to hang up on the DTR drop; nothing is sent to it.
 void hangUp(App& app) {
   SerialDriver& serial = app.io.serial;
-  showProgress(app, "HANGING UP");
+  app.progress->message("HANGING UP");
   serial.setDtr(0);
   pauseFor(app, dtrSeconds);
   serial.setDtr(1);

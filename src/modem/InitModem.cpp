@@ -5,8 +5,9 @@
 #include "modem/ModemSteps.h"
 #include "modem/TextMatcher.h"
 #include "ui/App.h"
-#include "ui/Primitives.h"
+#include "ui/CallProgress.h"
 #include "ui/TextHelpers.h"
+#include "ui/Waits.h"
 
 namespace burolink {
 
@@ -14,17 +15,11 @@ namespace {
 
 constexpr double answerSeconds = 6;
 
-// The driver refused: say so with its number, wait for a key, give up.
+// The driver refused: say so with its number and detail, give up once the
+// operator has seen it.
 int failWithDriverError(App& app, int failure) {
-  setColour(app, 4, 7);
-  moveCursor(app, 13, 25);
   std::string message = std::string("ERROR! MODEM NOT RESPONDING") + " ERROR # " + numberText(failure);
-  printLine(app, message);
-  noteProgress(app.vars.callTrace, message, startTime(app));
-  setColour(app, 0, 7);
-  std::string detail = app.io.serial.failureDetail();
-  if (!detail.empty()) showFailureDetail(app, detail);
-  waitKey(app);
+  app.progress->failure(message, LineFailure{failure, app.io.serial.failureDetail()});
   app.io.serial.closePort();
   return NO;
 }
@@ -41,20 +36,20 @@ Answer awaitOk(App& app) {
     KeyTaken key = takeKey(app);
     if (key == KeyTaken::escape) {
       // The screen says nothing here; the journal still names the end.
-      noteProgress(app.vars.callTrace, "USER ABORTED", startTime(app));
+      app.progress->outcome("USER ABORTED");
       serial.closePort();
       return Answer::gaveUp;
     }
     int byte = takeByte(app);
     if (byte >= 32 && byte <= 127) {
       feedByte(ok, static_cast<unsigned char>(byte));
-      if (app.vars.debugMode == YES) print(app, std::string(1, static_cast<char>(byte)) + "|");
+      if (app.vars.debugMode == YES) app.progress->echo(std::string(1, static_cast<char>(byte)) + "|");
     }
     bool answered = targetSeen(ok);
     // a device that vanished while the modem was asked
     if (!answered && serial.lastError() != serialerror::none) return Answer::driverFailed;
     if (elapsedSince(app, start) > answerSeconds) {
-      showProgress(app, "TIMOUT! MODEM NOT RESPONDING");
+      app.progress->message("TIMOUT! MODEM NOT RESPONDING");
       pauseFor(app, 3);
       serial.closePort();
       return Answer::gaveUp;
@@ -80,7 +75,7 @@ int askModem(App& app, const std::string& line) {
 
 int initModem(App& app, const ConfigRecord& config, std::string& initString, long speed) {
   SerialDriver& serial = app.io.serial;
-  showProgress(app, "Initializing Modem!");
+  app.progress->message("Initializing Modem!");
   int failure = serial.openPort(config.comPort, standardLineFormat(speed, config.irq));
   if (failure != serialerror::none) return failWithDriverError(app, failure);
   serial.setCarrierWatch(CarrierWatch::ignored);

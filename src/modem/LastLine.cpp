@@ -1,6 +1,6 @@
 #include "modem/LastLine.h"
 
-#include "ui/Primitives.h"
+#include "ui/CallProgress.h"
 
 namespace burolink {
 

@@ -7,7 +7,10 @@ namespace burolink {
 struct App;
 struct ConfigRecord;
 
-int findModem(App& app);  // port 1 to 4, or 0
+enum class ModemProbe { noAnswer, answered, driverFailed, escape, programEnded };
+// Opens the port at the search's speed and asks for "OK". The port is left
+// open for the caller to close.
+ModemProbe probeForModem(App& app, int port);
 int initModem(App& app, const ConfigRecord& config, std::string& initString, long speed);
 int dialBureau(App& app, const std::string& dialPrefix, std::string& phoneNumber, int timeLimit,
                const std::string& initString);

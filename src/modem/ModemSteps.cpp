@@ -5,9 +5,12 @@
 namespace burolink {
 
 KeyTaken takeKey(App& app) {
-  Key key;
-  if (!app.io.keyboard.readKey(key)) return KeyTaken::none;
-  return !key.extended() && key.code == keycode::escape ? KeyTaken::escape : KeyTaken::other;
+  switch (app.progress->operatorInput()) {
+    case OperatorInput::none: return KeyTaken::none;
+    case OperatorInput::other: return KeyTaken::other;
+    case OperatorInput::stop: break;
+  }
+  return KeyTaken::escape;
 }
 
 int takeByte(App& app) {

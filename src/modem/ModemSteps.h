@@ -9,7 +9,8 @@ struct App;
 
 enum class KeyTaken { none, other, escape };
 
-// Takes one key without waiting; a key other than ESC is thereby discarded.
+// Takes what the operator did without waiting (escape: asked to stop); on
+// the screen a key other than ESC is thereby discarded.
 KeyTaken takeKey(App& app);
 // The next received byte when the driver says one waits, else -1.
 int takeByte(App& app);

@@ -5,7 +5,8 @@
 #include "modem/ModemSteps.h"
 #include "modem/TextMatcher.h"
 #include "ui/App.h"
-#include "ui/Primitives.h"
+#include "ui/CallProgress.h"
+#include "ui/Waits.h"
 
 namespace burolink {
 
@@ -20,8 +21,7 @@ int waitForText(App& app, const std::string& target, int timeLimit,
   SerialDriver& serial = app.io.serial;
   int result = NO;
   double start = startTime(app);
-  moveCursor(app, 13, 11);
-  setColour(app, 4, 7);
+  app.progress->echoBegins();
   double lastWakeUp = start;
   if (app.vars.sendWakeUps == YES) {
     pauseUntilKey(app, firstWakeUpSeconds);
@@ -43,7 +43,7 @@ int waitForText(App& app, const std::string& target, int timeLimit,
       active = true;
       feedByte(collected, static_cast<unsigned char>(byte));
       feedLastLine(lastLine, static_cast<unsigned char>(byte));
-      if (app.vars.debugMode == YES) print(app, std::string(1, static_cast<char>(byte)));
+      if (app.vars.debugMode == YES) app.progress->echo(std::string(1, static_cast<char>(byte)));
     }
     if (app.vars.sendWakeUps == YES && elapsedSince(app, lastWakeUp) >= wakeUpSeconds) {
       lastWakeUp = startTime(app);
@@ -52,7 +52,7 @@ int waitForText(App& app, const std::string& target, int timeLimit,
     }
     KeyTaken key = takeKey(app);
     if (key == KeyTaken::escape) {
-      showProgress(app, "USER ABORTED");
+      app.progress->message("USER ABORTED");
       hangUp(app);
       result = NO;
       finished = true;
@@ -60,14 +60,14 @@ int waitForText(App& app, const std::string& target, int timeLimit,
     // ESC has hung the line up: a target completed in the same pass must
     // not send the call on over a line that is gone.
     if (!finished && targetSeen(collected)) {
-      showProgress(app, successMessage);
+      app.progress->message(successMessage);
       result = YES;
       finished = true;
     }
     if (elapsedSince(app, start) >= timeLimit) {
-      showProgress(app, "TIMEOUT");
+      app.progress->message("TIMEOUT");
       std::string seen = lastLineShown(lastLine);
-      if (!seen.empty()) showProgressDetail(app, seen);
+      if (!seen.empty()) app.progress->detail(seen);
       pauseFor(app, timeoutSeconds);
       hangUp(app);
       result = NO;

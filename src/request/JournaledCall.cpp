@@ -7,7 +7,8 @@
 #include "platform/ShutdownHooks.h"
 #include "platform/SystemLog.h"
 #include "ui/App.h"
-#include "ui/Primitives.h"
+#include "ui/CallProgress.h"
+#include "ui/Waits.h"
 #include "ui/TextField.h"
 #include "ui/TextHelpers.h"
 
@@ -23,7 +24,10 @@ void writeOnShutdown(void* context) { static_cast<JournaledCall*>(context)->cutO
 
 JournaledCall::JournaledCall(App& app, const ConfigRecord& config, const CustomerRecord& customer,
                              Bureau bureau, ReportType reportType)
-    : app_(app), start_(startTime(app)) {
+    : app_(app),
+      face_(app.progress),
+      listener_(app, app.vars.callTrace, *app.progress),
+      start_(startTime(app)) {
   record_.time = app.io.clock.isoTimestamp();
   record_.user = loginName();
   record_.initials = cp437TextToUtf8(trimField(storedText(customer.initials)));
@@ -35,13 +39,16 @@ JournaledCall::JournaledCall(App& app, const ConfigRecord& config, const Custome
   record_.ssn = maskedSsn(customer.ssn);
   record_.port = "COM" + std::to_string(config.comPort);
   record_.device = app.io.serial.deviceOf(config.comPort);
+  record_.face = face_->faceName();
   app.vars.callTrace = CallTrace{};
   app.vars.callTrace.active = true;
+  app.progress = &listener_;
   shutdownhooks::add(writeOnShutdown, this);
 }
 
 JournaledCall::~JournaledCall() {
   shutdownhooks::remove(this);
+  stopListening();
   if (written_) return;
   try {
     write(true);
@@ -54,8 +61,13 @@ void JournaledCall::cutOff() {
   if (!written_) write(true);
 }
 
+void JournaledCall::stopListening() {
+  if (app_.progress == &listener_) app_.progress = face_;
+}
+
 bool JournaledCall::write(bool cutOff) {
   shutdownhooks::remove(this);
+  stopListening();
   written_ = true;
   CallTrace& trace = app_.vars.callTrace;
   trace.active = false;
@@ -74,9 +86,9 @@ bool JournaledCall::write(bool cutOff) {
 
 void JournaledCall::close() {
   if (written_ || write(false)) return;
-  showProgress(app_, "CALL JOURNAL NOT WRITTEN");
+  app_.progress->message("CALL JOURNAL NOT WRITTEN");
   // The row under the progress message is free once the call has ended.
-  showProgressDetail(app_, tailFitted(files::pathIn(app_.io.directory, journalFileName), progressWidth));
+  app_.progress->detail(tailFitted(files::pathIn(app_.io.directory, journalFileName), progressWidth));
   pauseFor(app_, 2);
 }
 

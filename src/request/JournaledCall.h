@@ -1,11 +1,13 @@
 #pragma once
 // Every bureau call that starts leaves one line in the call journal and one
-// in the system log, however it ends.
+// in the system log, however it ends. While it runs, its trace listens in
+// front of the face the call reports to.
 #include <string>
 
 #include "inquiry/Bureau.h"
 #include "inquiry/ReportType.h"
 #include "journal/CallJournal.h"
+#include "journal/TraceListener.h"
 
 namespace burolink {
 
@@ -29,7 +31,10 @@ class JournaledCall {
 
  private:
   bool write(bool cutOff);
+  void stopListening();
   App& app_;
+  CallProgress* face_;
+  TraceListener listener_;
   CallRecord record_;
   double start_;
   bool written_ = false;

@@ -5,7 +5,7 @@
 #include "config/ConfigFile.h"
 #include "config/ConfigRecord.h"
 #include "config/ConfigScreens.h"
-#include "modem/ModemLink.h"
+#include "shell/ModemSearch.h"
 #include "ui/App.h"
 #include "ui/Desktop.h"
 #include "ui/Primitives.h"

@@ -4,7 +4,9 @@
 #include <functional>
 
 #include "platform/Platform.h"
+#include "ui/CallProgress.h"
 #include "ui/ProgramState.h"
+#include "ui/ScreenProgress.h"
 
 namespace burolink {
 
@@ -26,8 +28,14 @@ struct App {
   // Bound where the program is put together (the entry, the test platform),
   // so the screens need not know the bureau calls; a test may put doubles here.
   BureauCalls calls;
+  // Where the calls report: the screen's boxes, unless a face without a
+  // screen (or a listener in front of the face) put itself here.
+  ScreenProgress screenProgress{*this};
+  CallProgress* progress = &screenProgress;
 
   explicit App(Platform& platform) : io(platform) {}
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
 };
 
 }  // namespace burolink

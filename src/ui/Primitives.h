@@ -3,6 +3,9 @@
 #include <string>
 
 #include "platform/Key.h"
+#include "ui/CallProgress.h"
+#include "ui/TextHelpers.h"
+#include "ui/Waits.h"
 
 namespace burolink {
 
@@ -22,16 +25,6 @@ void drawFrame(App& app, int top, int left, int bottom, int right);
 void drawShadow(App& app, int top, int left, int bottom, int right);
 void drawBox(App& app, int top, int left, int bottom, int right);
 
-// One pass of a polling loop found nothing: let the machine wait, until
-// input comes or, for idleUntil, the clock reaches the loop's next deadline.
-void idle(App& app);
-void idleUntil(App& app, double due);
-// The earlier of two deadlines on the seconds-since-midnight clock.
-double soonerDue(double first, double second);
-void pauseFor(App& app, double seconds);
-// Waits up to the given time; a key press cuts it short and stays waiting.
-void pauseUntilKey(App& app, double seconds);
-
 Key readKeyWaiting(App& app);  // polls until a key is there
 int waitKey(App& app);         // the key's last character
 // Takes one key without waiting; true only when it was ESC.
@@ -42,17 +35,10 @@ void showAbortBox(App& app, const std::string& title);
 void showProgress(App& app, const std::string& message);
 // What explains the message, on the free row under it in black: cut to the
 // progress row's width, centred as the message is.
-constexpr int progressWidth = 44;
 void showProgressDetail(App& app, const std::string& detail);
 // A failure told in full (a device path does not fit the progress row): one
 // line in a box of its own under the progress window, cut to its width.
 constexpr int failureDetailWidth = 72;
 void showFailureDetail(App& app, const std::string& detail);
-
-// The clock convention of the time limits: a start time is the clock rounded
-// to a whole second; elapsed time also counts across midnight.
-double startTime(App& app);
-double elapsedSince(App& app, double start);
-std::string repeatChar(int count, unsigned char ch);
 
 }  // namespace burolink

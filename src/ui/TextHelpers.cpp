@@ -4,6 +4,11 @@
 
 namespace burolink {
 
+std::string repeatChar(int count, unsigned char ch) {
+  return count > 0 ? std::string(static_cast<std::size_t>(count), static_cast<char>(ch))
+                   : std::string();
+}
+
 namespace {
 
 std::string trimBlanks(const std::string& text) {

@@ -6,6 +6,8 @@
 namespace burolink {
 
 std::string cutAtNul(const std::string& text);
+// `count` times the character; empty for none or fewer.
+std::string repeatChar(int count, unsigned char ch);
 // Replaces `text` by its part before the first NUL and returns that part
 // without leading and trailing blanks.
 std::string trimField(std::string& text);

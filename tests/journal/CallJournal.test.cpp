@@ -42,7 +42,8 @@ TEST(CallJournal, ALineIsOneJsonObjectWithEveryFieldAndReadsBack) {
   auto object = nlohmann::json::parse(line);
   const char* names[] = {"time",    "user",   "initials",  "bureau", "reportType",
                          "applicant", "ssn",  "port",      "device", "dialTries",
-                         "result",  "bytes",  "seconds",   "kept",   "incomplete"};
+                         "result",  "bytes",  "seconds",   "kept",   "incomplete",
+                         "face"};
   for (const char* name : names) EXPECT_TRUE(object.contains(name)) << name;
   // In the order a person reads them, time first.
   std::size_t previous = 0;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "modem/ModemLink.h"
+#include "shell/ModemSearch.h"
 #include "modem/ModemRig.h"
 
 namespace burolink {

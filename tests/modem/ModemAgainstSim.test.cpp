@@ -3,6 +3,7 @@
 #include <string>
 
 #include "modem/ModemLink.h"
+#include "shell/ModemSearch.h"
 #include "support/SimHarness.h"
 #include "ui/ProgramState.h"
 #include "ui/TextHelpers.h"

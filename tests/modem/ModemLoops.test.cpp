@@ -5,6 +5,7 @@
 
 #include "config/ConfigFile.h"
 #include "modem/ModemLink.h"
+#include "shell/ModemSearch.h"
 #include "modem/ModemRig.h"
 #include "ui/ProgramState.h"
 

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "modem/ModemLink.h"
+#include "shell/ModemSearch.h"
 #include "platform/NetworkAddress.h"
 #include "platform/SerialPorts.h"
 #include "platform/SystemLog.h"
