@@ -24,6 +24,7 @@ class TraceListener : public CallProgress {
   void figures(const std::string& text) override { face_.figures(text); }
   void echoBegins() override { face_.echoBegins(); }
   void echo(const std::string& text) override { face_.echo(text); }
+  bool mayRedial(int triesMade) override { return face_.mayRedial(triesMade); }
   OperatorInput operatorInput() override { return face_.operatorInput(); }
   std::string faceName() const override { return face_.faceName(); }
 

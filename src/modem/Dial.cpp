@@ -111,6 +111,7 @@ int dialBureau(App& app, const std::string& dialPrefix, std::string& phoneNumber
         result = YES;
         done = true;
       }
+      if (redial && !done && !app.progress->mayRedial(tries)) done = true;
       if (!redial && !done && byte < 0 && key == KeyTaken::none) idleUntil(app, start + timeLimit);
     }
   }

@@ -5,10 +5,11 @@
 #include <string>
 
 #include "config/ConfigFile.h"
+#include "customer/CustomerFields.h"
 #include "customer/CustomerForm.h"
 #include "customer/CustomerTexts.h"
 #include "print/PrinterCheck.h"
-#include "request/JournaledCall.h"
+#include "request/BureauRun.h"
 #include "ui/App.h"
 #include "ui/Desktop.h"
 #include "ui/FieldEditor.h"
@@ -20,33 +21,15 @@ namespace burolink {
 
 namespace {
 
-// A bureau with a sign-on code is offered, and its call starts (and is
-// journaled); one without runs as it is, returning at once.
-bool isListed(const BureauBlock& bureau) {
-  return !trimField(std::string(bureau.password, sizeof bureau.password)).empty();
-}
-
-void runBureauCalls(App& app, const ConfigRecord& config, const CustomerRecord& customer,
+void runChosenCalls(App& app, const ConfigRecord& config, const CustomerRecord& customer,
                     int bureauKey, ReportType reportType) {
-  auto call = [&](const BureauCall& run, const BureauBlock& block, Bureau bureau) {
-    if (!run) return;
-    if (!isListed(block)) return run(app, config, customer, reportType);
-    JournaledCall journal(app, config, customer, bureau, reportType);
-    run(app, config, customer, reportType);
-    journal.close();
-  };
-  auto equifax = [&] { call(app.calls.equifax, config.equifax, Bureau::equifax); };
-  auto transUnion = [&] { call(app.calls.transUnion, config.transUnion, Bureau::transUnion); };
-  auto trw = [&] { call(app.calls.trw, config.trw, Bureau::trw); };
   switch (bureauKey) {
-    case scancode::f1: equifax(); break;
-    case scancode::f2: transUnion(); break;
-    case scancode::f3: trw(); break;
+    case scancode::f1: return runBureauCalls(app, config, customer, BureauChoice::equifax, reportType);
+    case scancode::f2:
+      return runBureauCalls(app, config, customer, BureauChoice::transUnion, reportType);
+    case scancode::f3: return runBureauCalls(app, config, customer, BureauChoice::trw, reportType);
     case scancode::f10:
-      equifax();
-      transUnion();
-      trw();
-      break;
+      return runBureauCalls(app, config, customer, BureauChoice::allListed, reportType);
     default: break;
   }
 }
@@ -65,10 +48,6 @@ int waitForChoice(App& app, const int* accepted, int count) {
   }
   return 0;
 }
-
-// A search is answered only for a whole number: without one the bureau
-// gets an empty inquiry and the paid call runs to its time limit.
-bool canSearchSsn(const CustomerRecord& customer) { return ssnText(customer).size() == 9; }
 
 // White on red, unlike the grey dialogs: nothing was sent, the form needs
 // mending first.
@@ -117,7 +96,7 @@ void requestReport(App& app, CustomerRecord& customer) {
         continue;
       }
       int bureauKey = chooseBureau(app, config);
-      runBureauCalls(app, config, customer, bureauKey, *reportType);
+      runChosenCalls(app, config, customer, bureauKey, *reportType);
     }
   }
   app.io.serial.closePort();
@@ -131,7 +110,7 @@ int askInitials(App& app, CustomerRecord& customer) {
   while (!app.vars.programEnded) {
     std::string initials = storedText(customer.initials);
     moveCursor(app, 11, 43);
-    int key = editFieldFiltered(app, initials, "######");
+    int key = editFieldFiltered(app, initials, initialsField().picture);
     if (key == keycode::escape) return NO;
     if (key == keycode::enter) {
       assignText(customer.initials, initials);

@@ -35,6 +35,10 @@ bool takes(char maskChar, int code) {
   }
 }
 
+// A key the editor types into a data position (the others move, end or
+// erase, or do nothing).
+bool typedAsText(int code) { return code >= 32 && code <= 126; }
+
 struct Permissions {
   int up, pageUp, down, pageDown, enter, tab, escape;
 };
@@ -176,7 +180,7 @@ int ordinaryKey(EditSession& s, int code) {
       break;
   }
   if (!takes(m, code)) return noExit;
-  if (code >= 32 && code <= 126) {
+  if (typedAsText(code)) {
     typeChar(s, code);
   } else if (code == 8 || code == 127) {
     backspace(s);
@@ -210,14 +214,28 @@ int extendedKey(EditSession& s, int scan) {
   return noExit;
 }
 
+// What an edit gives back: the data positions without their outer blanks.
+std::string withoutOuterBlanks(const std::string& data) {
+  std::size_t first = data.find_first_not_of(' ');
+  if (first == std::string::npos) return std::string();
+  return data.substr(first, data.find_last_not_of(' ') - first + 1);
+}
+
 std::string editableData(const EditSession& s) {
   std::string data;
   for (int p = 1; p <= s.length; ++p) {
     if (!isLiteral(maskAt(s, p))) data.push_back(s.display[static_cast<std::size_t>(p - 1)]);
   }
-  std::size_t first = data.find_first_not_of(' ');
-  if (first == std::string::npos) return std::string();
-  return data.substr(first, data.find_last_not_of(' ') - first + 1);
+  return withoutOuterBlanks(data);
+}
+
+// The text as the field shows it: the mask's literals in their places.
+bool showsTheLiterals(const std::string& text, const std::string& mask) {
+  if (text.size() != mask.size()) return false;
+  for (std::size_t i = 0; i < mask.size(); ++i) {
+    if (isLiteral(mask[i]) && text[i] != mask[i]) return false;
+  }
+  return true;
 }
 
 int runEdit(EditSession& s, std::string& value) {
@@ -285,6 +303,37 @@ int editFieldFiltered(App& app, std::string& value, const std::string& mask) {
 
 int editFieldSecret(App& app, std::string& value, const std::string& mask) {
   return editWith(app, value, mask, 1, allAllowed, true);
+}
+
+int maskWidth(const std::string& mask) {
+  int width = 0;
+  for (char m : mask) width += isLiteral(m) ? 0 : 1;
+  return width;
+}
+
+TypedEntry typeIntoFiltered(const std::string& typed, const std::string& mask, std::string& value) {
+  std::string keys;
+  if (showsTheLiterals(typed, mask)) {
+    for (std::size_t i = 0; i < mask.size(); ++i) {
+      if (!isLiteral(mask[i])) keys.push_back(typed[i]);
+    }
+  } else {
+    keys = typed;
+  }
+  if (static_cast<int>(keys.size()) > maskWidth(mask)) return TypedEntry::tooLong;
+  // Into an empty field from its first position, overtyping, as the cursor
+  // skips the literals; each key is upper-cased as editFieldPlain does.
+  std::string data;
+  std::size_t next = 0;
+  for (char m : mask) {
+    if (isLiteral(m)) continue;
+    if (next >= keys.size()) break;
+    int code = static_cast<unsigned char>(keys[next++]);
+    if (!typedAsText(code) || !takes(m, code)) return TypedEntry::notTaken;
+    data.push_back(static_cast<char>(upper(code)));
+  }
+  value = keepAlphanumeric(withoutOuterBlanks(data));
+  return TypedEntry::taken;
 }
 
 std::string mergeMask(const std::string& data, const std::string& mask) {

@@ -22,6 +22,7 @@ class ScreenProgress : public CallProgress {
   void figures(const std::string& text) override;
   void echoBegins() override;
   void echo(const std::string& text) override;
+  bool mayRedial(int) override { return true; }
   OperatorInput operatorInput() override;
   std::string faceName() const override { return "screen"; }
 

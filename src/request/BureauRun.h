@@ -1,0 +1,34 @@
+#pragma once
+// The calls of one request, whichever face asked for them: the chosen
+// bureaus in the order Equifax, Trans Union, TRW, each call with a sign-on
+// code wrapped in its journal line.
+#include <functional>
+
+#include "inquiry/Bureau.h"
+#include "inquiry/ReportType.h"
+
+namespace burolink {
+
+struct App;
+struct BureauBlock;
+struct CallTrace;
+struct ConfigRecord;
+struct CustomerRecord;
+
+enum class BureauChoice { equifax, transUnion, trw, allListed };
+
+// A bureau with a sign-on code is offered, and its call starts (and is
+// journaled); one without runs as it is, returning at once.
+bool isListed(const BureauBlock& bureau);
+// A search is answered only for a whole number: without one the bureau
+// gets an empty inquiry and the paid call runs to its time limit.
+bool canSearchSsn(const CustomerRecord& customer);
+
+// Told after each journaled call, with the trace its journal line was
+// written from; false: the calls after it are not made.
+using AfterCall = std::function<bool(Bureau, const CallTrace&)>;
+
+void runBureauCalls(App& app, const ConfigRecord& config, const CustomerRecord& customer,
+                    BureauChoice choice, ReportType reportType, const AfterCall& after = {});
+
+}  // namespace burolink
