@@ -29,6 +29,7 @@
 #include "print/Reprint.h"
 #include "shell/EntryOptions.h"
 #include "shell/Program.h"
+#include "shell/PullCommand.h"
 #include "ui/App.h"
 
 namespace burolink {
@@ -39,6 +40,8 @@ namespace {
 const char* const helpText =
     "Usage: burolink [--dir DIR] [/FILE]\n"
     "       burolink [--dir DIR] --journal [N] | --reprint | --postscript [FILE]\n"
+    "       burolink [--dir DIR] pull --bureau B --type T --applicant FILE|-\n"
+    "                [--file] [--output FILE|-] [--tries N]\n"
     "\n"
     "%s dials a credit bureau through a Hayes modem and prints the\n"
     "report. It needs a terminal of at least 80 x 25; its files are kept in\n"
@@ -50,6 +53,14 @@ const char* const helpText =
     "  --reprint            print Credit.rpt again as the configuration says\n"
     "  --postscript [FILE]  write the PostScript job for FILE (default Credit.rpt)\n"
     "  --help, --version    show this text, or the version\n"
+    "\n"
+    "  pull                 one report without the screen, for another program:\n"
+    "    --bureau B         equifax, transunion, trw or all\n"
+    "    --type T           1 standard, 2 extended, 3 employment, 4 SSN search\n"
+    "    --applicant FILE   the applicant as a JSON object (- standard input)\n"
+    "    --file             capture to Credit.rpt, print nothing\n"
+    "    --output FILE      the report to FILE too (- standard output)\n"
+    "    --tries N          give up after N failed dial tries (default 3)\n"
     "\n"
     "  BUROLINK_COM1 ... BUROLINK_COM4   serial device of each port, or none;\n"
     "                                    rfc2217://HOST:PORT or tcp://HOST:PORT\n"
@@ -187,6 +198,7 @@ int reprint(const std::string& folder) {
 
 int runBurolink(int argc, char** argv) {
   std::vector<std::string> arguments(argv + 1, argv + argc);
+  if (isPullCommand(arguments)) return runPullCommand(arguments);
   EntryOptions options;
   std::string problem;
   if (!parseEntryOptions(arguments, options, problem)) {

@@ -18,7 +18,9 @@
 namespace burolink {
 
 LinuxIdle::LinuxIdle(LinuxTerminal& terminal, LinuxKeyboard& keyboard, LinuxClock& clock)
-    : terminal_(terminal), keyboard_(keyboard), clock_(clock) {}
+    : terminal_(&terminal), keyboard_(&keyboard), clock_(clock) {}
+
+LinuxIdle::LinuxIdle(LinuxClock& clock) : terminal_(nullptr), keyboard_(nullptr), clock_(clock) {}
 
 void LinuxIdle::attach(Platform& platform) { platform_ = &platform; }
 
@@ -52,7 +54,7 @@ int LinuxIdle::timeoutMs(double due) {
   auto sooner = [&timeout](long long ms) {
     if (ms >= 0 && (timeout < 0 || ms < timeout)) timeout = ms;
   };
-  sooner(keyboard_.msUntilDeadline());
+  if (keyboard_) sooner(keyboard_->msUntilDeadline());
   if (platform_) sooner(platform_->serial.recheckWithinMs());
   if (timeout > INT_MAX) timeout = INT_MAX;
   return static_cast<int>(timeout);
@@ -78,13 +80,20 @@ bool serialHasQueuedBytes(int serialFd) {
 
 }  // namespace
 
+void LinuxIdle::shutDownIfAsked() {
+  int signalNumber = signals::pendingTermination();
+  if (signalNumber == 0) return;
+  if (firstTerminationToTheCall_ && signals::terminationsReceived() < 2) return;
+  emergencyShutdown(signalNumber);
+}
+
 void LinuxIdle::waitFor(int timeout) {
-  if (int signalNumber = signals::pendingTermination()) emergencyShutdown(signalNumber);
-  if (platform_) terminal_.present(platform_->screen);
+  shutDownIfAsked();
+  if (platform_ && terminal_) terminal_->present(platform_->screen);
 
   pollfd fds[3];
   int count = 0;
-  int keyboardFd = keyboard_.waitHandle();
+  int keyboardFd = keyboard_ ? keyboard_->waitHandle() : -1;
   int serialFd = platform_ ? platform_->serial.waitHandle() : -1;
   if (serialFd >= 0 && serialHasQueuedBytes(serialFd)) {
     serialFd = -1;
@@ -114,14 +123,14 @@ void LinuxIdle::waitFor(int timeout) {
   if (keyboardFd >= 0) {
     // Interrupted or failed: the keyboard looks for itself.
     bool keyboardReady = ready < 0 || (count > 0 && fds[0].fd == keyboardFd && fds[0].revents != 0);
-    keyboard_.noteWaitResult(keyboardReady);
+    keyboard_->noteWaitResult(keyboardReady);
     // Typed input is taken into the keyboard's buffer at once, so that a
     // loop that reads no key (a pause) sleeps on rather than wakes for it.
-    if (keyboardReady) keyboard_.takeInput();
+    if (keyboardReady) keyboard_->takeInput();
   }
   signals::drainWake();
-  if (int signalNumber = signals::pendingTermination()) emergencyShutdown(signalNumber);
-  if (signals::resizePending() && platform_) terminal_.present(platform_->screen);
+  shutDownIfAsked();
+  if (signals::resizePending() && platform_ && terminal_) terminal_->present(platform_->screen);
 }
 
 void LinuxIdle::emergencyShutdown(int signalNumber) {

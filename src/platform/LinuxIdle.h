@@ -15,6 +15,8 @@ class LinuxClock;
 class LinuxIdle : public Idle {
  public:
   LinuxIdle(LinuxTerminal& terminal, LinuxKeyboard& keyboard, LinuxClock& clock);
+  // No terminal and no keyboard: the waits of a call made from the command line.
+  explicit LinuxIdle(LinuxClock& clock);
 
   // The screen to present and the serial driver to watch; call once the
   // platform is built.
@@ -26,13 +28,18 @@ class LinuxIdle : public Idle {
   // throws TerminationRequest for the entry to catch; the entry restores the
   // terminal and exits with the request's status.
   void emergencyShutdown(int signalNumber);
+  // The first termination signal is left for the call to see and end by
+  // itself, as on ESC; only a second one takes the emergency shutdown.
+  void leaveFirstTerminationToTheCall() { firstTerminationToTheCall_ = true; }
 
  private:
   int timeoutMs(double due);
   void waitFor(int timeoutMs);
+  void shutDownIfAsked();
 
-  LinuxTerminal& terminal_;
-  LinuxKeyboard& keyboard_;
+  LinuxTerminal* terminal_;
+  LinuxKeyboard* keyboard_;
+  bool firstTerminationToTheCall_ = false;
   LinuxClock& clock_;
   Platform* platform_ = nullptr;
 };

@@ -15,6 +15,7 @@ namespace {
 
 int pipeFds[2] = {-1, -1};
 volatile sig_atomic_t termination = 0;
+volatile sig_atomic_t terminations = 0;
 volatile sig_atomic_t resize = 0;
 
 volatile sig_atomic_t crashRestoreSet = 0;
@@ -34,6 +35,7 @@ void wake() {
 
 void onTermination(int signalNumber) {
   if (termination == 0) termination = signalNumber;
+  if (terminations < 2) terminations = terminations + 1;
   wake();
 }
 
@@ -109,6 +111,8 @@ void drainWake() {
 }
 
 int pendingTermination() { return termination; }
+
+int terminationsReceived() { return terminations; }
 
 void requestTermination(int signalNumber) {
   if (termination == 0) termination = signalNumber;

@@ -30,6 +30,8 @@ void drainWake();
 
 // The signal that asked for the shutdown, 0 when none did.
 int pendingTermination();
+// How many termination signals came (a second one insists).
+int terminationsReceived();
 // Asks for the shutdown from code (the terminal hung up without a SIGHUP).
 void requestTermination(int signalNumber);
 

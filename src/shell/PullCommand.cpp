@@ -1,0 +1,392 @@
+#include "shell/PullCommand.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "bureau/BureauCalls.h"
+#include "bureau/ReportOutputs.h"
+#include "config/ConfigRecord.h"
+#include "customer/ApplicantJson.h"
+#include "customer/CustomerRecord.h"
+#include "journal/CallTrace.h"
+#include "platform/CoreDumps.h"
+#include "platform/Files.h"
+#include "platform/LinuxClock.h"
+#include "platform/LinuxIdle.h"
+#include "platform/LinuxPrinter.h"
+#include "platform/SerialPorts.h"
+#include "platform/Signals.h"
+#include "platform/SystemLog.h"
+#include "platform/TerminationRequest.h"
+#include "print/ReportFiles.h"
+#include "shell/PullProgress.h"
+#include "ui/App.h"
+
+namespace burolink {
+
+namespace {
+
+const char* const usage =
+    "Usage: burolink pull --bureau equifax|transunion|trw|all --type 1|2|3|4\n"
+    "                     --applicant FILE.json|- [--file] [--output FILE|-]\n"
+    "                     [--tries N] [--dir DIR]\n";
+
+struct BureauWord {
+  const char* word;
+  BureauChoice choice;
+};
+
+constexpr BureauWord bureauWords[] = {
+    {"equifax", BureauChoice::equifax},
+    {"transunion", BureauChoice::transUnion},
+    {"trw", BureauChoice::trw},
+    {"all", BureauChoice::allListed},
+};
+
+bool smallNumber(const std::string& word, int& value) {
+  if (word.empty() || word.size() > 3) return false;
+  for (char ch : word) {
+    if (ch < '0' || ch > '9') return false;
+  }
+  value = std::atoi(word.c_str());
+  return true;
+}
+
+// "--name=value", or "--name" and the next word.
+bool takeValue(const std::vector<std::string>& arguments, std::size_t& i, const std::string& name,
+               std::string& value, std::string& error) {
+  const std::string& word = arguments[i];
+  if (word.size() > name.size() && word[name.size()] == '=') {
+    value = word.substr(name.size() + 1);
+  } else if (i + 1 < arguments.size()) {
+    value = arguments[++i];
+  } else {
+    value.clear();
+  }
+  if (!value.empty()) return true;
+  error = "option '" + name + "' needs a value";
+  return false;
+}
+
+bool optionIs(const std::string& word, const char* name) {
+  std::size_t length = std::strlen(name);
+  return word.compare(0, length, name) == 0 && (word.size() == length || word[length] == '=');
+}
+
+// How a call ended, for the exit status, from the trace its journal line was
+// written from. `expectedKept`: where a whole report should be.
+PullStatus statusOf(const CallTrace& trace, const std::string& expectedKept) {
+  const std::string& said = trace.deciding;
+  if (trace.reportEnded) {
+    if (said == troubleMessage(OutputTrouble::fileFailed)) return PullStatus::outputFailed;
+    if (trace.incomplete) return PullStatus::carrierLost;  // bytes the line dropped
+    return trace.kept == expectedKept ? PullStatus::report : PullStatus::outputFailed;
+  }
+  if (said.rfind("ERROR! MODEM NOT RESPONDING", 0) == 0 || said == "TIMOUT! MODEM NOT RESPONDING")
+    return PullStatus::modemOrPort;
+  if (!trace.connected) {
+    return trace.dialTries > 0 ? PullStatus::busyOrNoAnswer : PullStatus::modemOrPort;
+  }
+  if (said == "LOST CARRIER") return PullStatus::carrierLost;
+  if (said == troubleMessage(OutputTrouble::fileFailed)) return PullStatus::outputFailed;
+  return PullStatus::bureauRefusedOrTimedOut;
+}
+
+// Where a whole report ends up with these settings, as the journal names it.
+std::string expectedKept(const App& app, const ConfigRecord& config) {
+  if (config.postScriptPrinter == YES) return postScriptKept;
+  return app.vars.captureToFile == 1 ? reportFileName : "printer";
+}
+
+int copyReport(const App& app, const ReportSink& sink) {
+  files::InputFile report;
+  int error = report.open(app.io.directory, reportFileName);
+  if (error != 0) return error;
+  int written = 0;
+  bool whole = report.readEach([&](const char* data, std::size_t length) {
+    written = sink(data, length);
+    return written == 0;
+  });
+  if (written != 0) return written;
+  return whole ? 0 : EIO;
+}
+
+}  // namespace
+
+bool isPullCommand(const std::vector<std::string>& arguments) {
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    if (arguments[i] == "--dir") {
+      ++i;
+      continue;
+    }
+    if (optionIs(arguments[i], "--dir")) continue;
+    return arguments[i] == "pull";
+  }
+  return false;
+}
+
+bool parsePullOptions(const std::vector<std::string>& arguments, PullRequest& request,
+                      std::string& error) {
+  request = PullRequest{};
+  bool bureauGiven = false;
+  bool typeGiven = false;
+  bool pullSeen = false;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& word = arguments[i];
+    std::string value;
+    if (!pullSeen && word == "pull") {
+      pullSeen = true;
+    } else if (optionIs(word, "--dir")) {
+      if (!takeValue(arguments, i, "--dir", request.directory, error)) return false;
+    } else if (optionIs(word, "--bureau")) {
+      if (!takeValue(arguments, i, "--bureau", value, error)) return false;
+      bureauGiven = false;
+      for (const BureauWord& known : bureauWords) {
+        if (value == known.word) request.bureau = known.choice, bureauGiven = true;
+      }
+      if (!bureauGiven) {
+        error = "--bureau takes equifax, transunion, trw or all, not '" + value + "'";
+        return false;
+      }
+    } else if (optionIs(word, "--type")) {
+      if (!takeValue(arguments, i, "--type", value, error)) return false;
+      int type = 0;
+      if (!smallNumber(value, type) || type < 1 || type > 4) {
+        error = "--type takes 1, 2, 3 or 4, not '" + value + "'";
+        return false;
+      }
+      request.reportType = static_cast<ReportType>(type);
+      typeGiven = true;
+    } else if (optionIs(word, "--applicant")) {
+      if (!takeValue(arguments, i, "--applicant", request.applicant, error)) return false;
+    } else if (optionIs(word, "--output")) {
+      if (!takeValue(arguments, i, "--output", request.output, error)) return false;
+    } else if (optionIs(word, "--tries")) {
+      if (!takeValue(arguments, i, "--tries", value, error)) return false;
+      if (!smallNumber(value, request.dialTries)) {
+        error = "--tries takes a number of dial tries, not '" + value + "'";
+        return false;
+      }
+    } else if (word == "--file") {
+      request.captureWord = true;
+    } else if (word == "--help") {
+      request.help = true;
+    } else {
+      error = "pull: unknown argument '" + word + "'";
+      return false;
+    }
+  }
+  if (request.help) return true;
+  if (!bureauGiven) error = "pull needs --bureau";
+  else if (!typeGiven) error = "pull needs --type";
+  else if (request.applicant.empty()) error = "pull needs --applicant";
+  return error.empty();
+}
+
+std::string pullRefusal(const ConfigRecord& config, const CustomerRecord& customer,
+                        const PullRequest& request) {
+  struct Listed {
+    BureauChoice choice;
+    const BureauBlock& block;
+    const char* name;
+  };
+  const Listed bureaus[] = {{BureauChoice::equifax, config.equifax, "Equifax"},
+                            {BureauChoice::transUnion, config.transUnion, "Trans Union"},
+                            {BureauChoice::trw, config.trw, "TRW"}};
+  bool anyListed = false;
+  for (const Listed& bureau : bureaus) {
+    anyListed = anyListed || isListed(bureau.block);
+    if (request.bureau == bureau.choice && !isListed(bureau.block)) {
+      return std::string(bureau.name) + " has no sign-on code in " + configFileName;
+    }
+  }
+  if (!anyListed) return std::string("no bureau has a sign-on code in ") + configFileName;
+  if (request.reportType == ReportType::ssnSearch && !canSearchSsn(customer)) {
+    return "a social security number search needs all 9 digits of ssn";
+  }
+  return {};
+}
+
+int pullReports(App& app, PullProgress& progress, const ConfigRecord& config,
+                const CustomerRecord& customer, const PullRequest& request,
+                const ReportSink& sink) {
+  CallProgress* face = app.progress;
+  app.progress = &progress;
+  // As the form's request sets them.
+  app.vars.captureByFileWord = request.captureWord || !request.output.empty() ? 1 : 0;
+  app.vars.captureToFile = app.vars.captureByFileWord == 1 || config.postScriptPrinter == YES ? 1 : 0;
+  app.vars.beepAtFieldEnd = NO;
+  const std::string kept = expectedKept(app, config);
+  PullStatus status = PullStatus::report;
+  runBureauCalls(app, config, customer, request.bureau, request.reportType,
+                 [&](Bureau, const CallTrace& trace) {
+                   PullStatus ended = statusOf(trace, kept);
+                   if (sink && trace.reportStarted && copyReport(app, sink) != 0) {
+                     progress.line("REPORT NOT WRITTEN TO " +
+                                   (request.output == "-" ? std::string("STANDARD OUTPUT") : request.output));
+                     if (ended == PullStatus::report) ended = PullStatus::outputFailed;
+                   }
+                   if (status == PullStatus::report) status = ended;
+                   return progress.stopSignal() == 0;
+                 });
+  app.io.serial.closePort();
+  app.progress = face;
+  if (int signal = progress.stopSignal()) return 128 + signal;
+  return static_cast<int>(status);
+}
+
+namespace {
+
+// A command-line face has no screen to show and no keys to read.
+class NoTerminal : public Terminal {
+ public:
+  void present(const Screen&) override {}
+  void beep() override {}
+  bool hasColours() const override { return false; }
+};
+
+class NoKeyboard : public Keyboard {
+ public:
+  bool readKey(Key&) override { return false; }
+  bool keyWaiting() override { return false; }
+};
+
+void toStandardError(const std::string& line) {
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);
+}
+
+int fail(PullStatus status, const std::string& problem) {
+  std::fprintf(stderr, "burolink: %s\n", problem.c_str());
+  return static_cast<int>(status);
+}
+
+bool readAll(const std::string& source, std::string& text, std::string& problem) {
+  if (source == "-") {
+    char buffer[4096];
+    std::size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, stdin)) > 0) text.append(buffer, got);
+    if (!std::ferror(stdin)) return true;
+    problem = "applicant: standard input cannot be read";
+    return false;
+  }
+  files::InputFile input;
+  int error = input.open(".", source);
+  if (error == 0 && input.readEach([&](const char* data, std::size_t length) {
+        text.append(data, length);
+        return true;
+      })) {
+    return true;
+  }
+  problem = "applicant " + source + ": " + files::errorText(error != 0 ? error : EIO);
+  return false;
+}
+
+// --dir, else BUROLINK_DIR, else the current folder; always a whole path.
+bool dataFolder(const std::string& given, std::string& folder, std::string& problem) {
+  std::string asked = given;
+  const char* setting = std::getenv("BUROLINK_DIR");
+  if (asked.empty() && setting && *setting) asked = setting;
+  if (asked.empty()) asked = ".";
+  int error = files::resolveFolder(asked, folder);
+  if (error != 0) problem = "data folder " + asked + ": " + files::errorText(error);
+  return error == 0;
+}
+
+bool loadConfiguration(const std::string& folder, ConfigRecord& config, std::string& problem) {
+  std::size_t got = 0;
+  int error = files::readPrefix(folder, configFileName, reinterpret_cast<char*>(&config),
+                                sizeof config, got);
+  if (error == 0 && got == sizeof config) return true;
+  problem = files::pathIn(folder, configFileName) + ": " +
+            (error == 0 ? std::string("not a whole configuration")
+                        : files::errorText(error) + " (run burolink once to set it up)");
+  return false;
+}
+
+// The report's destination, opened before anything is dialled.
+class OutputTarget {
+ public:
+  int open(const std::string& name) {
+    name_ = name;
+    if (name.empty() || name == "-") return 0;
+    return file_.create(".", name);
+  }
+  ReportSink sink() {
+    if (name_.empty()) return {};
+    if (name_ == "-") {
+      return [](const char* data, std::size_t length) {
+        if (std::fwrite(data, 1, length, stdout) != length || std::fflush(stdout) != 0)
+          return errno ? errno : EIO;
+        return 0;
+      };
+    }
+    return [this](const char* data, std::size_t length) { return file_.write(data, length); };
+  }
+  int close() { return file_.isOpen() ? file_.close() : 0; }
+
+ private:
+  std::string name_;
+  files::OutputFile file_;
+};
+
+}  // namespace
+
+int runPullCommand(const std::vector<std::string>& arguments) {
+  PullRequest request;
+  std::string problem;
+  if (!parsePullOptions(arguments, request, problem)) {
+    std::fprintf(stderr, "burolink: %s\n%s", problem.c_str(), usage);
+    return static_cast<int>(PullStatus::refused);
+  }
+  if (request.help) {
+    std::fputs(usage, stdout);
+    return 0;
+  }
+  if (!forbidCoreDumps()) return fail(PullStatus::failed, "cannot keep the passwords out of core dumps");
+  std::string folder;
+  if (!dataFolder(request.directory, folder, problem)) return fail(PullStatus::failed, problem);
+  std::string json;
+  if (!readAll(request.applicant, json, problem)) return fail(PullStatus::refused, problem);
+  CustomerRecord customer{};
+  if (!readApplicant(json, customer, problem)) return fail(PullStatus::refused, "applicant: " + problem);
+  ConfigRecord config{};
+  if (!loadConfiguration(folder, config, problem)) return fail(PullStatus::failed, problem);
+  problem = pullRefusal(config, customer, request);
+  if (!problem.empty()) return fail(PullStatus::refused, problem);
+  OutputTarget output;
+  if (int error = output.open(request.output)) {
+    return fail(PullStatus::outputFailed, request.output + ": " + files::errorText(error));
+  }
+  if (!signals::install()) return fail(PullStatus::failed, "cannot set up signal handling");
+
+  NoTerminal terminal;
+  NoKeyboard keyboard;
+  LinuxClock clock;
+  LinuxIdle idle(clock);
+  idle.leaveFirstTerminationToTheCall();
+  SerialPorts serial;
+  LinuxPrinter printer(printerTargetFromEnvironment());
+  LinuxSystemLog systemLog;
+  serial.setSystemLog(&systemLog);
+  Platform platform{Screen{}, terminal, keyboard, clock, idle, serial, printer, folder, &systemLog};
+  idle.attach(platform);
+  App app(platform);
+  app.calls = bureauCalls();
+  app.vars.organisationName = organisationNameFrom(std::getenv("BUROLINK_ORGANISATION"));
+  PullProgress progress(clock, toStandardError, request.dialTries, signals::pendingTermination);
+  int status = 0;
+  try {
+    status = pullReports(app, progress, config, customer, request, output.sink());
+  } catch (const TerminationRequest& ended) {
+    return ended.exitStatus();
+  }
+  if (output.close() != 0 && status == 0) status = static_cast<int>(PullStatus::outputFailed);
+  return status;
+}
+
+}  // namespace burolink

@@ -1,0 +1,69 @@
+#pragma once
+// `burolink pull`: the same bureau calls as the form's, for another
+// program. The applicant comes as JSON, the progress goes to standard
+// error, the report to a file or standard output, and the exit status says
+// how the calls ended.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "inquiry/ReportType.h"
+#include "request/BureauRun.h"
+
+namespace burolink {
+
+struct App;
+struct ConfigRecord;
+struct CustomerRecord;
+class PullProgress;
+
+// The exit statuses; 1 (could not start), 2 (a usage or applicant problem,
+// nothing dialled) and 128 + N (ended by signal N) are the program's own.
+enum class PullStatus {
+  report = 0,
+  failed = 1,
+  refused = 2,
+  busyOrNoAnswer = 3,
+  modemOrPort = 4,
+  bureauRefusedOrTimedOut = 5,
+  carrierLost = 6,
+  outputFailed = 7,
+};
+
+struct PullRequest {
+  BureauChoice bureau = BureauChoice::allListed;
+  ReportType reportType = ReportType::standard;
+  std::string applicant;      // a path, or "-" for standard input
+  bool captureWord = false;   // --file, as "/FILE" on the screen
+  std::string output;         // empty: none; "-": standard output
+  int dialTries = 3;          // 0: until stopped
+  std::string directory;      // --dir
+  bool help = false;          // --help: the usage, nothing else
+};
+
+// Whether the command line asks for `pull` (after --dir, if given).
+bool isPullCommand(const std::vector<std::string>& arguments);
+// The words of the command line; false with `error` for a word or value it
+// does not know or a missing --bureau, --type or --applicant.
+bool parsePullOptions(const std::vector<std::string>& arguments, PullRequest& request,
+                      std::string& error);
+
+// Where each report goes once its call is over (the bytes of "Credit.rpt");
+// 0 or an errno value.
+using ReportSink = std::function<int(const char* data, std::size_t length)>;
+
+// The calls themselves, on a platform already made, with `progress` as the
+// face; the configuration and the applicant already read and checked.
+int pullReports(App& app, PullProgress& progress, const ConfigRecord& config,
+                const CustomerRecord& customer, const PullRequest& request,
+                const ReportSink& sink);
+
+// Why the request cannot be made with this configuration and applicant
+// (a bureau not set up, a search without all nine digits); empty when it can.
+std::string pullRefusal(const ConfigRecord& config, const CustomerRecord& customer,
+                        const PullRequest& request);
+
+// The whole command on Linux, from its words to the exit status.
+int runPullCommand(const std::vector<std::string>& arguments);
+
+}  // namespace burolink
