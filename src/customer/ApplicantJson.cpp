@@ -18,10 +18,20 @@ std::string quoted(const std::string& value) {
   return shown.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
-bool typeValue(CustomerRecord& record, const CustomerField& field, const std::string& typed,
+// Blanks around a text come to nothing in the form (the edit drops them), so
+// they do not count against its width; in a number they are typed.
+std::string keysFor(const CustomerField& field, const std::string& value) {
+  if (field.kind != FieldKind::text) return value;
+  std::size_t first = value.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return value.substr(first, value.find_last_not_of(' ') - first + 1);
+}
+
+bool typeValue(CustomerRecord& record, const CustomerField& field, const std::string& value,
                std::string& problem) {
+  const std::string typed = keysFor(field, value);
   std::string edited;
-  switch (typeIntoFiltered(typed, field.picture, edited)) {
+  switch (typeIntoFiltered(typed, field.picture, fieldEditText(record, field), edited)) {
     case TypedEntry::taken:
       storeField(record, field, edited);
       return true;

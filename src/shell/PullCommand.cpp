@@ -221,6 +221,15 @@ int pullReports(App& app, PullProgress& progress, const ConfigRecord& config,
   app.vars.captureToFile = app.vars.captureByFileWord == 1 || config.postScriptPrinter == YES ? 1 : 0;
   app.vars.beepAtFieldEnd = NO;
   const std::string kept = expectedKept(app, config);
+  // The form's printer test, with no one to ask: a report that would go to
+  // a printer that does not answer is not paid for.
+  if (int fault = app.io.printer.check()) {
+    progress.line("PRINTER ERROR #" + std::to_string(fault));
+    if (kept != reportFileName) {
+      app.progress = face;
+      return static_cast<int>(PullStatus::outputFailed);
+    }
+  }
   PullStatus status = PullStatus::report;
   runBureauCalls(app, config, customer, request.bureau, request.reportType,
                  [&](Bureau, const CallTrace& trace) {

@@ -1,5 +1,6 @@
 #include "ui/FieldEditor.h"
 
+#include <algorithm>
 #include <cctype>
 #include <string>
 
@@ -311,7 +312,8 @@ int maskWidth(const std::string& mask) {
   return width;
 }
 
-TypedEntry typeIntoFiltered(const std::string& typed, const std::string& mask, std::string& value) {
+TypedEntry typeIntoFiltered(const std::string& typed, const std::string& mask,
+                            const std::string& offered, std::string& value) {
   std::string keys;
   if (showsTheLiterals(typed, mask)) {
     for (std::size_t i = 0; i < mask.size(); ++i) {
@@ -321,16 +323,17 @@ TypedEntry typeIntoFiltered(const std::string& typed, const std::string& mask, s
     keys = typed;
   }
   if (static_cast<int>(keys.size()) > maskWidth(mask)) return TypedEntry::tooLong;
-  // Into an empty field from its first position, overtyping, as the cursor
-  // skips the literals; each key is upper-cased as editFieldPlain does.
-  std::string data;
+  // Over what the field offers, from its first position, as the cursor
+  // skips the literals; each key upper-cased as editFieldPlain does.
+  std::string data = offered.substr(0, std::min(offered.size(), mask.size()));
+  data.resize(static_cast<std::size_t>(maskWidth(mask)), ' ');
   std::size_t next = 0;
   for (char m : mask) {
     if (isLiteral(m)) continue;
     if (next >= keys.size()) break;
-    int code = static_cast<unsigned char>(keys[next++]);
+    int code = static_cast<unsigned char>(keys[next]);
     if (!typedAsText(code) || !takes(m, code)) return TypedEntry::notTaken;
-    data.push_back(static_cast<char>(upper(code)));
+    data[next++] = static_cast<char>(upper(code));
   }
   value = keepAlphanumeric(withoutOuterBlanks(data));
   return TypedEntry::taken;

@@ -20,14 +20,16 @@ int editFieldSecret(App& app, std::string& value, const std::string& mask);
 // The data positions of a mask: how many characters its field holds.
 int maskWidth(const std::string& mask);
 enum class TypedEntry { taken, tooLong, notTaken };
-// What editFieldFiltered leaves in `value` when `typed` is typed into the
-// empty field key by key and the field is left: upper case, the picture's
-// filter, only letters, digits and blanks kept. `typed` may be the text as
-// the field shows it (the picture's literals in their places) or the data
-// alone. tooLong: more characters than the field holds; notTaken: a
-// character the field would not take (a letter in a number, a control
-// character, one outside ASCII); `value` is then left as it was.
-TypedEntry typeIntoFiltered(const std::string& typed, const std::string& mask, std::string& value);
+// What editFieldFiltered leaves in `value` when it is offered `offered` and
+// `typed` is typed over it key by key from the first position, then the
+// field is left: upper case, the picture's filter, only letters, digits and
+// blanks kept. `typed` may be the text as the field shows it (the picture's
+// literals in their places) or the data alone. tooLong: more characters
+// than the field holds; notTaken: a character the field would not take (a
+// letter in a number, a control character, one outside ASCII); `value` is
+// then left as it was.
+TypedEntry typeIntoFiltered(const std::string& typed, const std::string& mask,
+                            const std::string& offered, std::string& value);
 
 std::string mergeMask(const std::string& data, const std::string& mask);
 std::string removeChar(const std::string& text, char ch);
