@@ -5,7 +5,7 @@
 
 #include "config/ConfigFile.h"
 #include "config/ConfigScreens.h"
-#include "request/ReportRequest.h"
+#include "shell/ReportRequest.h"
 #include "shell/ExitQuestion.h"
 #include "shell/FirstRun.h"
 #include "ui/App.h"

@@ -159,6 +159,33 @@ TEST(IncludeFloors, AtMostAFewIncludesPointUpTheFloors) {
   EXPECT_LE(upward.size(), allowed) << "includes pointing up:" << listed.str();
 }
 
+// The call engine reports through ui/CallProgress.h and times itself with
+// ui/Waits.h; the faces draw. Nothing the modem, bureau or request steps
+// include, directly or through another header, is a screen's.
+TEST(IncludeFloors, TheCallStepsIncludeNothingThatDraws) {
+  const std::set<std::string> drawing = {"ui/Primitives.h", "ui/Desktop.h", "ui/FieldEditor.h",
+                                         "ui/Menus.h"};
+  auto graph = includeGraph();
+  ASSERT_TRUE(graph.count("ui/Primitives.h")) << "the drawing headers moved: name them here";
+  int checked = 0;
+  for (const auto& [file, direct] : graph) {
+    std::string folder = folderOf(file);
+    if (folder != "modem" && folder != "bureau" && folder != "request") continue;
+    ++checked;
+    std::set<std::string> reached;
+    std::vector<std::string> open(direct.begin(), direct.end());
+    while (!open.empty()) {
+      std::string next = open.back();
+      open.pop_back();
+      if (!reached.insert(next).second) continue;
+      auto found = graph.find(next);
+      if (found != graph.end()) open.insert(open.end(), found->second.begin(), found->second.end());
+    }
+    for (const std::string& header : drawing) EXPECT_FALSE(reached.count(header)) << file << " reaches " << header;
+  }
+  EXPECT_GT(checked, 10);
+}
+
 // A wait that ends the process skips every destructor above it, and with
 // them a report's last bytes and the port's lock; a termination request
 // unwinds to the entry instead. The child of a print command, which must not

@@ -7,7 +7,7 @@
 #include "Version.h"
 #include "bureau/ReportOutputs.h"
 #include "config/ConfigFile.h"
-#include "request/ReportRequest.h"
+#include "shell/ReportRequest.h"
 #include "support/BureauCallRig.h"
 #include "support/SampleApplicant.h"
 #include "support/SimHarness.h"

@@ -13,7 +13,7 @@
 #include "config/ConfigFile.h"
 #include "config/ConfigScreens.h"
 #include "fuzz/FuzzRig.h"
-#include "request/ReportRequest.h"
+#include "shell/ReportRequest.h"
 #include "support/SimHarness.h"
 
 namespace burolink {

@@ -11,7 +11,7 @@
 #include "config/ConfigFile.h"
 #include "journal/CallJournal.h"
 #include "platform/SystemLog.h"
-#include "request/ReportRequest.h"
+#include "shell/ReportRequest.h"
 #include "support/RequestRig.h"
 #include "support/SimHarness.h"
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "config/ConfigRecord.h"
-#include "request/ReportRequest.h"
+#include "shell/ReportRequest.h"
 #include "support/TestPlatform.h"
 #include "ui/TextField.h"
 

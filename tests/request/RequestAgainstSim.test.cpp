@@ -9,7 +9,7 @@
 #include "bureau/ReportOutputs.h"
 #include "config/ConfigFile.h"
 #include "config/ConfigScreens.h"
-#include "request/ReportRequest.h"
+#include "shell/ReportRequest.h"
 #include "support/RequestRig.h"
 #include "support/SimHarness.h"
 #include "ui/TextField.h"

@@ -13,7 +13,7 @@
 #include "config/ConfigFile.h"
 #include "customer/ApplicantJson.h"
 #include "journal/CallJournal.h"
-#include "request/ReportRequest.h"
+#include "shell/ReportRequest.h"
 #include "shell/PullCommand.h"
 #include "shell/PullProgress.h"
 #include "support/SimHarness.h"

@@ -12,7 +12,7 @@
 
 #include "config/ConfigFile.h"
 #include "config/ConfigRecord.h"
-#include "request/ReportRequest.h"
+#include "shell/ReportRequest.h"
 #include "support/SampleApplicant.h"
 #include "support/SimHarness.h"
 

@@ -1,4 +1,4 @@
-#include "request/ReportRequest.h"
+#include "shell/ReportRequest.h"
 
 #include <cstring>
 #include <optional>
