@@ -14,6 +14,7 @@ struct BureauBlock;
 struct ConfigRecord;
 
 constexpr char eotChar = 4;
+constexpr const char* lostCarrierMessage = "LOST CARRIER";
 constexpr char belChar = 7;
 
 // The bureau's sign-on code; empty when the bureau is not set up.

@@ -163,15 +163,15 @@ void captureReport(App& app, const ConfigRecord& config, ReportOutputs& out,
       ended = true;
     }
     if (app.io.serial.carrierLost() == 1) {
-      app.progress->message("LOST CARRIER");
+      app.progress->message(lostCarrierMessage);
       keepWhatIsWaiting(app, out, capture);
-      endIncomplete(app, out, "LOST CARRIER");
+      endIncomplete(app, out, lostCarrierMessage);
       pauseFor(app, 2);
       ended = true;
     }
     if (targetSeen(capture.noCarrier)) {
-      app.progress->message("LOST CARRIER");
-      endIncomplete(app, out, "LOST CARRIER");
+      app.progress->message(lostCarrierMessage);
+      endIncomplete(app, out, lostCarrierMessage);
       pauseFor(app, 2);
       ended = true;
     }

@@ -18,7 +18,7 @@ constexpr double answerSeconds = 6;
 // The driver refused: say so with its number and detail, give up once the
 // operator has seen it.
 int failWithDriverError(App& app, int failure) {
-  std::string message = std::string("ERROR! MODEM NOT RESPONDING") + " ERROR # " + numberText(failure);
+  std::string message = std::string(modemErrorMessage) + " ERROR # " + numberText(failure);
   app.progress->failure(message, LineFailure{failure, app.io.serial.failureDetail()});
   app.io.serial.closePort();
   return NO;
@@ -49,7 +49,7 @@ Answer awaitOk(App& app) {
     // a device that vanished while the modem was asked
     if (!answered && serial.lastError() != serialerror::none) return Answer::driverFailed;
     if (elapsedSince(app, start) > answerSeconds) {
-      app.progress->message("TIMOUT! MODEM NOT RESPONDING");
+      app.progress->message(modemSilentMessage);
       pauseFor(app, 3);
       serial.closePort();
       return Answer::gaveUp;

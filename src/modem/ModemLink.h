@@ -5,6 +5,11 @@
 namespace burolink {
 
 struct App;
+
+// How a modem that does not answer is told: refused by the driver (its
+// number follows), or silent.
+constexpr const char* modemErrorMessage = "ERROR! MODEM NOT RESPONDING";
+constexpr const char* modemSilentMessage = "TIMOUT! MODEM NOT RESPONDING";
 struct ConfigRecord;
 
 enum class ModemProbe { noAnswer, answered, driverFailed, escape, programEnded };

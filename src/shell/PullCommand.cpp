@@ -8,11 +8,13 @@
 #include <cstring>
 
 #include "bureau/BureauCalls.h"
+#include "bureau/CallSteps.h"
 #include "bureau/ReportOutputs.h"
 #include "config/ConfigRecord.h"
 #include "customer/ApplicantJson.h"
 #include "customer/CustomerRecord.h"
 #include "journal/CallTrace.h"
+#include "modem/ModemLink.h"
 #include "platform/CoreDumps.h"
 #include "platform/Files.h"
 #include "platform/LinuxClock.h"
@@ -86,12 +88,11 @@ PullStatus statusOf(const CallTrace& trace, const std::string& expectedKept) {
     if (trace.incomplete) return PullStatus::carrierLost;  // bytes the line dropped
     return trace.kept == expectedKept ? PullStatus::report : PullStatus::outputFailed;
   }
-  if (said.rfind("ERROR! MODEM NOT RESPONDING", 0) == 0 || said == "TIMOUT! MODEM NOT RESPONDING")
-    return PullStatus::modemOrPort;
+  if (said.rfind(modemErrorMessage, 0) == 0 || said == modemSilentMessage) return PullStatus::modemOrPort;
   if (!trace.connected) {
     return trace.dialTries > 0 ? PullStatus::busyOrNoAnswer : PullStatus::modemOrPort;
   }
-  if (said == "LOST CARRIER") return PullStatus::carrierLost;
+  if (said == lostCarrierMessage) return PullStatus::carrierLost;
   if (said == troubleMessage(OutputTrouble::fileFailed)) return PullStatus::outputFailed;
   return PullStatus::bureauRefusedOrTimedOut;
 }
