@@ -20,14 +20,18 @@
 #include "platform/LinuxPrinter.h"
 #include "platform/LinuxTerminal.h"
 #include "platform/Platform.h"
+#include "platform/PortScan.h"
 #include "platform/Signals.h"
 #include "platform/SystemLog.h"
 #include "platform/SerialPorts.h"
+#include "platform/Settings.h"
 #include "platform/TerminationRequest.h"
 #include "print/PostScript.h"
 #include "print/ReportFiles.h"
 #include "print/Reprint.h"
 #include "shell/EntryOptions.h"
+#include "shell/ListPorts.h"
+#include "shell/SettingsCommand.h"
 #include "shell/Program.h"
 #include "ui/App.h"
 
@@ -38,7 +42,8 @@ namespace {
 // The program and its version go in place of the %s.
 const char* const helpText =
     "Usage: burolink [--dir DIR] [/FILE]\n"
-    "       burolink [--dir DIR] --journal [N] | --reprint | --postscript [FILE]\n"
+    "       burolink [--dir DIR] --journal [N] [--wide] | --reprint | --postscript [FILE]\n"
+    "       burolink [--dir DIR] --settings | --list-ports\n"
     "\n"
     "%s dials a credit bureau through a Hayes modem and prints the\n"
     "report. It needs a terminal of at least 80 x 25; its files are kept in\n"
@@ -47,9 +52,13 @@ const char* const helpText =
     "  /FILE                capture every report to Credit.rpt, print nothing\n"
     "  --dir DIR            the folder of BUROLINK.cfg, Credit.rpt and BUROLINK.log\n"
     "  --journal [N]        print the last N calls of BUROLINK.log (default 20)\n"
+    "  --wide               with --journal: every column, nothing cut to 80\n"
     "  --reprint            print Credit.rpt again as the configuration says\n"
     "  --postscript [FILE]  write the PostScript job for FILE (default Credit.rpt)\n"
-    "  --help, --version    show this text, or the version\n"
+    "  --settings           show the settings in force and where each came from\n"
+    "  --list-ports         list the serial ports present and who holds them\n"
+    "  -h, --help           show this text\n"
+    "  -V, --version        show the version\n"
     "\n"
     "  BUROLINK_COM1 ... BUROLINK_COM4   serial device of each port, or none;\n"
     "                                    rfc2217://HOST:PORT or tcp://HOST:PORT\n"
@@ -58,6 +67,9 @@ const char* const helpText =
     "  BUROLINK_DIR                      the data folder, as --dir\n"
     "  BUROLINK_ORGANISATION             office name in the report header\n"
     "  NO_COLOR                          set: no colours\n"
+    "  ESCDELAY                          ms a lone ESC waits for a key's rest\n"
+    "Each may also be set in ~/.config/burolink/burolink.conf or\n"
+    "/etc/burolink.conf as NAME=value; the environment wins, then the login's.\n"
     "\n"
     "The keys of every screen, the files, the error numbers and what to do\n"
     "about them: man burolink\n";
@@ -75,8 +87,8 @@ std::string joinedWords(const std::vector<std::string>& words) {
 bool dataFolder(const EntryOptions& options, std::string& folder) {
   std::string asked = options.directory;
   if (asked.empty()) {
-    const char* setting = std::getenv("BUROLINK_DIR");
-    if (setting && *setting) asked = setting;
+    const char* value = setting("BUROLINK_DIR");
+    if (value && *value) asked = value;
   }
   if (asked.empty()) asked = ".";
   int error = files::resolveFolder(asked, folder);
@@ -85,7 +97,7 @@ bool dataFolder(const EntryOptions& options, std::string& folder) {
   return false;
 }
 
-int showJournal(const std::string& folder, int count) {
+int showJournal(const std::string& folder, int count, bool wide) {
   std::string path = files::pathIn(folder, journalFileName);
   files::InputFile input;
   int error = input.open(folder, journalFileName);
@@ -105,7 +117,7 @@ int showJournal(const std::string& folder, int count) {
     std::fprintf(stderr, "burolink: %s: cannot be read to its end\n", path.c_str());
     return 1;
   }
-  std::fputs(journalTable(tail.finish()).c_str(), stdout);
+  std::fputs(journalTable(tail.finish(), wide ? JournalLayout::wide : JournalLayout::fitted).c_str(), stdout);
   return 0;
 }
 
@@ -204,6 +216,20 @@ int runBurolink(int argc, char** argv) {
     default:
       break;
   }
+  if (!loadStandardSettings(problem)) {
+    std::fprintf(stderr, "burolink: %s\n", problem.c_str());
+    return 2;
+  }
+  switch (options.action) {
+    case EntryAction::settings:
+      std::fputs(settingsReport(options.directory).c_str(), stdout);
+      return 0;
+    case EntryAction::listPorts:
+      std::fputs(portListing(findSerialPorts(PortScanFolders{})).c_str(), stdout);
+      return 0;
+    default:
+      break;
+  }
   if (!forbidCoreDumps()) {
     std::fprintf(stderr, "burolink: cannot keep the passwords out of core dumps\n");
     return 1;
@@ -212,7 +238,7 @@ int runBurolink(int argc, char** argv) {
   if (!dataFolder(options, folder)) return 1;
   switch (options.action) {
     case EntryAction::journal:
-      return showJournal(folder, options.journalCount);
+      return showJournal(folder, options.journalCount, options.journalWide);
     case EntryAction::postScript:
       return writePostScript(folder, options.postScriptFile);
     case EntryAction::reprint:
@@ -245,7 +271,7 @@ int runBurolink(int argc, char** argv) {
 
   App app(platform);
   app.calls = bureauCalls();
-  app.vars.organisationName = organisationNameFrom(std::getenv("BUROLINK_ORGANISATION"));
+  app.vars.organisationName = organisationNameFrom(setting("BUROLINK_ORGANISATION"));
   int status = 0;
   try {
     status = runProgram(app, joinedWords(options.programWords));

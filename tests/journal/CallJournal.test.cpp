@@ -128,7 +128,7 @@ TEST(CallJournal, TheTableLinesUpItsColumns) {
   longOne.result = "ERROR! MODEM NOT RESPONDING ERROR # 53";
   longOne.bytes = 1234567;
   longOne.incomplete = false;
-  std::string table = journalTable({shortOne, longOne});
+  std::string table = journalTable({shortOne, longOne}, JournalLayout::wide);
   std::vector<std::string> lines;
   for (std::size_t start = 0, end; (end = table.find('\n', start)) != std::string::npos; start = end + 1) {
     lines.push_back(table.substr(start, end - start));
@@ -147,13 +147,13 @@ TEST(CallJournal, TheTableLinesUpItsColumns) {
   // not push the next column out of line.
   CallRecord accented = sampleRecord();
   accented.applicant = "M\xC3\x9CLLER, J\xC3\x96RG";
-  std::string twoRows = journalTable({accented, shortOne});
+  std::string twoRows = journalTable({accented, shortOne}, JournalLayout::wide);
   std::size_t firstEnd = twoRows.find('\n');
   std::size_t secondEnd = twoRows.find('\n', firstEnd + 1);
   std::string rowA = twoRows.substr(firstEnd + 1, secondEnd - firstEnd - 1);
   std::string rowB = twoRows.substr(secondEnd + 1, twoRows.find('\n', secondEnd + 1) - secondEnd - 1);
   EXPECT_EQ(rowA.find("***-**-6789"), rowB.find("***-**-6789") + 2) << twoRows;
-  std::string headingOnly = journalTable({});
+  std::string headingOnly = journalTable({}, JournalLayout::wide);
   EXPECT_EQ(headingOnly.rfind("TIME", 0), 0u);
   EXPECT_EQ(headingOnly.find('\n'), headingOnly.size() - 1);
 }
