@@ -29,7 +29,8 @@ struct SettingsFromFiles {
   std::vector<SettingValue> values;
 };
 
-// Every name a settings file may set, in the order --settings shows them.
+// Every name a settings file may set, in the order --settings shows them:
+// BUROLINK_COM1 to BUROLINK_COM4 first.
 const std::vector<const char*>& settingNames();
 
 // $XDG_CONFIG_HOME/burolink/burolink.conf when that is an absolute path, as

@@ -35,7 +35,7 @@ std::string inForce(const std::string& name, const SettingValue& given, const st
                     std::string& note) {
   const SerialSettings serial = serialSettingsFromEnvironment();
   for (int port = 1; port <= 4; ++port) {
-    if (name == "BUROLINK_COM" + std::to_string(port)) return portSetting(serial, port);
+    if (name == settingNames()[static_cast<std::size_t>(port - 1)]) return portSetting(serial, port);
   }
   if (name == "BUROLINK_LPT1") return printerTargetFromEnvironment();
   if (name == "BUROLINK_DIR") {
