@@ -240,6 +240,7 @@ int runBurolink(int argc, char** argv) {
   LinuxSystemLog systemLog;
   serial.setSystemLog(&systemLog);
   serial.watchKeys(&keyboard);
+  printer.keepReceivingDuringWaits(&serial);
   Platform platform{Screen{}, terminal, keyboard, clock, idle, serial, printer, folder, &systemLog};
   idle.attach(platform);
 

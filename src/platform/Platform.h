@@ -104,6 +104,10 @@ class SerialDriver {
     (void)bytes;
     (void)count;
   }
+  // The program is busy elsewhere for a while (a printer slow to take its
+  // bytes): what the line holds is received now, and the far end stopped
+  // once the receive buffer fills, instead of the line overrunning.
+  virtual void keepReceiving() {}
   // 0 when sent (or dropped by carrier watch), else a failure number.
   virtual int sendText(const std::string& text) = 0;
   virtual void setCarrierWatch(CarrierWatch watch) = 0;

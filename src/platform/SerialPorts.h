@@ -22,6 +22,7 @@ class SerialPorts : public SerialDriver {
   int readChar() override { return current_->readChar(); }
   int readBlock(unsigned char* into, int most) override { return current_->readBlock(into, most); }
   void putBack(const unsigned char* bytes, int count) override { current_->putBack(bytes, count); }
+  void keepReceiving() override { current_->keepReceiving(); }
   int sendText(const std::string& text) override { return current_->sendText(text); }
   void setCarrierWatch(CarrierWatch watch) override { current_->setCarrierWatch(watch); }
   int carrierLost() override { return current_->carrierLost(); }
