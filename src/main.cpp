@@ -98,10 +98,7 @@ int showJournal(const std::string& folder, int count) {
     return 1;
   }
   JournalTail tail(static_cast<std::size_t>(count));
-  if (!input.readEach([&](const char* data, std::size_t length) {
-        tail.feed(data, length);
-        return true;
-      })) {
+  if (!input.readEachFromEnd([&](const char* data, std::size_t length) { return tail.feedBefore(data, length); })) {
     std::fprintf(stderr, "burolink: %s: cannot be read to its end\n", path.c_str());
     return 1;
   }
