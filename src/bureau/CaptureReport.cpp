@@ -189,6 +189,9 @@ void captureReport(App& app, const ConfigRecord& config, ReportOutputs& out,
     }
     if (app.io.serial.carrierLost() == 1) {
       showProgress(app, "LOST CARRIER");
+      // A connection that ended under the call says why.
+      std::string why = app.io.serial.quietLineDetail();
+      if (!why.empty()) showFailureDetail(app, why);
       keepWhatIsWaiting(app, out, capture);
       endIncomplete(app, out, "LOST CARRIER");
       pauseFor(app, 2);

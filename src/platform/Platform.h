@@ -120,6 +120,10 @@ class SerialDriver {
   // address, the system's reason and the fix where there is one. Empty when
   // the driver has none to give.
   virtual std::string failureDetail() const { return {}; }
+  // Why nothing the program waited for came, as far as the driver knows (a
+  // connection gone, bytes held back by a low carrier, a server whose modem
+  // never spoke), in the same words; empty when it knows nothing.
+  virtual std::string quietLineDetail() const { return {}; }
   // Received bytes the driver had to drop since it was made (a line that
   // outran the receive buffer).
   virtual long bytesLost() const { return 0; }

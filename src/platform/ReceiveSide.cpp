@@ -24,6 +24,7 @@ void ReceiveSide::open(bool xonXoff, CarrierWatch watch) {
   carrierWatch_ = watch;
   nextCarrierCheckMs_ = 0;
   passesSinceRefill_ = 0;
+  heldByLowCarrier_ = false;
 }
 
 void ReceiveSide::close() {
@@ -78,7 +79,9 @@ void ReceiveSide::keepReceiving(ReceiveHooks& line) {
 }
 
 bool ReceiveSide::watchedCarrierLost(ReceiveHooks& line) {
-  return carrierWatched() && (carrierCheckDue() ? line.checkCarrierLost() : line.carrierKnownLost());
+  bool lost = carrierWatched() && (carrierCheckDue() ? line.checkCarrierLost() : line.carrierKnownLost());
+  if (lost && ring_.count > 0) heldByLowCarrier_ = true;
+  return lost;
 }
 
 int ReceiveSide::dataWaiting(ReceiveHooks& line) {

@@ -61,6 +61,9 @@ class ReceiveSide {
 
   void setCarrierWatch(CarrierWatch watch) { carrierWatch_ = watch; }
   bool carrierWatched() const { return carrierWatch_ == CarrierWatch::watched; }
+  // Received bytes were held back since the port opened because the
+  // watched carrier read low.
+  bool heldByLowCarrier() const { return heldByLowCarrier_; }
   // A polling loop asks for the carrier on every pass; the line is asked
   // only when this says so.
   bool carrierCheckDue();
@@ -80,6 +83,7 @@ class ReceiveSide {
   CarrierWatch carrierWatch_ = CarrierWatch::ignored;
   long nextCarrierCheckMs_ = 0;
   int passesSinceRefill_ = 0;
+  bool heldByLowCarrier_ = false;
 };
 
 }  // namespace burolink

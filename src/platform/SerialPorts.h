@@ -30,6 +30,7 @@ class SerialPorts : public SerialDriver {
   bool isOpen() const override { return current_->isOpen(); }
   int lastError() const override { return current_->lastError(); }
   std::string failureDetail() const override { return current_->failureDetail(); }
+  std::string quietLineDetail() const override { return current_->quietLineDetail(); }
   long bytesLost() const override { return local_.bytesLost() + network_.bytesLost(); }
   int waitHandle() const override { return current_->waitHandle(); }
   int recheckWithinMs() const override { return current_->recheckWithinMs(); }

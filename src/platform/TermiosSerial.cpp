@@ -444,6 +444,11 @@ bool TermiosSerial::checkCarrierLost() {
 
 void TermiosSerial::setCarrierWatch(CarrierWatch watch) { receive_.setCarrierWatch(watch); }
 
+std::string TermiosSerial::quietLineDetail() const {
+  if (receive_.heldByLowCarrier()) return portFailureText(port_, deviceOf(port_), carrierLowReason);
+  return lastError_ != serialerror::none ? detail_ : std::string();
+}
+
 int TermiosSerial::recheckWithinMs() const {
   // A hang-up wakes poll(), a dropped DCD line does not: it is looked at
   // twice a second while a call watches it.

@@ -40,6 +40,7 @@ class TermiosSerial : public SerialDriver, private ReceiveHooks {
   bool isOpen() const override { return open_; }
   int lastError() const override { return lastError_; }
   std::string failureDetail() const override { return detail_; }
+  std::string quietLineDetail() const override;
   int waitHandle() const override { return fd_.get(); }
   std::string deviceOf(int port) const override;
   int recheckWithinMs() const override;
