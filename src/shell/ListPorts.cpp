@@ -1,15 +1,25 @@
 #include "shell/ListPorts.h"
 
+#include <cstdio>
+
 namespace burolink {
 
 namespace {
 
+// Formatted, so that each text stays whole in the program's data.
 std::string holderText(const FoundPort& port) {
+  char text[160];
   if (port.lockHolder == 0) return {};
-  if (port.lockHolder < 0) return "a lock file that names no process";
-  std::string process = "process " + std::to_string(port.lockHolder);
-  if (!port.holderAlive) return "a stale lock of " + process + ", which has ended";
-  return "in use by " + process + (port.holderName.empty() ? "" : " (" + port.holderName + ")");
+  if (port.lockHolder < 0) {
+    std::snprintf(text, sizeof text, "%s", "a lock file that names no process");
+  } else if (!port.holderAlive) {
+    std::snprintf(text, sizeof text, "a stale lock of process %ld, which has ended", port.lockHolder);
+  } else if (port.holderName.empty()) {
+    std::snprintf(text, sizeof text, "in use by process %ld", port.lockHolder);
+  } else {
+    std::snprintf(text, sizeof text, "in use by process %ld (%.64s)", port.lockHolder, port.holderName.c_str());
+  }
+  return text;
 }
 
 }  // namespace

@@ -20,14 +20,15 @@ struct Line {
   std::string from;
 };
 
+// The source of a setting that came from no file.
+const char* plainOrigin(SettingSource source) {
+  return source == SettingSource::environment ? "environment" : "default";
+}
+
 std::string origin(const SettingValue& value) {
-  switch (value.source) {
-    case SettingSource::environment: return "environment";
-    case SettingSource::loginFile:
-    case SettingSource::machineFile: return value.file + ", line " + std::to_string(value.line);
-    case SettingSource::none: break;
-  }
-  return "default";
+  if (value.source == SettingSource::loginFile || value.source == SettingSource::machineFile)
+    return value.file + ", line " + std::to_string(value.line);
+  return plainOrigin(value.source);
 }
 
 // What the program makes of a setting's value; `note` says what is not plain.
@@ -65,7 +66,7 @@ std::string fileState(const std::string& path) {
 
 std::string settingsReport(const std::string& directoryOption) {
   const SettingsFiles files = standardSettingsFiles();
-  std::string report = "Settings files, the login's over the machine's, the environment over both:\n";
+  std::string report = "Settings files (the environment wins over both, the login's over the machine's):\n";
   report += "  login:   " + fileState(files.login) + "\n";
   report += "  machine: " + fileState(files.machine) + "\n\n";
 
