@@ -19,6 +19,7 @@ class TraceListener : public CallProgress {
   void callBegins(const std::string& title) override { face_.callBegins(title); }
   void message(const std::string& text) override;
   void detail(const std::string& text) override { face_.detail(text); }
+  void driverDetail(const std::string& text) override { face_.driverDetail(text); }
   void outcome(const std::string& text) override;
   void failure(const std::string& text, const LineFailure& failure) override;
   void figures(const std::string& text) override { face_.figures(text); }

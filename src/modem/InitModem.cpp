@@ -50,6 +50,8 @@ Answer awaitOk(App& app) {
     if (!answered && serial.lastError() != serialerror::none) return Answer::driverFailed;
     if (elapsedSince(app, start) > answerSeconds) {
       app.progress->message(modemSilentMessage);
+      std::string detail = serial.quietLineDetail();
+      if (!detail.empty()) app.progress->driverDetail(detail);
       pauseFor(app, 3);
       serial.closePort();
       return Answer::gaveUp;

@@ -21,10 +21,12 @@
 #include "platform/LinuxIdle.h"
 #include "platform/LinuxPrinter.h"
 #include "platform/SerialPorts.h"
+#include "platform/Settings.h"
 #include "platform/Signals.h"
 #include "platform/SystemLog.h"
 #include "platform/TerminationRequest.h"
 #include "print/ReportFiles.h"
+#include "shell/EntryOptions.h"
 #include "shell/PullProgress.h"
 #include "ui/App.h"
 
@@ -296,17 +298,6 @@ bool readAll(const std::string& source, std::string& text, std::string& problem)
   return false;
 }
 
-// --dir, else BUROLINK_DIR, else the current folder; always a whole path.
-bool dataFolder(const std::string& given, std::string& folder, std::string& problem) {
-  std::string asked = given;
-  const char* setting = std::getenv("BUROLINK_DIR");
-  if (asked.empty() && setting && *setting) asked = setting;
-  if (asked.empty()) asked = ".";
-  int error = files::resolveFolder(asked, folder);
-  if (error != 0) problem = "data folder " + asked + ": " + files::errorText(error);
-  return error == 0;
-}
-
 bool loadConfiguration(const std::string& folder, ConfigRecord& config, std::string& problem) {
   std::size_t got = 0;
   int error = files::readPrefix(folder, configFileName, reinterpret_cast<char*>(&config),
@@ -357,9 +348,10 @@ int runPullCommand(const std::vector<std::string>& arguments) {
     std::fputs(usage, stdout);
     return 0;
   }
+  if (!loadStandardSettings(problem)) return fail(PullStatus::refused, problem);
   if (!forbidCoreDumps()) return fail(PullStatus::failed, "cannot keep the passwords out of core dumps");
   std::string folder;
-  if (!dataFolder(request.directory, folder, problem)) return fail(PullStatus::failed, problem);
+  if (!resolveDataFolder(request.directory, folder, problem)) return fail(PullStatus::failed, problem);
   std::string json;
   if (!readAll(request.applicant, json, problem)) return fail(PullStatus::refused, problem);
   CustomerRecord customer{};
@@ -383,11 +375,12 @@ int runPullCommand(const std::vector<std::string>& arguments) {
   LinuxPrinter printer(printerTargetFromEnvironment());
   LinuxSystemLog systemLog;
   serial.setSystemLog(&systemLog);
+  printer.keepReceivingDuringWaits(&serial);
   Platform platform{Screen{}, terminal, keyboard, clock, idle, serial, printer, folder, &systemLog};
   idle.attach(platform);
   App app(platform);
   app.calls = bureauCalls();
-  app.vars.organisationName = organisationNameFrom(std::getenv("BUROLINK_ORGANISATION"));
+  app.vars.organisationName = organisationNameFrom(setting("BUROLINK_ORGANISATION"));
   PullProgress progress(clock, toStandardError, request.dialTries, signals::pendingTermination);
   int status = 0;
   try {

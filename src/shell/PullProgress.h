@@ -23,6 +23,7 @@ class PullProgress : public CallProgress {
   void callBegins(const std::string& title) override { line(title); }
   void message(const std::string& text) override { line(text); }
   void detail(const std::string& text) override { line(text); }
+  void driverDetail(const std::string& text) override { line(text); }
   void outcome(const std::string& text) override { line(text); }
   void failure(const std::string& text, const LineFailure& failure) override;
   // The screen's running figures would only crowd the lines.

@@ -15,6 +15,8 @@ void ScreenProgress::message(const std::string& text) { showProgress(app_, text)
 
 void ScreenProgress::detail(const std::string& text) { showProgressDetail(app_, text); }
 
+void ScreenProgress::driverDetail(const std::string& text) { showFailureDetail(app_, text); }
+
 // The screen says nothing of it; the journal's listener notes it.
 void ScreenProgress::outcome(const std::string&) {}
 

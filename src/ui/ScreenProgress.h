@@ -17,6 +17,7 @@ class ScreenProgress : public CallProgress {
   void callBegins(const std::string& title) override;
   void message(const std::string& text) override;
   void detail(const std::string& text) override;
+  void driverDetail(const std::string& text) override;
   void outcome(const std::string& text) override;
   void failure(const std::string& text, const LineFailure& failure) override;
   void figures(const std::string& text) override;
