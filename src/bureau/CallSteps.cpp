@@ -4,10 +4,10 @@
 #include "modem/ModemLink.h"
 #include "ui/App.h"
 #include "ui/CallProgress.h"
-#include "ui/Waits.h"
 #include "ui/ProgramState.h"
 #include "ui/TextField.h"
 #include "ui/TextHelpers.h"
+#include "ui/Waits.h"
 
 namespace burolink {
 

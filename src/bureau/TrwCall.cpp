@@ -5,9 +5,9 @@
 #include "modem/ModemLink.h"
 #include "ui/App.h"
 #include "ui/CallProgress.h"
-#include "ui/Waits.h"
 #include "ui/TextField.h"
 #include "ui/TextHelpers.h"
+#include "ui/Waits.h"
 
 namespace burolink {
 

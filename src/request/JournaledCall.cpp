@@ -8,9 +8,9 @@
 #include "platform/SystemLog.h"
 #include "ui/App.h"
 #include "ui/CallProgress.h"
-#include "ui/Waits.h"
 #include "ui/TextField.h"
 #include "ui/TextHelpers.h"
+#include "ui/Waits.h"
 
 namespace burolink {
 

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "modem/ModemLink.h"
-#include "shell/ModemSearch.h"
 #include "modem/ModemRig.h"
+#include "shell/ModemSearch.h"
 
 namespace burolink {
 

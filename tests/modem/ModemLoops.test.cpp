@@ -5,8 +5,8 @@
 
 #include "config/ConfigFile.h"
 #include "modem/ModemLink.h"
-#include "shell/ModemSearch.h"
 #include "modem/ModemRig.h"
+#include "shell/ModemSearch.h"
 #include "ui/ProgramState.h"
 
 namespace burolink {

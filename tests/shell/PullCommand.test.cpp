@@ -13,9 +13,9 @@
 #include "config/ConfigFile.h"
 #include "customer/ApplicantJson.h"
 #include "journal/CallJournal.h"
-#include "shell/ReportRequest.h"
 #include "shell/PullCommand.h"
 #include "shell/PullProgress.h"
+#include "shell/ReportRequest.h"
 #include "support/SimHarness.h"
 #include "support/TypedApplicant.h"
 
