@@ -219,6 +219,7 @@ const Column columns[] = {
     {"SECONDS", true, seconds, true, false, Cut::none, 0, 0, false},
     {"KEPT", false, [](const CallRecord& r) { return r.kept + (r.incomplete ? " (incomplete)" : ""); }, true,
      false, Cut::none, 0, 0, false},
+    {"FACE", false, [](const CallRecord& r) { return r.face; }, true, false, Cut::none, 0, 0, false},
 };
 
 }  // namespace

@@ -271,7 +271,7 @@ TEST(CallJournal, TheTableFitsEightyColumnsAndTheWideOneShowsEverything) {
   std::vector<std::string> wide = linesOf(journalTable(records, JournalLayout::wide));
   ASSERT_EQ(wide.size(), 4u);
   for (const char* title : {"TIME", "USER", "INIT", "BUREAU", "TYPE", "APPLICANT", "SSN", "PORT", "DEVICE", "DIALS",
-                            "RESULT", "BYTES", "SECONDS", "KEPT"})
+                            "RESULT", "BYTES", "SECONDS", "KEPT", "FACE"})
     EXPECT_NE(wide[0].find(title), std::string::npos) << title;
   for (const std::string& whole : {byId.time, byId.user, byId.applicant, byId.device, byId.result,
                                    accented.applicant, accented.device, std::string("printer (incomplete)")})
