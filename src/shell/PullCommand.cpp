@@ -34,55 +34,6 @@ namespace burolink {
 
 namespace {
 
-const char* const usage =
-    "Usage: burolink pull --bureau equifax|transunion|trw|all --type 1|2|3|4\n"
-    "                     --applicant FILE.json|- [--file] [--output FILE|-]\n"
-    "                     [--tries N] [--dir DIR]\n";
-
-struct BureauWord {
-  const char* word;
-  BureauChoice choice;
-};
-
-constexpr BureauWord bureauWords[] = {
-    {"equifax", BureauChoice::equifax},
-    {"transunion", BureauChoice::transUnion},
-    {"trw", BureauChoice::trw},
-    {"all", BureauChoice::allListed},
-};
-
-bool smallNumber(const std::string& word, int& value) {
-  if (word.empty() || word.size() > 3) return false;
-  for (char ch : word) {
-    if (ch < '0' || ch > '9') return false;
-  }
-  value = std::atoi(word.c_str());
-  return true;
-}
-
-// "--name=value", or "--name" and the next word.
-bool takeValue(const std::vector<std::string>& arguments, std::size_t& i, const std::string& name,
-               std::string& value, std::string& error) {
-  const std::string& word = arguments[i];
-  if (word.size() > name.size() && word[name.size()] == '=') {
-    value = word.substr(name.size() + 1);
-  } else if (i + 1 < arguments.size()) {
-    value = arguments[++i];
-  } else {
-    value.clear();
-  }
-  if (!value.empty()) return true;
-  error = "option '" + name + "' needs a value";
-  return false;
-}
-
-bool optionIs(const std::string& word, const char* name) {
-  std::size_t length = std::strlen(name);
-  return word.compare(0, length, name) == 0 && (word.size() == length || word[length] == '=');
-}
-
-// How a call ended, for the exit status, from the trace its journal line was
-// written from. `expectedKept`: where a whole report should be.
 PullStatus statusOf(const CallTrace& trace, const std::string& expectedKept) {
   const std::string& said = trace.deciding;
   if (trace.reportEnded) {
@@ -119,76 +70,6 @@ int copyReport(const App& app, const ReportSink& sink) {
 }
 
 }  // namespace
-
-bool isPullCommand(const std::vector<std::string>& arguments) {
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    if (arguments[i] == "--dir") {
-      ++i;
-      continue;
-    }
-    if (optionIs(arguments[i], "--dir")) continue;
-    return arguments[i] == "pull";
-  }
-  return false;
-}
-
-bool parsePullOptions(const std::vector<std::string>& arguments, PullRequest& request,
-                      std::string& error) {
-  request = PullRequest{};
-  bool bureauGiven = false;
-  bool typeGiven = false;
-  bool pullSeen = false;
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const std::string& word = arguments[i];
-    std::string value;
-    if (!pullSeen && word == "pull") {
-      pullSeen = true;
-    } else if (optionIs(word, "--dir")) {
-      if (!takeValue(arguments, i, "--dir", request.directory, error)) return false;
-    } else if (optionIs(word, "--bureau")) {
-      if (!takeValue(arguments, i, "--bureau", value, error)) return false;
-      bureauGiven = false;
-      for (const BureauWord& known : bureauWords) {
-        if (value == known.word) request.bureau = known.choice, bureauGiven = true;
-      }
-      if (!bureauGiven) {
-        error = "--bureau takes equifax, transunion, trw or all, not '" + value + "'";
-        return false;
-      }
-    } else if (optionIs(word, "--type")) {
-      if (!takeValue(arguments, i, "--type", value, error)) return false;
-      int type = 0;
-      if (!smallNumber(value, type) || type < 1 || type > 4) {
-        error = "--type takes 1, 2, 3 or 4, not '" + value + "'";
-        return false;
-      }
-      request.reportType = static_cast<ReportType>(type);
-      typeGiven = true;
-    } else if (optionIs(word, "--applicant")) {
-      if (!takeValue(arguments, i, "--applicant", request.applicant, error)) return false;
-    } else if (optionIs(word, "--output")) {
-      if (!takeValue(arguments, i, "--output", request.output, error)) return false;
-    } else if (optionIs(word, "--tries")) {
-      if (!takeValue(arguments, i, "--tries", value, error)) return false;
-      if (!smallNumber(value, request.dialTries)) {
-        error = "--tries takes a number of dial tries, not '" + value + "'";
-        return false;
-      }
-    } else if (word == "--file") {
-      request.captureWord = true;
-    } else if (word == "--help") {
-      request.help = true;
-    } else {
-      error = "pull: unknown argument '" + word + "'";
-      return false;
-    }
-  }
-  if (request.help) return true;
-  if (!bureauGiven) error = "pull needs --bureau";
-  else if (!typeGiven) error = "pull needs --type";
-  else if (request.applicant.empty()) error = "pull needs --applicant";
-  return error.empty();
-}
 
 std::string pullRefusal(const ConfigRecord& config, const CustomerRecord& customer,
                         const PullRequest& request) {
@@ -234,7 +115,8 @@ int pullReports(App& app, PullProgress& progress, const ConfigRecord& config,
     }
   }
   PullStatus status = PullStatus::report;
-  runBureauCalls(app, config, customer, request.bureau, request.reportType,
+  // Stopped before the first call: none is made.
+  if (progress.stopSignal() == 0) runBureauCalls(app, config, customer, request.bureau, request.reportType,
                  [&](Bureau, const CallTrace& trace) {
                    PullStatus ended = statusOf(trace, kept);
                    if (sink && trace.reportStarted && copyReport(app, sink) != 0) {
@@ -277,24 +159,21 @@ int fail(PullStatus status, const std::string& problem) {
   return static_cast<int>(status);
 }
 
+// The caller's own file, a pipe (<(...)) or standard input: read as given.
 bool readAll(const std::string& source, std::string& text, std::string& problem) {
-  if (source == "-") {
+  bool standardInput = source == "-";
+  std::FILE* input = standardInput ? stdin : std::fopen(source.c_str(), "rb");
+  int error = input ? 0 : errno;
+  if (input) {
     char buffer[4096];
     std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, stdin)) > 0) text.append(buffer, got);
-    if (!std::ferror(stdin)) return true;
-    problem = "applicant: standard input cannot be read";
-    return false;
+    while ((got = std::fread(buffer, 1, sizeof buffer, input)) > 0) text.append(buffer, got);
+    if (std::ferror(input)) error = errno ? errno : EIO;
+    if (!standardInput) std::fclose(input);
   }
-  files::InputFile input;
-  int error = input.open(".", source);
-  if (error == 0 && input.readEach([&](const char* data, std::size_t length) {
-        text.append(data, length);
-        return true;
-      })) {
-    return true;
-  }
-  problem = "applicant " + source + ": " + files::errorText(error != 0 ? error : EIO);
+  if (error == 0) return true;
+  problem = "applicant " + (standardInput ? std::string("on standard input") : source) + ": " +
+            files::errorText(error);
   return false;
 }
 
@@ -315,7 +194,10 @@ class OutputTarget {
   int open(const std::string& name) {
     name_ = name;
     if (name.empty() || name == "-") return 0;
-    return file_.create(".", name);
+    // Made in its own folder, with that folder's rule for a shared group.
+    std::size_t slash = name.rfind('/');
+    if (slash == std::string::npos) return file_.create(".", name);
+    return file_.create(slash == 0 ? "/" : name.substr(0, slash), name.substr(slash + 1));
   }
   ReportSink sink() {
     if (name_.empty()) return {};
@@ -341,11 +223,11 @@ int runPullCommand(const std::vector<std::string>& arguments) {
   PullRequest request;
   std::string problem;
   if (!parsePullOptions(arguments, request, problem)) {
-    std::fprintf(stderr, "burolink: %s\n%s", problem.c_str(), usage);
+    std::fprintf(stderr, "burolink: %s\n%s", problem.c_str(), pullUsage);
     return static_cast<int>(PullStatus::refused);
   }
   if (request.help) {
-    std::fputs(usage, stdout);
+    std::fputs(pullUsage, stdout);
     return 0;
   }
   if (!loadStandardSettings(problem)) return fail(PullStatus::refused, problem);

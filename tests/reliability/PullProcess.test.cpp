@@ -5,9 +5,12 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -90,6 +93,39 @@ class PullAgainstBurosim : public ::testing::Test {
 };
 
 }  // namespace
+
+TEST_F(PullAgainstBurosim, AReportGoesToStandardOutputAndTheStatusIsZero) {
+  TempDir dir;
+  writeDemoConfig(dir);
+  string simError;
+  auto sim = startBurosim({"--link", dir.file("modem"), "--quick"}, simError);
+  ASSERT_TRUE(sim) << simError;
+  // The applicant from a named pipe, as a shell's <(...) gives it.
+  ASSERT_EQ(mkfifo(dir.file("applicant.fifo").c_str(), 0600), 0);
+  PullProcess pull(dir, dir.file("modem"),
+                   {"--bureau", "equifax", "--type", "1", "--applicant", dir.file("applicant.fifo"),
+                    "--output", "-"},
+                   "");
+  {
+    std::ofstream fifo(dir.file("applicant.fifo"));
+    fifo << applicant;
+  }
+  ASSERT_EQ(pull.waitForExit(120), 0) << dir.read("stderr.txt");
+  string report = dir.read("stdout.txt");
+  EXPECT_EQ(report, readWhole(dir.file("Credit.rpt")));
+  EXPECT_EQ(report.compare(0, reportHeader().size(), reportHeader()), 0) << report;
+  EXPECT_NE(report.find("END OF REPORT"), string::npos);
+  string printed = readWhole(dir.file("printer.txt"));
+  EXPECT_TRUE(printed.empty() || printed == " \b") << "nothing printed but the printer test: " << printed;
+  string said = dir.read("stderr.txt");
+  EXPECT_NE(said.find(" GOT REPORT\n"), string::npos) << said;
+  CallRecord call;
+  string journal = readWhole(dir.file(journalFileName));
+  ASSERT_TRUE(parseJournalLine(journal.substr(0, journal.find('\n')), call)) << journal;
+  EXPECT_EQ(call.result, "GOT REPORT");
+  EXPECT_EQ(call.face, "pull");
+  EXPECT_EQ(call.applicant, "OSAMPLE, JOHN");
+}
 
 TEST_F(PullAgainstBurosim, AFieldTooLongIsRefusedWithItsNameAndWidthAndNothingIsDialled) {
   TempDir dir;
