@@ -16,6 +16,7 @@
 
 #include "config/ConfigBytes.h"
 #include "config/ConfigFile.h"
+#include "config/ConfigScreens.h"
 #include "platform/Files.h"
 #include "support/TestPlatform.h"
 #include "ui/TextField.h"
@@ -78,6 +79,34 @@ TEST(SharedSave, AChangeSavedMeanwhileIsShownAndTheOperatorChooses) {
       EXPECT_EQ(saveConfigDialog(t.app, b.record, b.loaded), 1) << "B's screen is up to date with the file";
     }
   }
+}
+
+// In the configuration menu: a colleague saves while this operator decides;
+// F1 brings the colleague's settings into the menu, which stays open.
+TEST(SharedSave, ReloadingComesBackToTheMenuWithTheColleaguesSettings) {
+  TestPlatform t;
+  ConfigRecord start{};
+  setDefaultConfig(start);
+  ASSERT_EQ(writeConfigFile(t.app, start), 0);
+  ConfigRecord colleague = start;
+  assignText(colleague.dialString, "ATDP");
+  bool saved = false;
+  t.idle.onTick.push_back([&](double) {
+    if (!saved && t.shows("Save CFG File?")) saved = writeConfigFile(t.app, colleague) == 0;
+  });
+  t.keys.whenScreenShows("Edit Configuration File Menu").type("a");
+  t.keys.whenScreenShows("HARDWARE").type("3").enter().escape();
+  t.keys.whenScreenShows("Edit Configuration File Menu").type("x");
+  t.keys.whenScreenShows("Save CFG File?").after(0.5).type("y").enter();
+  t.keys.whenScreenShows("BUROLINK.CFG WAS CHANGED").fn(1);
+  t.keys.whenScreenShows("Data Reloaded").whenScreenShows("Edit Configuration File Menu").type("a");
+  t.keys.whenScreenShows("HARDWARE").escape();
+  t.keys.whenScreenShows("Edit Configuration File Menu").type("x");
+  t.keys.whenScreenShows("Save CFG File?").enter();
+  configMenu(t.app);
+  EXPECT_TRUE(saved);
+  EXPECT_TRUE(t.keys.empty()) << t.dump();
+  EXPECT_EQ(t.dir.read(configFileName), recordBytes(colleague)) << "the colleague's save stands";
 }
 
 // A first run's record meets a file another operator saved meanwhile.
