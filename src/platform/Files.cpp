@@ -104,22 +104,28 @@ int giveCreationMode(int fd, const std::string& directory) {
   return fchmod(fd, 0600) == 0 ? 0 : errno;
 }
 
+// A file made new at the path, exclusively and never through a link, mode
+// 0600 from its creation, then the folder's creation mode. -1 with errno
+// set (EEXIST: the name is taken).
+int openNewFile(const std::string& directory, const std::string& path) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
+  if (fd < 0) return -1;
+  // The umask may have taken the owner's write bit.
+  int error = giveCreationMode(fd, directory);
+  if (error == 0) return fd;
+  ::close(fd);
+  ::unlink(path.c_str());
+  errno = error;
+  return -1;
+}
+
 // Creates the file new and exclusive: never through a link, never into what
 // another user put there, mode 0600 from its creation (then the folder's
 // creation mode). -1 with errno set.
 int createOwnFile(const std::string& directory, const std::string& path) {
   for (int attempt = 0;; ++attempt) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
-                    0600);
-    if (fd >= 0) {
-      // The umask may have taken the owner's write bit.
-      int error = giveCreationMode(fd, directory);
-      if (error == 0) return fd;
-      ::close(fd);
-      ::unlink(path.c_str());
-      errno = error;
-      return -1;
-    }
+    int fd = openNewFile(directory, path);
+    if (fd >= 0) return fd;
     if (errno != EEXIST || attempt > 0 || !isOwnLeftover(path)) return -1;
     if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
       errno = EEXIST;
@@ -412,15 +418,8 @@ void removeStaleTemporaries(const std::string& directory, const std::string& nam
 int createTemporary(const std::string& directory, const std::string& name, std::string& path) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     path = pathIn(directory, "." + name + "." + uniquePart() + temporaryEnd);
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
-    if (fd < 0 && errno == EEXIST) continue;
-    if (fd < 0) return -1;
-    int error = giveCreationMode(fd, directory);
-    if (error == 0) return fd;
-    ::close(fd);
-    ::unlink(path.c_str());
-    errno = error;
-    return -1;
+    int fd = openNewFile(directory, path);
+    if (fd >= 0 || errno != EEXIST) return fd;
   }
   errno = EEXIST;
   return -1;

@@ -84,26 +84,21 @@ class Ser2net {
   int rawPort = freePort();
 
   bool start(const TempDir& dir, const string& device, string& error) {
-    dir.write("ser2net.yaml",
-              "connection: &modem-rfc2217\n"
-              "  accepter: telnet(rfc2217),tcp,127.0.0.1," + std::to_string(rfc2217Port) + "\n"
-              "  connector: serialdev," + device + ",1200e71,local\n"
-              "connection: &modem-tcp\n"
-              "  accepter: tcp,127.0.0.1," + std::to_string(rawPort) + "\n"
-              "  connector: serialdev," + device + ",2400e71,local\n");
+    dir.write("ser2net.yaml", connection("modem-rfc2217", "telnet(rfc2217),", rfc2217Port, device, "1200e71") +
+                                  connection("modem-tcp", "", rawPort, device, "2400e71"));
     return launch(dir, error);
   }
   // A modem pool: RFC 2217 on rfc2217Port for the first device, on rawPort
   // (then RFC 2217 as well) for the second.
   bool startPool(const TempDir& dir, const string& first, const string& second, string& error) {
-    dir.write("ser2net.yaml",
-              "connection: &line-1\n"
-              "  accepter: telnet(rfc2217),tcp,127.0.0.1," + std::to_string(rfc2217Port) + "\n"
-              "  connector: serialdev," + first + ",1200e71,local\n"
-              "connection: &line-2\n"
-              "  accepter: telnet(rfc2217),tcp,127.0.0.1," + std::to_string(rawPort) + "\n"
-              "  connector: serialdev," + second + ",1200e71,local\n");
+    dir.write("ser2net.yaml", connection("line-1", "telnet(rfc2217),", rfc2217Port, first, "1200e71") +
+                                  connection("line-2", "telnet(rfc2217),", rawPort, second, "1200e71"));
     return launch(dir, error);
+  }
+  static string connection(const string& alias, const string& protocol, int port, const string& device,
+                           const string& format) {
+    return "connection: &" + alias + "\n  accepter: " + protocol + "tcp,127.0.0.1," + std::to_string(port) +
+           "\n  connector: serialdev," + device + "," + format + ",local\n";
   }
   bool launch(const TempDir& dir, string& error) {
     string binary = ser2netBinary();
