@@ -130,11 +130,11 @@ TEST_P(FarEndVanishes, ThenTheCallEndsAndTheFormComesBack) {
           << ::testing::PrintToString(sent());
       break;
     case Stage::capture:
-      ASSERT_TRUE(waitUntil([&] { return readWhole(dir.file("Credit.rpt")).size() > 1000; }, 60))
+      ASSERT_TRUE(waitUntil([&] { return captureSoFar(programPid, dir.path()).size() > 1000; }, 60))
           << tmux.capture();
       break;
   }
-  const std::size_t keptBefore = readWhole(dir.file("Credit.rpt")).size();
+  const std::size_t keptBefore = captureSoFar(programPid, dir.path()).size();
   ASSERT_EQ(kill(sim->pid(), SIGKILL), 0);
   sim->waitForExit(10);
 

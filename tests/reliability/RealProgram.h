@@ -4,6 +4,7 @@
 // real printer: the demo set-up on disk, the ports and printer of one run,
 // an applicant typed with real keys, and a few looks at the outside world
 // (lock files, what a process has read).
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <poll.h>
@@ -208,6 +209,35 @@ inline std::unique_ptr<BurosimProcess> startBurosim(const std::vector<std::strin
   }
   error = "every device burosim was given is locked by another process";
   return nullptr;
+}
+
+// What a program's capture holds so far: the file it writes has no name in
+// the data folder until the capture ends (or a private name of its own
+// where the file system cannot make such a file), so it is read through the
+// process's open files. Empty when it has none open there.
+inline std::string captureSoFar(int pid, const std::string& folder) {
+  char* real = realpath(folder.c_str(), nullptr);
+  const std::string prefix = std::string(real ? real : folder.c_str()) + "/";
+  std::free(real);
+  const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+  DIR* dir = opendir(fds.c_str());
+  if (!dir) return "";
+  std::string found;
+  while (dirent* entry = readdir(dir)) {
+    char target[4096];
+    std::string link = fds + "/" + entry->d_name;
+    ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
+    if (n <= 0) continue;
+    std::string path(target, static_cast<std::size_t>(n));
+    if (path.rfind(prefix, 0) != 0) continue;
+    std::string name = path.substr(prefix.size());
+    if (name.rfind("#", 0) == 0 || name.rfind(".Credit.rpt.", 0) == 0) {
+      found = readWhole(link);
+      break;
+    }
+  }
+  closedir(dir);
+  return found;
 }
 
 // The bytes a process has read so far (rchar of /proc/PID/io), -1 when unknown.
