@@ -116,13 +116,15 @@ inline void typeApplicant(TmuxSession& tmux, const std::string& firstName = "joh
   }
 }
 
-// From the main menu to the Equifax call: A, initials, the applicant, F10,
-// the report type, F1 for Equifax alone. Returns a reason when a screen did
-// not come, empty when the call has begun.
-inline std::string startEquifaxCall(TmuxSession& tmux, const std::string& firstName = "john") {
-  auto step = [&tmux](const std::string& text, double seconds) {
-    return tmux.waitFor(text, seconds) ? std::string() : "no \"" + text + "\"\n" + tmux.capture();
-  };
+inline std::string waitStep(TmuxSession& tmux, const std::string& text, double seconds) {
+  return tmux.waitFor(text, seconds) ? std::string() : "no \"" + text + "\"\n" + tmux.capture();
+}
+
+// From the main menu to the bureau box: A, initials, the applicant, F10, the
+// report type. Returns a reason when a screen did not come, empty when the
+// bureau box waits for its key.
+inline std::string toTheBureauBox(TmuxSession& tmux, const std::string& firstName = "john") {
+  auto step = [&tmux](const std::string& text, double seconds) { return waitStep(tmux, text, seconds); };
   std::string why = step("Main Menu", 15);
   if (!why.empty()) return why;
   tmux.sendText("A");
@@ -135,9 +137,16 @@ inline std::string startEquifaxCall(TmuxSession& tmux, const std::string& firstN
   tmux.sendKeys({"F10"});
   if (!(why = step("TYPE OF REPORT", 15)).empty()) return why;
   tmux.sendKeys({"F1"});
-  if (!(why = step("F10 = ALL LISTED", 15)).empty()) return why;
+  return step("F10 = ALL LISTED", 15);
+}
+
+// From the main menu to the Equifax call: the bureau box, then F1 for
+// Equifax alone. Empty when the call has begun.
+inline std::string startEquifaxCall(TmuxSession& tmux, const std::string& firstName = "john") {
+  std::string why = toTheBureauBox(tmux, firstName);
+  if (!why.empty()) return why;
   tmux.sendKeys({"F1"});
-  return step("CALLING EQUIFAX", 30);
+  return waitStep(tmux, "CALLING EQUIFAX", 30);
 }
 
 // From the form back to the main menu and out; a reason, or empty when the
