@@ -198,11 +198,16 @@ int OutputFile::create(const std::string& directory, const std::string& name) {
   return 0;
 }
 
-int OutputFile::write(const char* data, std::size_t length) {
-  if (fd_ < 0) return firstError_ ? firstError_ : EBADF;
-  int result = writeAll(fd_, data, length);
-  if (result != 0 && firstError_ == 0) firstError_ = result;
+// A write to a file that remembers its first failure for the caller.
+static int writeKeepingError(int fd, int& firstError, const char* data, std::size_t length) {
+  if (fd < 0) return firstError ? firstError : EBADF;
+  int result = writeAll(fd, data, length);
+  if (result != 0 && firstError == 0) firstError = result;
   return result;
+}
+
+int OutputFile::write(const char* data, std::size_t length) {
+  return writeKeepingError(fd_, firstError_, data, length);
 }
 
 int OutputFile::close() {
@@ -429,10 +434,7 @@ int CaptureFile::create(const std::string& directory, const std::string& name) {
 }
 
 int CaptureFile::write(const char* data, std::size_t length) {
-  if (fd_ < 0) return firstError_ ? firstError_ : EBADF;
-  int result = writeAll(fd_, data, length);
-  if (result != 0 && firstError_ == 0) firstError_ = result;
-  return result;
+  return writeKeepingError(fd_, firstError_, data, length);
 }
 
 int CaptureFile::publish(const std::string& name, OtherCases otherCases) {
