@@ -98,10 +98,7 @@ int showJournal(const std::string& folder, int count) {
     return 1;
   }
   JournalTail tail(static_cast<std::size_t>(count));
-  if (!input.readEach([&](const char* data, std::size_t length) {
-        tail.feed(data, length);
-        return true;
-      })) {
+  if (!input.readEachFromEnd([&](const char* data, std::size_t length) { return tail.feedBefore(data, length); })) {
     std::fprintf(stderr, "burolink: %s: cannot be read to its end\n", path.c_str());
     return 1;
   }
@@ -252,6 +249,7 @@ int runBurolink(int argc, char** argv) {
   LinuxSystemLog systemLog;
   serial.setSystemLog(&systemLog);
   serial.watchKeys(&keyboard);
+  printer.keepReceivingDuringWaits(&serial);
   Platform platform{Screen{}, terminal, keyboard, clock, idle, serial, printer, folder, &systemLog};
   idle.attach(platform);
 

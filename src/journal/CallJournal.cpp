@@ -107,35 +107,33 @@ std::string maskedSsn(long ssn) {
   return std::string("***-**-") + digits;
 }
 
-void JournalTail::takeLine(const std::string& line) {
+void JournalTail::takeLine(const char* start, std::size_t length) {
+  std::string line(start, length);
+  for (auto piece = pieces_.rbegin(); piece != pieces_.rend(); ++piece) line += *piece;
+  pieces_.clear();
   CallRecord record;
-  if (count_ == 0 || !parseJournalLine(line, record)) return;
-  if (kept_.size() < count_) {
-    kept_.push_back(std::move(record));
-    return;
-  }
-  kept_[next_] = std::move(record);
-  next_ = (next_ + 1) % count_;
+  if (parseJournalLine(line, record)) newestFirst_.push_back(std::move(record));
 }
 
-void JournalTail::feed(const char* data, std::size_t length) {
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < length; ++i) {
-    if (data[i] != '\n') continue;
-    partial_.append(data + start, i - start);
-    takeLine(partial_);
-    partial_.clear();
-    start = i + 1;
+bool JournalTail::feedBefore(const char* data, std::size_t length) {
+  std::size_t end = length;
+  while (wanted()) {
+    std::size_t newline = end;
+    while (newline > 0 && data[newline - 1] != '\n') --newline;
+    if (newline == 0) {
+      pieces_.emplace_back(data, end);  // the line began in an earlier block
+      return true;
+    }
+    takeLine(data + newline, end - newline);
+    end = newline - 1;
   }
-  partial_.append(data + start, length - start);
+  return false;
 }
 
 std::vector<CallRecord> JournalTail::finish() {
-  if (!partial_.empty()) takeLine(partial_);
-  partial_.clear();
-  std::vector<CallRecord> ordered;
-  for (std::size_t i = 0; i < kept_.size(); ++i) ordered.push_back(kept_[(next_ + i) % kept_.size()]);
-  return ordered;
+  if (wanted() && !pieces_.empty()) takeLine("", 0);  // the journal's first line
+  pieces_.clear();
+  return std::vector<CallRecord>(newestFirst_.rbegin(), newestFirst_.rend());
 }
 
 std::string journalTable(const std::vector<CallRecord>& records) {

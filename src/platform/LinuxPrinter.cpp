@@ -84,7 +84,7 @@ bool waitAnswered(bool endingBefore, KeyWatch* keyboard) {
 // `interrupted`. The wait watches the keyboard and the signals too, so that
 // ESC and a termination signal are answered at once.
 int writeWithin(int fd, const char* data, std::size_t length, int stallMilliseconds,
-                KeyWatch* keyboard) {
+                KeyWatch* keyboard, SerialDriver* line = nullptr) {
   SigpipeHeld held;
   long stallStart = -1;
   bool lastPollReady = false;
@@ -103,6 +103,7 @@ int writeWithin(int fd, const char* data, std::size_t length, int stallMilliseco
     if (stallStart < 0) stallStart = now;
     if (now - stallStart >= stallMilliseconds) return stalled;
     if (waitAnswered(endingBefore, keyboard)) return interrupted;
+    if (line) line->keepReceiving();
     // Printer devices answer every poll at once, so a busy one is waited on
     // by sleeping rather than by spinning on poll.
     if (lastPollReady) sleepMilliseconds(10);
@@ -423,7 +424,7 @@ int LinuxPrinter::write(const char* data, std::size_t length) {
   int stall = hurried_ || signals::pendingTermination()
                   ? std::min(stallMilliseconds_, endingStallMilliseconds)
                   : stallMilliseconds_;
-  int written = writeWithin(fd_, data, length, stall, keys_);
+  int written = writeWithin(fd_, data, length, stall, keys_, line_);
   if (written == 0) return 0;
   if (isCommand_) {
     if (written == EPIPE) {

@@ -30,6 +30,25 @@ CallRecord sampleRecord() {
   return r;
 }
 
+// The last records of a journal read from its end in blocks of `block`
+// bytes, cut as a file read from its end cuts them: at multiples of the
+// block size, the last block short.
+std::vector<CallRecord> lastRecords(const std::string& journal, std::size_t count, std::size_t block) {
+  JournalTail tail(count);
+  for (std::size_t end = journal.size(); end > 0;) {
+    std::size_t start = (end - 1) / block * block;
+    if (!tail.feedBefore(journal.data() + start, end - start)) break;
+    end = start;
+  }
+  return tail.finish();
+}
+
+std::string numbered(long bytes) {
+  CallRecord record = sampleRecord();
+  record.bytes = bytes;
+  return journalLine(record);
+}
+
 }  // namespace
 
 TEST(CallJournal, ALineIsOneJsonObjectWithEveryFieldAndReadsBack) {
@@ -99,27 +118,54 @@ TEST(CallJournal, TheSystemLogGetsNoApplicantData) {
 TEST(CallJournal, TheTailKeepsTheLastRecordsWhereverTheBlocksAreCut) {
   std::string journal;
   for (int i = 1; i <= 7; ++i) {
-    CallRecord record = sampleRecord();
-    record.bytes = i;
-    journal += journalLine(record);
+    journal += numbered(i);
     if (i == 3) journal += "not a record\n{\"also\": \"not\"}\n\n";
   }
-  for (std::size_t cut = 0; cut <= journal.size(); cut += 13) {
-    JournalTail tail(3);
-    tail.feed(journal.data(), cut);
-    tail.feed(journal.data() + cut, journal.size() - cut);
-    std::vector<CallRecord> last = tail.finish();
-    ASSERT_EQ(last.size(), 3u) << cut;
+  for (std::size_t block = 1; block <= journal.size() + 1; block += 13) {
+    std::vector<CallRecord> last = lastRecords(journal, 3, block);
+    ASSERT_EQ(last.size(), 3u) << block;
     EXPECT_EQ(last[0].bytes, 5);
     EXPECT_EQ(last[2].bytes, 7);
   }
-  JournalTail none(0);
-  none.feed(journal.data(), journal.size());
-  EXPECT_TRUE(none.finish().empty());
-  JournalTail unended(20);
-  std::string last = journalLine(sampleRecord());
-  unended.feed(last.data(), last.size() - 1);  // a line written without its end
-  EXPECT_EQ(unended.finish().size(), 1u);
+  EXPECT_TRUE(lastRecords(journal, 0, 64).empty());
+  std::string last = numbered(1);
+  EXPECT_EQ(lastRecords(last.substr(0, last.size() - 1), 20, 64).size(), 1u);  // a line written without its end
+}
+
+// What the end of a journal can look like after ten years of an office:
+// the tail finds the same records a read from the start would.
+TEST(CallJournal, TheTailReadFromTheEndFindsWhatAReadFromTheStartWould) {
+  std::string longLine = numbered(99);
+  longLine.insert(longLine.find("\"user\""), "\"note\":\"" + std::string(200000, 'n') + "\",");
+  const std::string torn = numbered(8).substr(0, 40);
+  struct Case {
+    const char* name;
+    std::string journal;
+    std::size_t count;
+    std::vector<long> bytes;  // of the records found, oldest first
+  };
+  const Case cases[] = {
+      {"a torn last line", numbered(1) + numbered(2) + numbered(3) + torn, 2, {2, 3}},
+      // The next call's line is written on after the torn one: one line that
+      // is no record, as a read from the start finds it too.
+      {"a torn line, then more calls", numbered(1) + torn + numbered(2) + numbered(3), 2, {1, 3}},
+      {"fewer lines than asked", numbered(1) + numbered(2), 20, {1, 2}},
+      {"no final line end", numbered(1) + numbered(2).substr(0, numbered(2).size() - 1), 1, {2}},
+      {"lines ended by CR LF", "\r\n" + numbered(1).replace(numbered(1).size() - 1, 1, "\r\n") +
+           numbered(2).replace(numbered(2).size() - 1, 1, "\r\n"), 5, {1, 2}},
+      {"a line longer than a block", numbered(1) + longLine + numbered(2), 2, {99, 2}},
+      {"a line longer than a block, read to the start", longLine + numbered(2), 3, {99, 2}},
+      {"an empty journal", "", 20, {}},
+      {"only a torn line", torn, 20, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (std::size_t block : {std::size_t{7}, std::size_t{4096}, std::size_t{65536}}) {
+      std::vector<long> found;
+      for (const CallRecord& record : lastRecords(c.journal, c.count, block)) found.push_back(record.bytes);
+      EXPECT_EQ(found, c.bytes) << "blocks of " << block;
+    }
+  }
 }
 
 TEST(CallJournal, TheTableLinesUpItsColumns) {
