@@ -4,6 +4,7 @@
 #include "modem/ModemLink.h"
 #include "modem/ModemSteps.h"
 #include "modem/TextMatcher.h"
+#include "platform/ByteScan.h"
 #include "print/PostScript.h"
 #include "ui/App.h"
 #include "ui/Primitives.h"
@@ -12,7 +13,7 @@ namespace burolink {
 
 namespace {
 
-constexpr int formFeed = 12;
+constexpr unsigned char formFeed = 12;
 constexpr const char* overrunMessage = "LINE OVERRUN - REPORT INCOMPLETE";
 
 // A block is what the driver's receive buffer holds at most: processed in
@@ -28,7 +29,9 @@ struct Capture {
 };
 
 // How a capture ends. A pass acts on its first ending only.
-enum class Ending { none, userAborted, lostCarrier, reportEnded, timeout };
+// "NO CARRIER" from the modem is lostCarrier; carrierGone is the line found
+// without its carrier.
+enum class Ending { none, userAborted, lostCarrier, carrierGone, reportEnded, timeout };
 
 // What the bytes taken so far said: "NO CARRIER" or the marker, whichever
 // came first (a block is taken only up to the byte that completes either;
@@ -47,6 +50,22 @@ void keepRun(App& app, ReportOutputs& out, const unsigned char* run, std::size_t
   if (trouble != OutputTrouble::none) showProgress(app, troubleMessage(trouble));
 }
 
+// Feeds a run of kept bytes to both matchers up to the byte that completes
+// either; how many that took. The first to complete decides, so the other
+// is fed no further than that byte.
+std::size_t feedMatchers(Capture& capture, const unsigned char* run, std::size_t length) {
+  const std::uint32_t stateBefore = capture.noCarrier.state;
+  const bool seenBefore = capture.noCarrier.seen;
+  std::size_t upTo = feedUntilSeen(capture.noCarrier, run, length);
+  std::size_t marker = feedUntilSeen(capture.marker, run, upTo);
+  if (marker < upTo) {
+    capture.noCarrier.state = stateBefore;
+    capture.noCarrier.seen = seenBefore;
+    feedUntilSeen(capture.noCarrier, run, marker);
+  }
+  return marker;
+}
+
 // Form feeds and zero bytes are never kept; every other byte goes to the
 // outputs and to the matchers that stand in for the tail text. A block is
 // taken as a loop taking one byte a pass would take it: up to the byte that
@@ -57,23 +76,30 @@ int keepBlock(App& app, ReportOutputs& out, Capture& capture) {
   unsigned char block[blockBytes];
   const int taken = app.io.serial.readBlock(block, blockBytes);
   if (taken <= 0) return 0;
-  int used = 0;
-  for (bool completed = false; used < taken && !completed;) {
-    unsigned char byte = block[used++];
-    if (byte == formFeed || byte == 0) continue;
-    bool markerSeen = feedByte(capture.marker, byte);
-    completed = feedByte(capture.noCarrier, byte) || markerSeen;
+  const unsigned char* end = block + taken;
+  // The runs between the bytes never kept go to the matchers whole.
+  EitherByteScan toMatchers(end, formFeed, 0);
+  const unsigned char* used = block;
+  while (used < end) {
+    const unsigned char* dropped = toMatchers.next(used);
+    std::size_t length = static_cast<std::size_t>(dropped - used);
+    std::size_t fed = feedMatchers(capture, used, length);
+    used += fed;
+    bool completed = targetSeen(capture.marker) || targetSeen(capture.noCarrier);
+    if (fed < length || (length > 0 && completed)) break;
+    if (dropped < end) ++used;
   }
-  if (used < taken) app.io.serial.putBack(block + used, taken - used);
-  app.vars.callTrace.bytes += used;
-  int runStart = 0;
-  for (int i = 0; i < used; ++i) {
-    if (block[i] != formFeed && block[i] != 0) continue;
-    keepRun(app, out, block + runStart, static_cast<std::size_t>(i - runStart), true);
-    runStart = i + 1;
+  const int usedCount = static_cast<int>(used - block);
+  if (usedCount < taken) app.io.serial.putBack(used, taken - usedCount);
+  app.vars.callTrace.bytes += usedCount;
+  EitherByteScan toOutputs(used, formFeed, 0);
+  const unsigned char* runStart = block;
+  for (const unsigned char* at = toOutputs.next(runStart); at < used; at = toOutputs.next(runStart)) {
+    keepRun(app, out, runStart, static_cast<std::size_t>(at - runStart), true);
+    runStart = at + 1;
   }
-  keepRun(app, out, block + runStart, static_cast<std::size_t>(used - runStart), used < taken);
-  return used;
+  keepRun(app, out, runStart, static_cast<std::size_t>(used - runStart), usedCount < taken);
+  return usedCount;
 }
 
 // A line that outran the receive buffer lost bytes: the user must know.
@@ -155,7 +181,7 @@ Ending firstEnding(App& app, ReportOutputs& out, Capture& capture, CaptureFigure
       noticeOverrun(app, capture);
       countReceived(app, figures, kept);
     }
-    return lineEnded(capture) ? lineEnding(capture) : Ending::lostCarrier;
+    return targetSeen(capture.marker) ? Ending::reportEnded : Ending::carrierGone;
   }
   if (elapsedSince(app, start) >= timeLimit) return Ending::timeout;
   return Ending::none;
@@ -192,11 +218,16 @@ void captureReport(App& app, const ConfigRecord& config, ReportOutputs& out,
         pauseFor(app, 2);
         hangUp(app);
         break;
-      case Ending::lostCarrier:
+      case Ending::carrierGone:
+      case Ending::lostCarrier: {
         showProgress(app, "LOST CARRIER");
+        // A connection that ended under the call says why.
+        std::string why = ending == Ending::carrierGone ? app.io.serial.quietLineDetail() : "";
+        if (!why.empty()) showFailureDetail(app, why);
         endIncomplete(app, out, "LOST CARRIER");
         pauseFor(app, 2);
         break;
+      }
       case Ending::reportEnded:
         showLastFigures(app, figures);
         finishCapture(app, config, out, endMessage, capture);

@@ -55,6 +55,8 @@ Answer awaitOk(App& app) {
     if (!answered && serial.lastError() != serialerror::none) return Answer::driverFailed;
     if (elapsedSince(app, start) > answerSeconds) {
       showProgress(app, "TIMOUT! MODEM NOT RESPONDING");
+      std::string detail = serial.quietLineDetail();
+      if (!detail.empty()) showFailureDetail(app, detail);
       pauseFor(app, 3);
       serial.closePort();
       return Answer::gaveUp;

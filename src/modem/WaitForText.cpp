@@ -68,6 +68,9 @@ int waitForText(App& app, const std::string& target, int timeLimit,
       showProgress(app, "TIMEOUT");
       std::string seen = lastLineShown(lastLine);
       if (!seen.empty()) showProgressDetail(app, seen);
+      // Nothing came, or nothing could be shown: what the driver knows.
+      std::string why = seen.empty() ? serial.quietLineDetail() : std::string();
+      if (!why.empty()) showFailureDetail(app, why);
       pauseFor(app, timeoutSeconds);
       hangUp(app);
       result = NO;

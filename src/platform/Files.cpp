@@ -334,6 +334,28 @@ bool InputFile::readEach(const std::function<bool(const char* data, std::size_t 
   }
 }
 
+bool InputFile::readEachFromEnd(const std::function<bool(const char* data, std::size_t length)>& take) {
+  struct stat info {};
+  if (fd_ < 0 || ::fstat(fd_, &info) != 0) return false;
+  constexpr off_t blockSize = 64 * 1024;
+  std::vector<char> block(static_cast<std::size_t>(blockSize));
+  // The blocks keep the places a forward read has; only the last is short.
+  for (off_t end = info.st_size; end > 0;) {
+    const off_t start = (end - 1) / blockSize * blockSize;
+    const auto length = static_cast<std::size_t>(end - start);
+    std::size_t got = 0;
+    while (got < length) {
+      ssize_t n = ::pread(fd_, block.data() + got, length - got, start + static_cast<off_t>(got));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;  // an error, or the file cut shorter meanwhile
+      got += static_cast<std::size_t>(n);
+    }
+    if (!take(block.data(), length)) return true;
+    end = start;
+  }
+  return true;
+}
+
 void InputFile::close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;

@@ -108,6 +108,9 @@ class InputFile {
   // Reads on to the end in blocks of 64 KB, handing each to `take` until it
   // answers false. False when a read failed.
   bool readEach(const std::function<bool(const char* data, std::size_t length)>& take);
+  // The same blocks last first, from the end the file had when this began:
+  // a reader that wants only the end of a large file reads only that.
+  bool readEachFromEnd(const std::function<bool(const char* data, std::size_t length)>& take);
   void close();
   bool isOpen() const { return fd_ >= 0; }
 

@@ -22,6 +22,11 @@ namespace burolink {
 namespace {
 
 constexpr int waitSliceMs = 5;
+// While a name is looked up or a connection made, nothing the idle wait
+// watches tells the end: it looks again this often.
+constexpr int settlingStepMs = 10;
+constexpr const char* protocolBroken = "the server broke the telnet protocol";
+constexpr const char* modemSilent = "the server accepted the connection, but its modem never answered";
 constexpr int drainLimitMs = 2000;
 constexpr int dropped = -1;  // sendByte: carrier lost, the rest of the text goes
 
@@ -58,6 +63,41 @@ int connectErrorNumber(int error) {
     case EPERM: return serialerror::permissionDenied;
     default: return serialerror::ioError;
   }
+}
+
+std::string secondsText(int milliseconds) { return std::to_string((milliseconds + 999) / 1000); }
+
+// The path to the server is gone: the user timeout or keepalive ended the
+// connection, with the last soft error the kernel saw.
+bool pathTimedOut(int error) {
+  return error == ETIMEDOUT || error == EHOSTUNREACH || error == ENETUNREACH || error == EHOSTDOWN ||
+         error == ENETDOWN;
+}
+
+// Why an established connection ended, in the operator's words.
+std::string connectionEndText(int error) {
+  if (pathTimedOut(error)) return "the connection timed out";
+  switch (error) {
+    case 0: return "the server ended the connection";
+    case ECONNRESET:
+    case EPIPE: return "the server reset the connection";
+    default: return std::strerror(error);
+  }
+}
+
+// A dead path shows as a lost connection within about 30 s, not only at
+// the capture's own limit.
+void setTimeouts(int socket) {
+  int on = 1;
+  int idle = networkline::keepIdleSeconds;
+  int interval = networkline::keepIntervalSeconds;
+  int count = networkline::keepCount;
+  unsigned int userTimeout = networkline::userTimeoutMs;
+  ::setsockopt(socket, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
+  ::setsockopt(socket, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
+  ::setsockopt(socket, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
+  ::setsockopt(socket, IPPROTO_TCP, TCP_KEEPCNT, &count, sizeof count);
+  ::setsockopt(socket, IPPROTO_TCP, TCP_USER_TIMEOUT, &userTimeout, sizeof userTimeout);
 }
 
 // Each address found, as the bytes of its sockaddr, to be tried in order.
@@ -130,12 +170,37 @@ int NetworkSerial::openPort(int port, const LineFormat& format) {
   outbox_.clear();
   candidates_.clear();
   lastConnectError_ = 0;
-  deadlineMs_ = monotonicMs() + settings_.connectLimitMs;
-  startLookup();
+  dataSeen_ = false;
+  guardUntilMs_ = guardUntil();
+  if (guardUntilMs_ > monotonicMs()) {
+    stage_ = Stage::guarding;
+  } else {
+    startLookup();
+  }
   return lastError_;
 }
 
+long NetworkSerial::guardUntil() const {
+  const std::string address = addressText(address_);
+  for (const auto& [where, closedAt] : hangUps_) {
+    if (where == address) return closedAt + networkline::guardTimeMs;
+  }
+  return 0;
+}
+
+void NetworkSerial::noteHangUp() {
+  const long now = monotonicMs();
+  hangUps_.erase(std::remove_if(hangUps_.begin(), hangUps_.end(),
+                                [now, this](const auto& entry) {
+                                  return entry.first == addressText(address_) ||
+                                         now - entry.second >= networkline::guardTimeMs;
+                                }),
+                 hangUps_.end());
+  hangUps_.emplace_back(addressText(address_), now);
+}
+
 void NetworkSerial::startLookup() {
+  deadlineMs_ = monotonicMs() + settings_.connectLimitMs;
   // A numeric address needs no resolver and is connected to at once.
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
@@ -169,6 +234,8 @@ void NetworkSerial::checkLookup() {
   }
   addCandidates(lookup_->request.ar_result, candidates_);
   lookup_.reset();
+  // The connection has a bound of its own, whatever the name took.
+  deadlineMs_ = monotonicMs() + settings_.connectLimitMs;
   connectNext();
 }
 
@@ -216,6 +283,7 @@ void NetworkSerial::connected() {
   // Modem commands are a few bytes each: they go out at once.
   int on = 1;
   ::setsockopt(socket_.get(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  setTimeouts(socket_.get());
   lostCarrier_ = 0;
   if (address_.protocol == NetworkProtocol::rfc2217) {
     telnetOpen(telnet_, comPortLine(format_), monotonicMs(), settings_.answerLimitMs);
@@ -241,15 +309,22 @@ void NetworkSerial::fail(int error, const std::string& reason) {
   }
 }
 
-void NetworkSerial::connectionGone() {
+void NetworkSerial::connectionGone(int error) {
+  // A server that closes before a call holds its port for another client;
+  // one that stopped answering is out of reach.
+  endConnection(pathTimedOut(error) ? serialerror::hostSilent : serialerror::connectionClosed, connectionEndText(error));
+}
+
+void NetworkSerial::endConnection(int errorBeforeCall, const std::string& reason) {
   // Before a call the modem itself is out of reach: a failure. In a call it
-  // is the carrier that went.
+  // is the carrier that went, and the reason is kept for the screen.
   if (!receive_.carrierWatched()) {
-    fail(serialerror::connectionClosed, "the server ended the connection");
+    fail(errorBeforeCall, reason);
     return;
   }
   lineDown();
-  if (systemLog_) systemLog_->record("COM" + std::to_string(port_) + " " + addressText(address_) + ": the connection was lost");
+  detail_ = portFailureText(port_, addressText(address_), reason);
+  if (systemLog_) systemLog_->record("COM" + std::to_string(port_) + " " + addressText(address_) + ": " + reason);
 }
 
 void NetworkSerial::hangUpConnection() {
@@ -263,6 +338,7 @@ void NetworkSerial::hangUpConnection() {
     if (::gai_cancel(&lookup_->request) == EAI_NOTCANCELED) abandoned_.push_back(std::move(lookup_));
   }
   lookup_.reset();
+  if (stage_ == Stage::connected) noteHangUp();
   lineDown();
   hungUp_ = true;
 }
@@ -275,14 +351,11 @@ void NetworkSerial::reapLookups() {
 
 void NetworkSerial::advance() {
   if (!open_) return;
-  if ((stage_ == Stage::resolving || stage_ == Stage::connecting) && monotonicMs() >= deadlineMs_) {
-    hangUpConnection();
-    hungUp_ = false;
-    fail(serialerror::hostSilent,
-         "no answer within " + std::to_string((settings_.connectLimitMs + 999) / 1000) + " seconds");
-    return;
-  }
+  // What the name or the connection came to counts before its bound.
   switch (stage_) {
+    case Stage::guarding:
+      if (monotonicMs() >= guardUntilMs_) startLookup();
+      break;
     case Stage::resolving: checkLookup(); break;
     case Stage::connecting: checkConnect(); break;
     case Stage::connected:
@@ -291,6 +364,43 @@ void NetworkSerial::advance() {
       break;
     case Stage::gone: break;
   }
+  if ((stage_ == Stage::resolving || stage_ == Stage::connecting) && monotonicMs() >= deadlineMs_) {
+    const bool naming = stage_ == Stage::resolving;
+    hangUpConnection();
+    hungUp_ = false;
+    const std::string within = " within " + secondsText(settings_.connectLimitMs) + " seconds";
+    if (naming) {
+      fail(serialerror::hostUnknown, "the name was not resolved" + within);
+    } else {
+      fail(serialerror::hostSilent, "no answer" + within);
+    }
+  }
+}
+
+int NetworkSerial::recheckWithinMs() const {
+  if (!open_) return -1;
+  const long now = monotonicMs();
+  auto until = [now](long at) { return static_cast<int>(std::max(0L, at - now)); };
+  switch (stage_) {
+    case Stage::guarding: return until(guardUntilMs_);
+    case Stage::resolving:
+    case Stage::connecting: return std::min(settlingStepMs, until(deadlineMs_));
+    case Stage::connected:
+      if (!outbox_.empty()) return settlingStepMs;
+      if (!pending_.empty() && address_.protocol == NetworkProtocol::rfc2217 && !telnetReady(telnet_, now))
+        return until(telnet_.openedAtMs + telnet_.answerLimitMs);
+      return -1;
+    case Stage::gone: break;
+  }
+  return -1;
+}
+
+std::string NetworkSerial::quietLineDetail() const {
+  if (!detail_.empty()) return detail_;
+  const std::string address = addressText(address_);
+  if (receive_.heldByLowCarrier()) return portFailureText(port_, address, carrierLowReason);
+  if (open_ && stage_ == Stage::connected && !dataSeen_) return portFailureText(port_, address, modemSilent);
+  return "";
 }
 
 bool NetworkSerial::ready() {
@@ -318,6 +428,9 @@ void NetworkSerial::queueData(const unsigned char* bytes, std::size_t count) {
 void NetworkSerial::queueControl() {
   outbox_ += telnet_.output;
   telnet_.output.clear();
+  // Answers pile up only for a server that does not read: past the bound
+  // it has broken the protocol.
+  if (outbox_.size() > telnetOutputBound) telnet_.broken = true;
 }
 
 bool NetworkSerial::writeOut() {
@@ -329,7 +442,7 @@ bool NetworkSerial::writeOut() {
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
-    connectionGone();
+    connectionGone(n < 0 ? errno : 0);
     return false;
   }
   return stage_ == Stage::connected;
@@ -346,16 +459,22 @@ bool NetworkSerial::pullInput() {
       if (address_.protocol == NetworkProtocol::rfc2217) {
         std::size_t taken = telnetReceive(telnet_, buffer, static_cast<std::size_t>(n), data);
         receive_.take(data, static_cast<long>(taken));
+        if (taken > 0) dataSeen_ = true;
         queueControl();
+        if (telnet_.broken) {
+          endConnection(serialerror::ioError, protocolBroken);
+          return false;
+        }
       } else {
         receive_.take(buffer, n);
+        dataSeen_ = true;
       }
       if (n < wanted) break;
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
-    connectionGone();  // the server closed, or the connection broke
+    connectionGone(n < 0 ? errno : 0);  // the server closed, or the connection broke
     return false;
   }
   sendPending();
@@ -405,6 +524,10 @@ int NetworkSerial::readBlock(unsigned char* into, int most) {
 
 void NetworkSerial::putBack(const unsigned char* bytes, int count) { receive_.putBack(bytes, count); }
 
+void NetworkSerial::keepReceiving() {
+  if (open_ && stage_ == Stage::connected) receive_.keepReceiving(*this);
+}
+
 bool NetworkSerial::sendFlowByte(unsigned char byte) {
   // Goes out even while the far end holds us, as a UART's flow bytes do.
   if (stage_ != Stage::connected) return false;
@@ -425,7 +548,7 @@ int NetworkSerial::sendText(const std::string& text) {
 
 int NetworkSerial::sendByte(unsigned char byte) {
   // Until the port is ready the data waits, the settings being ahead of it.
-  if (stage_ == Stage::resolving || stage_ == Stage::connecting ||
+  if (stage_ == Stage::guarding || stage_ == Stage::resolving || stage_ == Stage::connecting ||
       (stage_ == Stage::connected && !ready())) {
     pending_ += static_cast<char>(byte);
     return serialerror::none;
@@ -476,7 +599,10 @@ bool NetworkSerial::checkCarrierLost() {
   pollfd socket{socket_.get(), POLLIN | POLLRDHUP, 0};
   if (::poll(&socket, 1, 0) > 0) {
     if (socket.revents & (POLLHUP | POLLERR)) {
-      connectionGone();
+      int error = 0;
+      socklen_t length = sizeof error;
+      if (::getsockopt(socket_.get(), SOL_SOCKET, SO_ERROR, &error, &length) != 0) error = errno;
+      connectionGone(error);
       return true;
     }
     if ((socket.revents & POLLRDHUP) && receive_.room() > 0 && !pullInput()) return true;

@@ -7,6 +7,7 @@
 // the screen and ESC alive meanwhile.
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/FileDescriptor.h"
@@ -24,6 +25,21 @@ namespace burolink {
 
 class SystemLog;
 
+// How the network port finds a dead path and lets a server free its device.
+namespace networkline {
+// Keepalive probes start after this many idle seconds, one every interval;
+// the user timeout ends a connection whose data or probes go unanswered
+// this long: a dead path is a lost carrier within about 30 s.
+constexpr int keepIdleSeconds = 10;
+constexpr int keepIntervalSeconds = 5;
+constexpr int keepCount = 3;
+constexpr int userTimeoutMs = 20000;
+// After the program's own hang-up, the next connection to the same address
+// waits this long from the close: some servers (socat) hold the device a
+// moment after the connection ends, and the next session would reach the old one.
+constexpr int guardTimeMs = 1500;
+}  // namespace networkline
+
 class NetworkSerial : public SerialDriver, private ReceiveHooks {
  public:
   explicit NetworkSerial(const SerialSettings& settings);
@@ -38,6 +54,7 @@ class NetworkSerial : public SerialDriver, private ReceiveHooks {
   int readChar() override;
   int readBlock(unsigned char* into, int most) override;
   void putBack(const unsigned char* bytes, int count) override;
+  void keepReceiving() override;
   int sendText(const std::string& text) override;
   void setCarrierWatch(CarrierWatch watch) override;
   int carrierLost() override;
@@ -45,7 +62,9 @@ class NetworkSerial : public SerialDriver, private ReceiveHooks {
   bool isOpen() const override { return open_; }
   int lastError() const override { return lastError_; }
   std::string failureDetail() const override { return detail_; }
+  std::string quietLineDetail() const override;
   int waitHandle() const override { return socket_.get(); }
+  int recheckWithinMs() const override;
   std::string deviceOf(int port) const override;
 
   // Where a failure is told with the address and the system's reason.
@@ -55,7 +74,7 @@ class NetworkSerial : public SerialDriver, private ReceiveHooks {
 
  private:
   // How far the port has come since openPort.
-  enum class Stage { resolving, connecting, connected, gone };
+  enum class Stage { guarding, resolving, connecting, connected, gone };
 
   struct Lookup;  // a name being resolved, owned until the resolver is done with it
 
@@ -70,8 +89,15 @@ class NetworkSerial : public SerialDriver, private ReceiveHooks {
   // No socket, no carrier, no XON or XOFF owed: what every end of the line leaves.
   void lineDown();
   void fail(int error, const std::string& reason);
-  void connectionGone();
+  // The connection ended under us: `error` is the system's (0 for the
+  // server's close).
+  void connectionGone(int error);
+  // Ends the connection for `reason`: in a call the carrier is lost, before
+  // one it is failure `errorBeforeCall`.
+  void endConnection(int errorBeforeCall, const std::string& reason);
   void hangUpConnection();
+  void noteHangUp();
+  long guardUntil() const;
   bool pullInput() override;
   void sendPending();
   void queueData(const unsigned char* bytes, std::size_t count);
@@ -95,7 +121,11 @@ class NetworkSerial : public SerialDriver, private ReceiveHooks {
   NetworkAddress address_;
   LineFormat format_;
   Stage stage_ = Stage::gone;
-  long deadlineMs_ = 0;  // for the name and the connection together
+  long deadlineMs_ = 0;  // for the name, then for the connection
+  long guardUntilMs_ = 0;
+  // Addresses the program hung up lately, and when.
+  std::vector<std::pair<std::string, long>> hangUps_;
+  bool dataSeen_ = false;  // a data byte came since openPort
   std::unique_ptr<Lookup> lookup_;
   std::vector<std::unique_ptr<Lookup>> abandoned_;  // still held by the resolver
   std::vector<std::string> candidates_;  // addresses still to try, as sockaddr bytes

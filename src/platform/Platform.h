@@ -104,6 +104,10 @@ class SerialDriver {
     (void)bytes;
     (void)count;
   }
+  // The program is busy elsewhere for a while (a printer slow to take its
+  // bytes): what the line holds is received now, and the far end stopped
+  // once the receive buffer fills, instead of the line overrunning.
+  virtual void keepReceiving() {}
   // 0 when sent (or dropped by carrier watch), else a failure number.
   virtual int sendText(const std::string& text) = 0;
   virtual void setCarrierWatch(CarrierWatch watch) = 0;
@@ -116,6 +120,10 @@ class SerialDriver {
   // address, the system's reason and the fix where there is one. Empty when
   // the driver has none to give.
   virtual std::string failureDetail() const { return {}; }
+  // Why nothing the program waited for came, as far as the driver knows (a
+  // connection gone, bytes held back by a low carrier, a server whose modem
+  // never spoke), in the same words; empty when it knows nothing.
+  virtual std::string quietLineDetail() const { return {}; }
   // Received bytes the driver had to drop since it was made (a line that
   // outran the receive buffer).
   virtual long bytesLost() const { return 0; }

@@ -35,6 +35,8 @@ bool inGroup(gid_t group) {
 
 }  // namespace
 
+const char* const carrierLowReason = "the modem reports no carrier (DCD) while data arrives: check its cable";
+
 std::string portFailureText(int port, const std::string& device, const std::string& reason) {
   return "COM" + std::to_string(port) + " = " + device + ": " + reason;
 }

@@ -9,6 +9,9 @@ namespace burolink {
 
 // "COM2 = /dev/ttyACM0: " and the reason.
 std::string portFailureText(int port, const std::string& device, const std::string& reason);
+// Why a watched line showed nothing although bytes came: the carrier read
+// low. The reason for portFailureText.
+extern const char* const carrierLowReason;
 // "COM2 is set to none (BUROLINK_COM2)".
 std::string portAbsentText(int port);
 // " (add the user to group dialout)" when the device's group may read and

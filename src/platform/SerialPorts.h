@@ -22,6 +22,7 @@ class SerialPorts : public SerialDriver {
   int readChar() override { return current_->readChar(); }
   int readBlock(unsigned char* into, int most) override { return current_->readBlock(into, most); }
   void putBack(const unsigned char* bytes, int count) override { current_->putBack(bytes, count); }
+  void keepReceiving() override { current_->keepReceiving(); }
   int sendText(const std::string& text) override { return current_->sendText(text); }
   void setCarrierWatch(CarrierWatch watch) override { current_->setCarrierWatch(watch); }
   int carrierLost() override { return current_->carrierLost(); }
@@ -29,6 +30,7 @@ class SerialPorts : public SerialDriver {
   bool isOpen() const override { return current_->isOpen(); }
   int lastError() const override { return current_->lastError(); }
   std::string failureDetail() const override { return current_->failureDetail(); }
+  std::string quietLineDetail() const override { return current_->quietLineDetail(); }
   long bytesLost() const override { return local_.bytesLost() + network_.bytesLost(); }
   int waitHandle() const override { return current_->waitHandle(); }
   int recheckWithinMs() const override { return current_->recheckWithinMs(); }

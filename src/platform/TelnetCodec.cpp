@@ -1,5 +1,6 @@
 #include "platform/TelnetCodec.h"
 
+#include <cstring>
 #include <string>
 
 namespace burolink {
@@ -118,7 +119,10 @@ void takeComPortAnswer(TelnetSession& s) {
     case comPortAnswerOffset + code(ComPortCommand::setControl): s.controlAnswered = true; break;
     case comPortAnswerOffset + code(ComPortCommand::setModemStateMask): s.modemMaskAnswered = true; break;
     case comPortAnswerOffset + code(ComPortCommand::notifyModemState):
-      if (valueLength >= 1) s.modemState = value[0];
+      if (valueLength >= 1) {
+        s.modemState = value[0];
+        if (value[0] & comport::carrierDetect) s.carrierSeen = true;
+      }
       break;
     case comPortAnswerOffset + code(ComPortCommand::flowControlSuspend): s.suspended = true; break;
     case comPortAnswerOffset + code(ComPortCommand::flowControlResume): s.suspended = false; break;
@@ -133,6 +137,37 @@ void keepSubByte(TelnetSession& s, unsigned char byte) {
   } else {
     s.subTooLong = true;
   }
+}
+
+// Data bytes up to the next IAC, in runs. Outside the server's binary mode
+// a NUL right after a CR is the NVT's padding and is dropped. Returns where
+// the run ended: at an IAC or at the end of the input.
+std::size_t takeData(TelnetSession& s, const unsigned char* bytes, std::size_t from, std::size_t count,
+                     unsigned char* data, std::size_t& taken) {
+  const void* found = std::memchr(bytes + from, telnet::iac, count - from);
+  const std::size_t end = found ? static_cast<std::size_t>(static_cast<const unsigned char*>(found) - bytes) : count;
+  if (end == from) return end;
+  std::size_t at = from;
+  if (s.binary.theirs != OptionState::on) {
+    while (at < end) {
+      const void* nul = std::memchr(bytes + at, 0, end - at);
+      if (!nul) break;
+      const std::size_t k = static_cast<std::size_t>(static_cast<const unsigned char*>(nul) - bytes);
+      const bool padding = k == from ? s.afterCarriageReturn : bytes[k - 1] == carriageReturn;
+      const std::size_t upTo = padding ? k : k + 1;
+      std::memcpy(data + taken, bytes + at, upTo - at);
+      taken += upTo - at;
+      at = k + 1;
+      if (at == end) {
+        s.afterCarriageReturn = false;
+        return end;
+      }
+    }
+  }
+  std::memcpy(data + taken, bytes + at, end - at);
+  taken += end - at;
+  s.afterCarriageReturn = bytes[end - 1] == carriageReturn;
+  return end;
 }
 
 }  // namespace
@@ -154,22 +189,16 @@ void telnetOpen(TelnetSession& session, const ComPortLine& line, long nowMs, lon
 
 std::size_t telnetReceive(TelnetSession& s, const unsigned char* bytes, std::size_t count, unsigned char* data) {
   std::size_t taken = 0;
-  for (std::size_t i = 0; i < count; ++i) {
+  for (std::size_t i = 0; i < count && !s.broken; ++i) {
+    if (s.readState == TelnetReadState::data) {
+      i = takeData(s, bytes, i, count, data, taken);
+      if (i == count) break;
+      s.readState = TelnetReadState::command;  // bytes[i] is an IAC
+      continue;
+    }
     const unsigned char byte = bytes[i];
     switch (s.readState) {
-      case TelnetReadState::data:
-        if (byte == telnet::iac) {
-          s.readState = TelnetReadState::command;
-          break;
-        }
-        // Outside binary mode the server pads a lone CR with NUL.
-        if (byte == 0 && s.afterCarriageReturn && s.binary.theirs != OptionState::on) {
-          s.afterCarriageReturn = false;
-          break;
-        }
-        s.afterCarriageReturn = byte == carriageReturn;
-        data[taken++] = byte;
-        break;
+      case TelnetReadState::data: break;
       case TelnetReadState::command:
         s.readState = TelnetReadState::data;
         if (byte == telnet::iac) {
@@ -180,6 +209,7 @@ std::size_t telnetReceive(TelnetSession& s, const unsigned char* bytes, std::siz
           s.readState = TelnetReadState::option;
         } else if (byte == telnet::sb) {
           s.subLength = 0;
+          s.subSeen = 0;
           s.subTooLong = false;
           s.readState = TelnetReadState::subnegotiation;
         }
@@ -190,14 +220,18 @@ std::size_t telnetReceive(TelnetSession& s, const unsigned char* bytes, std::siz
         s.readState = TelnetReadState::data;
         break;
       case TelnetReadState::subnegotiation:
-        if (byte == telnet::iac) {
+        if (++s.subSeen > telnetSubnegotiationBound) {
+          s.broken = true;
+        } else if (byte == telnet::iac) {
           s.readState = TelnetReadState::subnegotiationCommand;
         } else {
           keepSubByte(s, byte);
         }
         break;
       case TelnetReadState::subnegotiationCommand:
-        if (byte == telnet::iac) {
+        if (++s.subSeen > telnetSubnegotiationBound) {
+          s.broken = true;
+        } else if (byte == telnet::iac) {
           keepSubByte(s, byte);
           s.readState = TelnetReadState::subnegotiation;
         } else {
@@ -207,6 +241,7 @@ std::size_t telnetReceive(TelnetSession& s, const unsigned char* bytes, std::siz
         }
         break;
     }
+    if (s.output.size() > telnetOutputBound) s.broken = true;
   }
   return taken;
 }
@@ -239,7 +274,7 @@ bool telnetReady(const TelnetSession& session, long nowMs) {
 }
 
 int telnetCarrier(const TelnetSession& session) {
-  if (session.comPort.ours != OptionState::on || !session.modemMaskAnswered || session.modemState < 0) return -1;
+  if (session.comPort.ours != OptionState::on || !session.modemMaskAnswered || !session.carrierSeen) return -1;
   return (session.modemState & comport::carrierDetect) ? 1 : 0;
 }
 

@@ -74,7 +74,13 @@ struct TelnetOptionPair {
 
 enum class TelnetReadState { data, command, option, subnegotiation, subnegotiationCommand };
 
+// What is kept of one subnegotiation: every answer we act on is shorter.
 constexpr std::size_t telnetSubnegotiationLimit = 64;
+// Longer than this, or unfinished past it, a subnegotiation is no server's
+// answer but a broken stream that would swallow the data behind it.
+constexpr std::size_t telnetSubnegotiationBound = 4096;
+// Replies waiting in session.output for a server that does not read them.
+constexpr std::size_t telnetOutputBound = 16384;
 
 struct TelnetSession {
   TelnetOptionPair binary;
@@ -88,6 +94,10 @@ struct TelnetSession {
   unsigned char sub[telnetSubnegotiationLimit] = {};
   std::size_t subLength = 0;
   bool subTooLong = false;
+  std::size_t subSeen = 0;  // bytes of the subnegotiation so far, kept or not
+  // The server broke the protocol: nothing more is decoded, the connection
+  // has to end.
+  bool broken = false;
 
   ComPortLine line;
   bool dtrRaised = true;
@@ -99,6 +109,7 @@ struct TelnetSession {
   bool controlAnswered = false;    // SET-CONTROL: the server has the lines
   bool modemMaskAnswered = false;  // SET-MODEMSTATE-MASK: its notices can be trusted
   int modemState = -1;             // last NOTIFY-MODEMSTATE, -1 before any
+  bool carrierSeen = false;        // DCD reported high since the session opened
   bool suspended = false;          // FLOWCONTROL-SUSPEND until FLOWCONTROL-RESUME
   int purgesAnswered = 0;
 
@@ -111,7 +122,9 @@ void telnetOpen(TelnetSession& session, const ComPortLine& line, long nowMs, lon
 
 // Decodes what the server sent. The data bytes are written to `data` (room
 // for `count` is always enough) and their number returned; replies and
-// answers are appended to session.output.
+// answers are appended to session.output. A subnegotiation past its bound,
+// or replies past theirs, set session.broken: the data before the fault is
+// returned, nothing after it.
 std::size_t telnetReceive(TelnetSession& session, const unsigned char* bytes, std::size_t count,
                           unsigned char* data);
 
@@ -130,7 +143,9 @@ void telnetPurgeReceived(TelnetSession& session);
 bool telnetReady(const TelnetSession& session, long nowMs);
 
 // 1 carrier present, 0 lost, -1 when the server does not report its modem
-// lines (then the connection itself is the carrier).
+// lines (then the connection itself is the carrier). A server whose reports
+// never showed DCD high since the session opened has a device without modem
+// lines behind it (or its DCD is not wired): it counts as not reporting.
 int telnetCarrier(const TelnetSession& session);
 
 }  // namespace burolink

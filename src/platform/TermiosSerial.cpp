@@ -342,6 +342,10 @@ int TermiosSerial::readBlock(unsigned char* into, int most) {
 
 void TermiosSerial::putBack(const unsigned char* bytes, int count) { receive_.putBack(bytes, count); }
 
+void TermiosSerial::keepReceiving() {
+  if (open_) receive_.keepReceiving(*this);
+}
+
 int TermiosSerial::sendText(const std::string& text) {
   if (!open_) return serialerror::none;
   for (char c : text) {
@@ -439,6 +443,11 @@ bool TermiosSerial::checkCarrierLost() {
 }
 
 void TermiosSerial::setCarrierWatch(CarrierWatch watch) { receive_.setCarrierWatch(watch); }
+
+std::string TermiosSerial::quietLineDetail() const {
+  if (receive_.heldByLowCarrier()) return portFailureText(port_, deviceOf(port_), carrierLowReason);
+  return lastError_ != serialerror::none ? detail_ : std::string();
+}
 
 int TermiosSerial::recheckWithinMs() const {
   // A hang-up wakes poll(), a dropped DCD line does not: it is looked at

@@ -32,6 +32,7 @@ class TermiosSerial : public SerialDriver, private ReceiveHooks {
   int readChar() override;
   int readBlock(unsigned char* into, int most) override;
   void putBack(const unsigned char* bytes, int count) override;
+  void keepReceiving() override;
   int sendText(const std::string& text) override;
   void setCarrierWatch(CarrierWatch watch) override;
   int carrierLost() override;
@@ -39,6 +40,7 @@ class TermiosSerial : public SerialDriver, private ReceiveHooks {
   bool isOpen() const override { return open_; }
   int lastError() const override { return lastError_; }
   std::string failureDetail() const override { return detail_; }
+  std::string quietLineDetail() const override;
   int waitHandle() const override { return fd_.get(); }
   std::string deviceOf(int port) const override;
   int recheckWithinMs() const override;

@@ -126,6 +126,8 @@ TEST(CaptureBlocks, EveryBlockSizeKeepsShowsAndLeavesWhatOneByteAPassDoes) {
        "\r\nTRAILER"},
       {"the marker as the last bytes", body + "END\0 OF\f REPORT"s, never, ""},
       {"NO CARRIER in the report", body + "NO CARRIER\r\nEND OF REPORT", never, "\r\nEND OF REPORT"},
+      {"the marker, NO CARRIER right after", body + "END OF REPORTNO CARRIER", never, "NO CARRIER"},
+      {"NO CARRIER across a form feed", body + "NO\f CARRIER\0END OF REPORT"s, never, "\0END OF REPORT"s},
       {"the carrier goes: what waits is kept", body + "TAIL AND MORE", body.size() + 3, ""},
       {"the carrier goes: what waits is kept up to NO CARRIER", body + "TAIL NO CARRIER AFTER",
        body.size() + 3, " AFTER"},

@@ -94,4 +94,30 @@ TEST(DataFolder, TheFolderIsResolvedToAWholePath) {
   EXPECT_EQ(files::resolveFolder(dir.file("missing"), absolute), ENOENT);
 }
 
+// A file read from its end comes in the blocks a read from its start has,
+// last first, and a reader that has enough stops the reading there.
+TEST(DataFolder, AFileReadFromItsEndComesInTheForwardBlocksLastFirst) {
+  TempDir dir;
+  for (std::size_t size : {std::size_t{0}, std::size_t{10}, std::size_t{65536}, std::size_t{200001}}) {
+    std::string content;
+    for (std::size_t i = 0; i < size; ++i) content += static_cast<char>('a' + i % 23);
+    dir.write("file", content);
+    files::InputFile input;
+    ASSERT_EQ(input.open(dir.path(), "file"), 0);
+    std::vector<std::string> forward, backward;
+    ASSERT_TRUE(input.readEach([&](const char* data, std::size_t length) {
+      forward.emplace_back(data, length);
+      return true;
+    }));
+    ASSERT_TRUE(input.readEachFromEnd([&](const char* data, std::size_t length) {
+      backward.insert(backward.begin(), std::string(data, length));
+      return true;
+    }));
+    EXPECT_EQ(backward, forward) << size;
+    int blocks = 0;
+    ASSERT_TRUE(input.readEachFromEnd([&](const char*, std::size_t) { return ++blocks < 1; }));
+    EXPECT_EQ(blocks, size == 0 ? 0 : 1);
+  }
+}
+
 }  // namespace burolink

@@ -4,6 +4,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -19,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "modem/ModemLink.h"
+#include "platform/MonotonicClock.h"
 #include "platform/NetworkAddress.h"
 #include "platform/SerialPorts.h"
 #include "platform/SystemLog.h"
@@ -405,8 +407,11 @@ TEST(NetworkSerial, Rfc2217SetsTheLineBeforeTheDataAndReadsTheCarrier) {
     EXPECT_NE(at, std::string::npos);
     EXPECT_LT(at, dataAt) << "the settings are ahead of the data";
   }
-  // The server says the carrier is down, then up; an IAC of the data once.
-  EXPECT_TRUE(until(serial, &server, [&] { return serial.carrierLost() == 1; }));
+  // The server says the carrier is down: never up yet, so a device without
+  // modem lines, whose connection is the carrier. Then up; an IAC of the
+  // data once.
+  EXPECT_TRUE(until(serial, &server, [&] { return serial.dataWaiting() == 0; }));
+  EXPECT_EQ(serial.carrierLost(), 0);
   server.send(comPort(107, "\x80") + std::string("OK\xff\xff\r\n", 6));
   EXPECT_EQ(readAll(serial, server, 5), std::string("OK\xff\r\n", 5));
   EXPECT_TRUE(until(serial, &server, [&] { return serial.carrierLost() == 0; }));
@@ -436,6 +441,157 @@ TEST(NetworkSerial, Rfc2217ServerThatNeverAnswersIsUsedAsALine) {
   EXPECT_EQ(serial.carrierLost(), 0);
   server.send("OK\r\n");
   EXPECT_EQ(readAll(serial, server, 4), "OK\r\n");
+  serial.closePort();
+}
+
+// The idle wait has nothing to watch while a name is looked up or a
+// connection made: the driver bounds its sleep. A lookup that finished
+// counts, even when nobody asked until after its bound.
+TEST(NetworkSerial, ANameResolvesBesideTheIdleWaitAndCountsBeforeTheBound) {
+  Server server;
+  SerialSettings settings = settingsFor("tcp://localhost:" + std::to_string(server.port));
+  settings.connectLimitMs = 300;
+  NetworkSerial serial(settings);
+  ASSERT_EQ(serial.openPort(1, standardLineFormat(1200)), 0);
+  int step = serial.recheckWithinMs();
+  EXPECT_GE(step, 0);
+  EXPECT_LE(step, 300) << "the idle wait would sleep to its own deadline";
+  EXPECT_EQ(serial.sendText("at\r\n"), 0);
+  poll(nullptr, 0, 400);  // the loop was busy past the bound
+  EXPECT_TRUE(until(serial, &server, [&] { return server.received == "at\r\n"; })) << serial.failureDetail();
+  EXPECT_EQ(serial.lastError(), 0);
+  EXPECT_EQ(serial.recheckWithinMs(), -1) << "a connected, quiet port needs no wake-up";
+  serial.closePort();
+}
+
+TEST(NetworkSerial, ConnectedSocketsCarryKeepaliveAndAUserTimeout) {
+  Server server;
+  NetworkSerial serial(settingsFor(server.url("tcp://")));
+  ASSERT_EQ(serial.openPort(1, standardLineFormat(1200)), 0);
+  serial.sendText("at\r\n");
+  ASSERT_TRUE(until(serial, &server, [&] { return server.received == "at\r\n"; }));
+  auto option = [&](int level, int name) {
+    int value = -1;
+    socklen_t length = sizeof value;
+    getsockopt(serial.waitHandle(), level, name, &value, &length);
+    return value;
+  };
+  EXPECT_EQ(option(SOL_SOCKET, SO_KEEPALIVE), 1);
+  EXPECT_EQ(option(IPPROTO_TCP, TCP_KEEPIDLE), networkline::keepIdleSeconds);
+  EXPECT_EQ(option(IPPROTO_TCP, TCP_KEEPINTVL), networkline::keepIntervalSeconds);
+  EXPECT_EQ(option(IPPROTO_TCP, TCP_KEEPCNT), networkline::keepCount);
+  EXPECT_EQ(option(IPPROTO_TCP, TCP_USER_TIMEOUT), networkline::userTimeoutMs);
+  // Together they find a dead path in about 30 s.
+  EXPECT_LE(networkline::keepIdleSeconds * 1000 + networkline::userTimeoutMs, 30000);
+  serial.closePort();
+}
+
+// After the program's own hang-up the server gets time to let the device
+// go: the next connection to that address waits, data sent meanwhile too.
+TEST(NetworkSerial, TheNextConnectionToAnAddressJustHungUpWaitsTheGuardTime) {
+  Server server;
+  NetworkSerial serial(settingsFor(server.url("tcp://")));
+  ASSERT_EQ(serial.openPort(1, standardLineFormat(1200)), 0);
+  serial.sendText("one\r");
+  ASSERT_TRUE(until(serial, &server, [&] { return server.received == "one\r"; }));
+  serial.setDtr(0);
+  ASSERT_TRUE(until(serial, &server, [&] { return server.closed; }));
+  serial.closePort();
+  server.dropPeer();
+  server.received.clear();
+  server.closed = false;
+  const long closedAt = monotonicMs();
+  ASSERT_EQ(serial.openPort(1, standardLineFormat(1200)), 0);
+  EXPECT_GT(serial.recheckWithinMs(), 0) << "the idle wait wakes for the end of the guard";
+  EXPECT_EQ(serial.sendText("two\r"), 0);
+  ASSERT_TRUE(until(serial, &server, [&] { return server.peer >= 0; }));
+  EXPECT_GE(monotonicMs() - closedAt, networkline::guardTimeMs - 50) << "connected within the guard time";
+  EXPECT_TRUE(until(serial, &server, [&] { return server.received == "two\r"; }));
+  serial.closePort();
+}
+
+// A server that accepts but whose modem never speaks, one that breaks the
+// telnet protocol, and a modem that reports no carrier while its data comes:
+// each is told in the operator's words.
+TEST(NetworkSerial, AQuietOrBrokenServerIsToldWithItsAddress) {
+  {
+    Server server;
+    NetworkSerial serial(settingsFor(server.url("tcp://")));
+    ASSERT_EQ(serial.openPort(1, standardLineFormat(1200)), 0);
+    serial.sendText("at\r\n");
+    ASSERT_TRUE(until(serial, &server, [&] { return server.received == "at\r\n"; }));
+    EXPECT_EQ(serial.quietLineDetail(),
+              "COM1 = " + server.url("tcp://") + ": the server accepted the connection, but its modem never answered");
+    server.send("OK\r\n");
+    EXPECT_EQ(readAll(serial, server, 4), "OK\r\n");
+    EXPECT_EQ(serial.quietLineDetail(), "");
+    serial.closePort();
+  }
+  struct Case {
+    const char* what;
+    bool inCall;
+    std::string start;
+    std::string flood;  // sent again and again, the server reading nothing
+  } cases[] = {
+      {"subnegotiation never ended, before a call", false, comPort(107, "").substr(0, 4), std::string(2048, 'x')},
+      {"subnegotiation never ended, in a call", true, comPort(107, "").substr(0, 4), std::string(2048, 'x')},
+      {"requests never read, in a call", true, "", [] {
+         std::string requests;
+         for (int i = 0; i < 4000; ++i) requests += iac + "\xfd\x01";
+         return requests;
+       }()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Server server;
+    const std::string url = server.url("rfc2217://");
+    NetworkSerial serial(settingsFor(url));
+    ASSERT_EQ(serial.openPort(1, standardLineFormat(1200)), 0);
+    ASSERT_TRUE(until(serial, &server, [&] { return server.peer >= 0; }));
+    answerAsPortServer(server, true);
+    if (c.inCall) serial.setCarrierWatch(CarrierWatch::watched);
+    server.send("CONNECT\r\n");
+    ASSERT_EQ(readAll(serial, server, 9), "CONNECT\r\n");
+    // The server stops reading: its receive queue fills, ours to it too.
+    int small = 4096;
+    setsockopt(server.peer, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    server.send(c.start);
+    bool ended = false;
+    for (int round = 0; round < 20000 && !ended; ++round) {
+      pollfd p{server.peer, POLLOUT, 0};
+      if (poll(&p, 1, 0) > 0 && (p.revents & POLLOUT)) {
+        ssize_t n = ::send(server.peer, c.flood.data(), c.flood.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n < 0 && errno != EAGAIN) break;
+      }
+      serial.dataWaiting();
+      ended = c.inCall ? serial.carrierLost() == 1 : serial.lastError() != 0;
+      if (!ended) poll(nullptr, 0, 1);
+    }
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(serial.lastError(), c.inCall ? 0 : serialerror::ioError);
+    EXPECT_EQ(serial.quietLineDetail(), "COM1 = " + url + ": the server broke the telnet protocol");
+    EXPECT_EQ(serial.dataWaiting(), 0);
+    serial.closePort();
+  }
+}
+
+TEST(NetworkSerial, DataUnderALowCarrierIsHeldAndSaidSo) {
+  Server server;
+  const std::string url = server.url("rfc2217://");
+  NetworkSerial serial(settingsFor(url));
+  ASSERT_EQ(serial.openPort(1, standardLineFormat(1200)), 0);
+  ASSERT_TRUE(until(serial, &server, [&] { return server.peer >= 0; }));
+  answerAsPortServer(server, true);
+  serial.setCarrierWatch(CarrierWatch::watched);
+  server.send("CONNECT\r\n");
+  ASSERT_EQ(readAll(serial, server, 9), "CONNECT\r\n");
+  EXPECT_EQ(serial.quietLineDetail(), "");
+  // DCD was up: its fall is a lost carrier, and what comes with it is held.
+  server.send(comPort(107, std::string(1, '\0')) + "Name:");
+  EXPECT_TRUE(until(serial, &server, [&] { return serial.carrierLost() == 1; }));
+  EXPECT_TRUE(until(serial, &server, [&] { return !serial.quietLineDetail().empty(); }));
+  EXPECT_EQ(serial.quietLineDetail(),
+            "COM1 = " + url + ": the modem reports no carrier (DCD) while data arrives: check its cable");
   serial.closePort();
 }
 

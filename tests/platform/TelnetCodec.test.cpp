@@ -236,7 +236,11 @@ TEST(TelnetCodec, TheCarrierFollowsNotifyModemStateOnceTheMaskIsTaken) {
       {"DCD up", bytes({IAC, DO, COMPORT}) + fromServer(111, {0x80}) + fromServer(107, {0x80}), 1},
       {"DCD up with other lines and deltas", bytes({IAC, DO, COMPORT}) + fromServer(111, {0x80}) +
                                                  fromServer(107, {0xB8}), 1},
-      {"DCD down", bytes({IAC, DO, COMPORT}) + fromServer(111, {0x80}) + fromServer(107, {0x30}), 0},
+      // Never high since the session opened: a device without modem lines
+      // (or DCD not wired), so the connection is the carrier.
+      {"DCD never up", bytes({IAC, DO, COMPORT}) + fromServer(111, {0x80}) + fromServer(107, {0x30}), -1},
+      {"DCD never up, several notices", bytes({IAC, DO, COMPORT}) + fromServer(111, {0x80}) +
+                                            fromServer(107, {0x30}) + fromServer(107, {0x01}), -1},
       {"DCD dropped", bytes({IAC, DO, COMPORT}) + fromServer(111, {0x80}) + fromServer(107, {0x80}) +
                           fromServer(107, {0x08}), 0},
       {"DCD back", bytes({IAC, DO, COMPORT}) + fromServer(111, {0x80}) + fromServer(107, {0x00}) +
@@ -290,6 +294,63 @@ TEST(TelnetCodec, AnOverlongOrBrokenSubnegotiationIsDroppedAndDataGoesOn) {
   EXPECT_EQ(telnetCarrier(session), -1);  // the overlong notice did not count
   // IAC and anything but SE ends a subnegotiation; the byte after is data.
   EXPECT_EQ(receive(session, bytes({IAC, SB, COMPORT, 107, 0x80, IAC, 'x', 'y'})), "y");
+}
+
+// Outside binary mode the decoder drops the NUL after a CR: a stream that
+// crosses that rule at every place, fed whole, byte by byte and in pieces.
+TEST(TelnetCodec, AStreamIsDecodedTheSameWhateverItsPieces) {
+  const std::string nonBinary = bytes({IAC, DONT, BINARY, IAC, WONT, BINARY, IAC, DO, COMPORT, 'a', 13, 0, 0, 13,
+                                       IAC, IAC, 0, 13, IAC, 241, 0, 13, 13, 0, 'b', 0}) +
+                                fromServer(107, {13, 0}) + bytes({13, 0, 13});
+  for (const std::string& stream : {everyState, nonBinary}) {
+    TelnetSession whole = opened();
+    const std::string wholeData = receive(whole, stream);
+    TelnetSession single = opened();
+    std::string data;
+    for (char c : stream) data += receive(single, std::string(1, c));
+    EXPECT_EQ(data, wholeData);
+    EXPECT_EQ(single.output, whole.output);
+    EXPECT_EQ(single.afterCarriageReturn, whole.afterCarriageReturn);
+  }
+  TelnetSession session = opened();
+  EXPECT_EQ(receive(session, nonBinary), bytes({'a', 13, 0, 13, IAC, 0, 13, 13, 13, 'b', 0, 13, 13}));
+}
+
+// A broken server ends the connection instead of swallowing the report or
+// the memory: the data before the fault is kept, nothing after it.
+TEST(TelnetCodec, ASubnegotiationOrRepliesPastTheirBoundBreakTheSession) {
+  const std::string opening = bytes({IAC, DO, COMPORT});
+  std::string endless = bytes({IAC, SB, COMPORT, 107}) + std::string(telnetSubnegotiationBound, 'x');
+  std::string longButEnded = bytes({IAC, SB, COMPORT, 107}) + std::string(telnetSubnegotiationBound - 8, 'x') +
+                             bytes({IAC, SE});
+  std::string doubledIacs = bytes({IAC, SB, COMPORT, 107});
+  for (std::size_t i = 0; i < telnetSubnegotiationBound / 2 + 1; ++i) doubledIacs += bytes({IAC, IAC});
+  std::string requests;
+  for (std::size_t i = 0; i < telnetOutputBound / 3 + 2; ++i) requests += bytes({IAC, DO, ECHO});
+  struct Case {
+    const char* what;
+    std::string input;
+    bool broken;
+    std::string data;
+  } cases[] = {
+      {"never ended", "ok" + endless + "lost", true, "ok"},
+      {"long but ended", "ok" + longButEnded + "on", false, "okon"},
+      {"doubled IACs count", "ok" + doubledIacs + "lost", true, "ok"},
+      {"requests never read", requests + "lost", true, ""},
+      {"requests read in time", requests.substr(0, 300) + "on", false, "on"},
+  };
+  for (const Case& c : cases) {
+    TelnetSession session = opened();
+    receive(session, opening);
+    session.output.clear();
+    EXPECT_EQ(receive(session, c.input), c.data) << c.what;
+    EXPECT_EQ(session.broken, c.broken) << c.what;
+    EXPECT_LE(session.output.size(), telnetOutputBound + 3) << c.what;
+    // Once broken, nothing more is decoded.
+    if (c.broken) {
+      EXPECT_EQ(receive(session, "more"), "") << c.what;
+    }
+  }
 }
 
 }  // namespace
