@@ -31,10 +31,12 @@ constexpr unsigned nobodyId = 65534;  // "nobody" and "nogroup", there on every 
 
 bool canBecomeNobody() { return geteuid() == 0 && access("/usr/bin/setpriv", X_OK) == 0; }
 
-// The command line that runs the program as "nobody" in the folder's group.
+// The command line that runs the program as "nobody" in the folder's group,
+// with nobody's own home (none), not the test's.
 string asNobody(const string& command) {
   return "/usr/bin/setpriv --reuid=" + std::to_string(nobodyId) + " --regid=" +
-         std::to_string(nobodyId) + " --clear-groups -- " + command;
+         std::to_string(nobodyId) + " --clear-groups -- /usr/bin/env -u XDG_CONFIG_HOME HOME=/nonexistent " +
+         command;
 }
 
 string loginOf(bool nobody) {
