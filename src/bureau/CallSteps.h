@@ -15,6 +15,7 @@ struct ConfigRecord;
 
 constexpr char eotChar = 4;
 constexpr const char* lostCarrierMessage = "LOST CARRIER";
+constexpr const char* allLinesBusyMessage = "ALL LINES BUSY";
 constexpr char belChar = 7;
 
 // The bureau's sign-on code; empty when the bureau is not set up.

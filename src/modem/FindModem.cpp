@@ -32,9 +32,9 @@ ModemProbe listenForOk(App& app) {
   return ModemProbe::programEnded;
 }
 
-}  // namespace
-
-ModemProbe probeForModem(App& app, int port) {
+// Opens the port's chosen line and asks the modem. The port is left open
+// only for the caller to close.
+ModemProbe probeLine(App& app, int port) {
   SerialDriver& serial = app.io.serial;
   int failure = serial.openPort(port, standardLineFormat(probeSpeed));
   if (failure == serialerror::none) {
@@ -43,6 +43,21 @@ ModemProbe probeForModem(App& app, int port) {
   }
   if (failure != serialerror::none) return ModemProbe::driverFailed;
   return listenForOk(app);
+}
+
+}  // namespace
+
+// A pool is one port: its lines are asked in order, past those another
+// holds, and the first that can be asked answers for the port.
+ModemProbe probeForModem(App& app, int port) {
+  SerialDriver& serial = app.io.serial;
+  const int lines = serial.lineCount(port);
+  for (int line = 1;; ++line) {
+    serial.chooseLine(port, line);
+    ModemProbe probe = probeLine(app, port);
+    if (line == lines || probe != ModemProbe::driverFailed || !heldByAnother(serial.lastError())) return probe;
+    serial.closePort();
+  }
 }
 
 }  // namespace burolink

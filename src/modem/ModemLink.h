@@ -5,18 +5,25 @@
 namespace burolink {
 
 struct App;
+struct ConfigRecord;
 
 // How a modem that does not answer is told: refused by the driver (its
 // number follows), or silent.
 constexpr const char* modemErrorMessage = "ERROR! MODEM NOT RESPONDING";
 constexpr const char* modemSilentMessage = "TIMOUT! MODEM NOT RESPONDING";
-struct ConfigRecord;
 
 enum class ModemProbe { noAnswer, answered, driverFailed, escape, programEnded };
-// Opens the port at the search's speed and asks for "OK". The port is left
-// open for the caller to close.
+// Opens the port at the search's speed and asks for "OK"; a pool's lines in
+// order, past those another holds. The port is left open for the caller to
+// close.
 ModemProbe probeForModem(App& app, int port);
 int initModem(App& app, const ConfigRecord& config, std::string& initString, long speed);
+// How the modem's set-up ended on one line of a pool.
+enum class LineSetUp { ready, busy, failed };
+// initModem on the line of the pool the driver has chosen: a line another
+// program or another client of its server holds is busy, closed and not
+// shown; every other failure is shown as initModem shows it.
+LineSetUp initModemOnLine(App& app, const ConfigRecord& config, std::string& initString, long speed);
 int dialBureau(App& app, const std::string& dialPrefix, std::string& phoneNumber, int timeLimit,
                const std::string& initString);
 int waitForText(App& app, const std::string& target, int timeLimit,

@@ -1,9 +1,11 @@
 #include "request/BureauRun.h"
 
+#include <cstddef>
 #include <string>
 
 #include "config/ConfigRecord.h"
 #include "customer/CustomerTexts.h"
+#include "platform/Files.h"
 #include "request/JournaledCall.h"
 #include "ui/App.h"
 #include "ui/TextHelpers.h"
@@ -15,6 +17,20 @@ bool isListed(const BureauBlock& bureau) {
 }
 
 bool canSearchSsn(const CustomerRecord& customer) { return ssnText(customer).size() == 9; }
+
+namespace {
+
+// The room a report is asked to find before a call: far more than a
+// report takes, far less than any disk that is not full.
+constexpr std::size_t reportRoom = 64 * 1024;
+
+}  // namespace
+
+bool capturesToFile(const App& app, const ConfigRecord& config) {
+  return app.vars.captureToFile == 1 || config.postScriptPrinter == YES || app.vars.debugMode == YES;
+}
+
+int folderRefusesReport(const App& app) { return files::checkCanCreate(app.io.directory, reportRoom); }
 
 void runBureauCalls(App& app, const ConfigRecord& config, const CustomerRecord& customer,
                     BureauChoice choice, ReportType reportType, const AfterCall& after) {

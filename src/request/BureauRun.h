@@ -24,6 +24,14 @@ bool isListed(const BureauBlock& bureau);
 // gets an empty inquiry and the paid call runs to its time limit.
 bool canSearchSsn(const CustomerRecord& customer);
 
+// The calls will keep the report in a file: /FILE, a PostScript printer, or
+// debug mode's "Credit.rpt" and "Credit.inf".
+bool capturesToFile(const App& app, const ConfigRecord& config);
+// Before calls that keep their report in a file: 0 when the data folder can
+// take one, else why not (an errno value). Nothing is paid for a report that
+// could not be kept.
+int folderRefusesReport(const App& app);
+
 // Told after each journaled call, with the trace its journal line was
 // written from; false: the calls after it are not made.
 using AfterCall = std::function<bool(Bureau, const CallTrace&)>;

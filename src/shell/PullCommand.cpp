@@ -34,14 +34,36 @@ namespace burolink {
 
 namespace {
 
-PullStatus statusOf(const CallTrace& trace, const std::string& expectedKept) {
+// Where a whole report ends up with the settings of the run.
+enum class Route { printer, postScript, file };
+
+Route routeOf(const App& app, const ConfigRecord& config) {
+  if (config.postScriptPrinter == YES) return Route::postScript;
+  return app.vars.captureToFile == 1 ? Route::file : Route::printer;
+}
+
+// The journal's `kept` is where the report went: the printer, the
+// PostScript job, or the file that holds it.
+bool keptAsRouted(const std::string& kept, Route route) {
+  switch (route) {
+    case Route::printer: return kept == "printer";
+    case Route::postScript: return kept == postScriptKept;
+    case Route::file: break;
+  }
+  return !kept.empty() && kept != "printer" && kept != postScriptKept;
+}
+
+// How a call ended, for the exit status, from the trace its journal line
+// was written from.
+PullStatus statusOf(const CallTrace& trace, Route route) {
   const std::string& said = trace.deciding;
   if (trace.reportEnded) {
     if (said == troubleMessage(OutputTrouble::fileFailed)) return PullStatus::outputFailed;
     if (trace.incomplete) return PullStatus::carrierLost;  // bytes the line dropped
-    return trace.kept == expectedKept ? PullStatus::report : PullStatus::outputFailed;
+    return keptAsRouted(trace.kept, route) ? PullStatus::report : PullStatus::outputFailed;
   }
   if (said.rfind(modemErrorMessage, 0) == 0 || said == modemSilentMessage) return PullStatus::modemOrPort;
+  if (said == allLinesBusyMessage) return PullStatus::busyOrNoAnswer;
   if (!trace.connected) {
     return trace.dialTries > 0 ? PullStatus::busyOrNoAnswer : PullStatus::modemOrPort;
   }
@@ -50,15 +72,17 @@ PullStatus statusOf(const CallTrace& trace, const std::string& expectedKept) {
   return PullStatus::bureauRefusedOrTimedOut;
 }
 
-// Where a whole report ends up with these settings, as the journal names it.
-std::string expectedKept(const App& app, const ConfigRecord& config) {
-  if (config.postScriptPrinter == YES) return postScriptKept;
-  return app.vars.captureToFile == 1 ? reportFileName : "printer";
+// The capture of this call: the file the journal names, else the login's
+// own (the PostScript job was made from it). Never "Credit.rpt" first: in
+// an office another login's call may have published over it since.
+std::string capturedFile(const CallTrace& trace) {
+  if (keptAsRouted(trace.kept, Route::file)) return trace.kept;
+  return loginReportFileName(files::fileLogin());
 }
 
-int copyReport(const App& app, const ReportSink& sink) {
+int copyReport(const App& app, const CallTrace& trace, const ReportSink& sink) {
   files::InputFile report;
-  int error = report.open(app.io.directory, reportFileName);
+  int error = report.open(app.io.directory, capturedFile(trace));
   if (error != 0) return error;
   int written = 0;
   bool whole = report.readEach([&](const char* data, std::size_t length) {
@@ -95,40 +119,63 @@ std::string pullRefusal(const ConfigRecord& config, const CustomerRecord& custom
   return {};
 }
 
+namespace {
+
+// Puts the command's face where the calls report, for as long as it lives.
+class FaceInPlace {
+ public:
+  FaceInPlace(App& app, CallProgress& face) : app_(app), before_(app.progress) { app.progress = &face; }
+  ~FaceInPlace() { app_.progress = before_; }
+  FaceInPlace(const FaceInPlace&) = delete;
+  FaceInPlace& operator=(const FaceInPlace&) = delete;
+
+ private:
+  App& app_;
+  CallProgress* before_;
+};
+
+// What must hold before anything is dialled, as on the screen: the printer
+// answers when the report would go to it, the folder can keep a captured
+// one. Nothing is paid for a report that could not be kept.
+bool outputsReady(App& app, PullProgress& progress, const ConfigRecord& config, Route route) {
+  if (int fault = app.io.printer.check()) {
+    progress.line("PRINTER ERROR #" + std::to_string(fault));
+    if (route != Route::file) return false;
+  }
+  if (!capturesToFile(app, config)) return true;
+  int error = folderRefusesReport(app);
+  if (error != 0) progress.line("CANNOT KEEP A REPORT IN " + app.io.directory + ": " + files::errorText(error));
+  return error == 0;
+}
+
+}  // namespace
+
 int pullReports(App& app, PullProgress& progress, const ConfigRecord& config,
                 const CustomerRecord& customer, const PullRequest& request,
                 const ReportSink& sink) {
-  CallProgress* face = app.progress;
-  app.progress = &progress;
+  FaceInPlace face(app, progress);
   // As the form's request sets them.
   app.vars.captureByFileWord = request.captureWord || !request.output.empty() ? 1 : 0;
   app.vars.captureToFile = app.vars.captureByFileWord == 1 || config.postScriptPrinter == YES ? 1 : 0;
   app.vars.beepAtFieldEnd = NO;
-  const std::string kept = expectedKept(app, config);
-  // The form's printer test, with no one to ask: a report that would go to
-  // a printer that does not answer is not paid for.
-  if (int fault = app.io.printer.check()) {
-    progress.line("PRINTER ERROR #" + std::to_string(fault));
-    if (kept != reportFileName) {
-      app.progress = face;
-      return static_cast<int>(PullStatus::outputFailed);
-    }
-  }
+  const Route route = routeOf(app, config);
+  if (!outputsReady(app, progress, config, route)) return static_cast<int>(PullStatus::outputFailed);
   PullStatus status = PullStatus::report;
+  auto afterCall = [&](Bureau, const CallTrace& trace) {
+    PullStatus ended = statusOf(trace, route);
+    if (sink && trace.reportStarted && copyReport(app, trace, sink) != 0) {
+      progress.line("REPORT NOT WRITTEN TO " +
+                    (request.output == "-" ? std::string("STANDARD OUTPUT") : request.output));
+      if (ended == PullStatus::report) ended = PullStatus::outputFailed;
+    }
+    if (status == PullStatus::report) status = ended;
+    return progress.stopSignal() == 0;
+  };
   // Stopped before the first call: none is made.
-  if (progress.stopSignal() == 0) runBureauCalls(app, config, customer, request.bureau, request.reportType,
-                 [&](Bureau, const CallTrace& trace) {
-                   PullStatus ended = statusOf(trace, kept);
-                   if (sink && trace.reportStarted && copyReport(app, sink) != 0) {
-                     progress.line("REPORT NOT WRITTEN TO " +
-                                   (request.output == "-" ? std::string("STANDARD OUTPUT") : request.output));
-                     if (ended == PullStatus::report) ended = PullStatus::outputFailed;
-                   }
-                   if (status == PullStatus::report) status = ended;
-                   return progress.stopSignal() == 0;
-                 });
+  if (progress.stopSignal() == 0) {
+    runBureauCalls(app, config, customer, request.bureau, request.reportType, afterCall);
+  }
   app.io.serial.closePort();
-  app.progress = face;
   if (int signal = progress.stopSignal()) return 128 + signal;
   return static_cast<int>(status);
 }

@@ -44,8 +44,8 @@ class CallProgress {
   // A wait for the far end's text begins; in debug mode what comes is echoed.
   virtual void echoBegins() = 0;
   virtual void echo(const std::string& text) = 0;
-  // A try of the dial failed (busy, no dial tone, no answer): whether to
-  // dial again. The screen redials until ESC.
+  // A try failed busy: the dial (busy, no dial tone, no answer), or every
+  // line of a pool held. Whether to try again; the screen does until ESC.
   virtual bool mayRedial(int triesMade) = 0;
   // Takes what the operator did without waiting.
   virtual OperatorInput operatorInput() = 0;

@@ -16,6 +16,8 @@
 
 #include "Sim.h"
 #include "journal/CallJournal.h"
+#include "platform/Files.h"
+#include "print/ReportFiles.h"
 #include "reliability/RealProgram.h"
 
 namespace burolink {
@@ -153,10 +155,9 @@ TEST_F(PullAgainstBurosim, SigtermMidCaptureHangsUpKeepsWhatCameAndJournalsTheCa
                            "--pace", "300", "--report-file", dir.file("report.txt")},
                           simError);
   ASSERT_TRUE(sim) << simError;
-  const string rpt = dir.file("Credit.rpt");
   PullProcess pull(dir, dir.file("modem"),
                    {"--bureau", "all", "--type", "1", "--applicant", "-", "--file"}, applicant);
-  ASSERT_TRUE(waitUntil([&] { return readWhole(rpt).size() > 600; }, 90))
+  ASSERT_TRUE(waitUntil([&] { return captureSoFar(pull.pid(), dir.path()).size() > 600; }, 90))
       << "the capture did not get going\n" << dir.read("stderr.txt");
   ASSERT_EQ(kill(pull.pid(), SIGTERM), 0);
   EXPECT_EQ(pull.waitForExit(30), 128 + SIGTERM) << dir.read("stderr.txt");
@@ -175,10 +176,11 @@ TEST_F(PullAgainstBurosim, SigtermMidCaptureHangsUpKeepsWhatCameAndJournalsTheCa
   EXPECT_EQ(call.result, "USER ABORTED");
   EXPECT_TRUE(call.incomplete);
   EXPECT_EQ(call.face, "pull");
-  EXPECT_EQ(call.kept, "Credit.rpt");
+  EXPECT_EQ(call.kept, loginReportFileName(files::fileLogin()));
   EXPECT_GT(call.bytes, 600 - static_cast<long>(reportHeader().size()));
 
-  string kept = readWhole(rpt);
+  string kept = readWhole(dir.file(call.kept));
+  EXPECT_EQ(readWhole(dir.file("Credit.rpt")), kept) << "published as the folder's last report too";
   string whole = reportHeader() + crLf + generatedReportLines(400);
   EXPECT_EQ(kept.compare(0, 600, whole, 0, 600), 0) << "what came is kept, header first";
   EXPECT_LT(kept.size(), whole.size());
