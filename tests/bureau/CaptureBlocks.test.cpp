@@ -11,6 +11,7 @@
 #include "config/ConfigFile.h"
 #include "config/ConfigRecord.h"
 #include "journal/CallTrace.h"
+#include "journal/TraceListener.h"
 #include "support/ProgressLine.h"
 #include "support/TestPlatform.h"
 
@@ -194,6 +195,9 @@ TEST(CaptureBlocks, TwoEndingsInOneBlockTellOneStory) {
       if (c.escape) t.keys.pressNow(Key{27, 0});
       CallTrace& trace = t.app.vars.callTrace;
       trace.active = true;
+      // The journal listens to the call as it does in a journaled one.
+      TraceListener journal(t.app, trace, *t.app.progress);
+      t.app.progress = &journal;
       {
         ReportOutputs out(t.app);
         out.open(config, Bureau::equifax);
