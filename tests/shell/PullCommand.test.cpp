@@ -16,6 +16,7 @@
 #include "shell/PullCommand.h"
 #include "shell/PullProgress.h"
 #include "shell/ReportRequest.h"
+#include "support/BureauCallRig.h"
 #include "support/SimHarness.h"
 #include "support/TypedApplicant.h"
 
@@ -69,13 +70,14 @@ ConfigRecord demoConfig() {
   return config;
 }
 
-CallRecord onlyJournalLine(SimHarness& h) {
-  string journal = h.test.dir.read(journalFileName);
+CallRecord onlyJournalLine(const string& journal) {
   CallRecord record;
   EXPECT_EQ(journal.find('\n'), journal.size() - 1) << "one line: " << journal;
   EXPECT_TRUE(parseJournalLine(journal.substr(0, journal.find('\n')), record)) << journal;
   return record;
 }
+
+CallRecord onlyJournalLine(SimHarness& h) { return onlyJournalLine(h.test.dir.read(journalFileName)); }
 
 // What one face did with the call.
 struct CallMade {
@@ -267,6 +269,26 @@ TEST(PullCommand, EachWayACallEndsHasItsStatus) {
         << c.name << "\n" << ::testing::PrintToString(rig.lines);
     EXPECT_FALSE(rig.h.test.dir.read(journalFileName).empty()) << c.name << ": journaled";
   }
+}
+
+// A pool whose lines stay held is busy too: after as many rounds as dial
+// tries the call gives up, and says ALL LINES BUSY to its journal.
+TEST(PullCommand, APoolThatStaysHeldIsBusyAfterItsTries) {
+  BureauCallRig call;
+  call.serial.makePool(2);
+  for (int line = 1; line <= 2; ++line) call.serial.lineBusy(line, serialerror::portInUse);
+  call.script(Bureau::equifax, ReportType::standard);
+  std::vector<string> lines;
+  PullProgress progress(call.t.clock, [&](const string& line) { lines.push_back(line); }, 2, [] { return 0; });
+  PullRequest request;
+  request.bureau = BureauChoice::equifax;
+  EXPECT_EQ(pullReports(call.app(), progress, call.config, call.customer, request, {}),
+            static_cast<int>(PullStatus::busyOrNoAnswer))
+      << ::testing::PrintToString(lines);
+  CallRecord record = onlyJournalLine(call.t.dir.read(journalFileName));
+  EXPECT_EQ(record.result, "ALL LINES BUSY");
+  EXPECT_FALSE(call.sent("5550101")) << "nothing dialled";
+  EXPECT_EQ(call.serial.count(SerialEvent::openFailed), 2 * 2) << "two rounds of two lines";
 }
 
 TEST(PullCommand, AStopEndsTheCallAsEscDoesAndNoFurtherCallIsMade) {
