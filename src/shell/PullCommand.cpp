@@ -1,11 +1,7 @@
 #include "shell/PullCommand.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 
 #include "bureau/BureauCalls.h"
 #include "bureau/CallSteps.h"
