@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -400,7 +401,66 @@ void removeOtherCases(const std::string& directory, const std::string& name) {
   for (const std::string& other : others) ::unlink(pathIn(directory, other).c_str());
 }
 
+// What a crash publishes: the file and, for each name, the staged name it is
+// linked to and the name that staged one is renamed over, all made ready
+// beforehand, as the crash handler may not allocate.
+struct CrashPublication {
+  static constexpr std::size_t pathSize = 4096;
+  volatile sig_atomic_t armed = 0;
+  const CaptureFile* owner = nullptr;
+  char source[pathSize] = {};  // the open file through /proc, or its own name
+  int count = 0;
+  char staged[2][pathSize] = {};
+  char target[2][pathSize] = {};
+};
+
+CrashPublication crashPublication;
+
+bool copyPath(char* into, const std::string& path) {
+  if (path.size() >= CrashPublication::pathSize) return false;
+  std::memcpy(into, path.c_str(), path.size() + 1);
+  return true;
+}
+
+void disarmCrashPublication(const CaptureFile* file) {
+  if (crashPublication.owner == file) {
+    crashPublication.armed = 0;
+    crashPublication.owner = nullptr;
+  }
+}
+
 }  // namespace
+
+void publishCaptureOnCrash() {
+  CrashPublication& p = crashPublication;
+  if (!p.armed) return;
+  p.armed = 0;
+  for (int i = 0; i < p.count; ++i) {
+    if (linkat(AT_FDCWD, p.source, AT_FDCWD, p.staged[i], AT_SYMLINK_FOLLOW) == 0) {
+      rename(p.staged[i], p.target[i]);
+    }
+  }
+}
+
+void CaptureFile::publishOnCrash(const std::string& first, const std::string& second) {
+  disarmCrashPublication(this);
+  if (fd_ < 0) return;
+  CrashPublication& p = crashPublication;
+  p.armed = 0;
+  std::string source = temporaryName_.empty() ? "/proc/self/fd/" + std::to_string(fd_) : temporaryName_;
+  if (!copyPath(p.source, source)) return;
+  p.count = 0;
+  for (const std::string* name : {&first, &second}) {
+    if (name->empty()) continue;
+    if (!copyPath(p.staged[p.count], pathIn(directory_, uniqueName(*name))) ||
+        !copyPath(p.target[p.count], pathIn(directory_, *name))) {
+      return;
+    }
+    ++p.count;
+  }
+  p.owner = this;
+  p.armed = 1;
+}
 
 CaptureFile::~CaptureFile() { close(); }
 
@@ -438,6 +498,7 @@ int CaptureFile::write(const char* data, std::size_t length) {
 }
 
 int CaptureFile::publish(const std::string& name, OtherCases otherCases) {
+  disarmCrashPublication(this);
   if (fd_ < 0) return firstError_ ? firstError_ : EBADF;
   // The fallback was private while it was written; published, it takes the
   // mode every data file has.
@@ -488,6 +549,7 @@ int CaptureFile::openReader(InputFile& input) const {
 }
 
 int CaptureFile::close() {
+  disarmCrashPublication(this);
   if (fd_ < 0) return 0;
   int result = ::close(fd_) == 0 ? 0 : errno;
   fd_ = -1;
