@@ -4,6 +4,7 @@
 #include "modem/ModemLink.h"
 #include "modem/ModemSteps.h"
 #include "modem/TextMatcher.h"
+#include "platform/ByteScan.h"
 #include "print/PostScript.h"
 #include "ui/App.h"
 #include "ui/Primitives.h"
@@ -12,7 +13,7 @@ namespace burolink {
 
 namespace {
 
-constexpr int formFeed = 12;
+constexpr unsigned char formFeed = 12;
 constexpr const char* overrunMessage = "LINE OVERRUN - REPORT INCOMPLETE";
 
 // A block is what the driver's receive buffer holds at most: processed in
@@ -27,10 +28,42 @@ struct Capture {
   bool overrun = false;  // the driver dropped received bytes during this capture
 };
 
+// How a capture ends. A pass acts on its first ending only.
+// "NO CARRIER" from the modem is lostCarrier; carrierGone is the line found
+// without its carrier.
+enum class Ending { none, userAborted, lostCarrier, carrierGone, reportEnded, timeout };
+
+// What the bytes taken so far said: "NO CARRIER" or the marker, whichever
+// came first (a block is taken only up to the byte that completes either;
+// should one byte complete both, "NO CARRIER" is the earlier check).
+Ending lineEnding(const Capture& capture) {
+  if (targetSeen(capture.noCarrier)) return Ending::lostCarrier;
+  if (targetSeen(capture.marker)) return Ending::reportEnded;
+  return Ending::none;
+}
+
+bool lineEnded(const Capture& capture) { return lineEnding(capture) != Ending::none; }
+
 void keepRun(App& app, ReportOutputs& out, const unsigned char* run, std::size_t length,
              bool moreFollow) {
   OutputTrouble trouble = out.write(run, length, moreFollow);
   if (trouble != OutputTrouble::none) showProgress(app, troubleMessage(trouble));
+}
+
+// Feeds a run of kept bytes to both matchers up to the byte that completes
+// either; how many that took. The first to complete decides, so the other
+// is fed no further than that byte.
+std::size_t feedMatchers(Capture& capture, const unsigned char* run, std::size_t length) {
+  const std::uint32_t stateBefore = capture.noCarrier.state;
+  const bool seenBefore = capture.noCarrier.seen;
+  std::size_t upTo = feedUntilSeen(capture.noCarrier, run, length);
+  std::size_t marker = feedUntilSeen(capture.marker, run, upTo);
+  if (marker < upTo) {
+    capture.noCarrier.state = stateBefore;
+    capture.noCarrier.seen = seenBefore;
+    feedUntilSeen(capture.noCarrier, run, marker);
+  }
+  return marker;
 }
 
 // Form feeds and zero bytes are never kept; every other byte goes to the
@@ -43,33 +76,30 @@ int keepBlock(App& app, ReportOutputs& out, Capture& capture) {
   unsigned char block[blockBytes];
   const int taken = app.io.serial.readBlock(block, blockBytes);
   if (taken <= 0) return 0;
-  int used = 0;
-  for (bool completed = false; used < taken && !completed;) {
-    unsigned char byte = block[used++];
-    if (byte == formFeed || byte == 0) continue;
-    bool markerSeen = feedByte(capture.marker, byte);
-    completed = feedByte(capture.noCarrier, byte) || markerSeen;
+  const unsigned char* end = block + taken;
+  // The runs between the bytes never kept go to the matchers whole.
+  EitherByteScan toMatchers(end, formFeed, 0);
+  const unsigned char* used = block;
+  while (used < end) {
+    const unsigned char* dropped = toMatchers.next(used);
+    std::size_t length = static_cast<std::size_t>(dropped - used);
+    std::size_t fed = feedMatchers(capture, used, length);
+    used += fed;
+    bool completed = targetSeen(capture.marker) || targetSeen(capture.noCarrier);
+    if (fed < length || (length > 0 && completed)) break;
+    if (dropped < end) ++used;
   }
-  if (used < taken) app.io.serial.putBack(block + used, taken - used);
-  app.vars.callTrace.bytes += used;
-  int runStart = 0;
-  for (int i = 0; i < used; ++i) {
-    if (block[i] != formFeed && block[i] != 0) continue;
-    keepRun(app, out, block + runStart, static_cast<std::size_t>(i - runStart), true);
-    runStart = i + 1;
+  const int usedCount = static_cast<int>(used - block);
+  if (usedCount < taken) app.io.serial.putBack(used, taken - usedCount);
+  app.vars.callTrace.bytes += usedCount;
+  EitherByteScan toOutputs(used, formFeed, 0);
+  const unsigned char* runStart = block;
+  for (const unsigned char* at = toOutputs.next(runStart); at < used; at = toOutputs.next(runStart)) {
+    keepRun(app, out, runStart, static_cast<std::size_t>(at - runStart), true);
+    runStart = at + 1;
   }
-  keepRun(app, out, block + runStart, static_cast<std::size_t>(used - runStart), used < taken);
-  return used;
-}
-
-// One received byte, kept as keepBlock keeps it.
-void keepByte(App& app, ReportOutputs& out, Capture& capture, int byte) {
-  ++app.vars.callTrace.bytes;
-  if (byte == formFeed || byte == 0) return;
-  auto kept = static_cast<unsigned char>(byte);
-  feedByte(capture.marker, kept);
-  feedByte(capture.noCarrier, kept);
-  keepRun(app, out, &kept, 1, false);
+  keepRun(app, out, runStart, static_cast<std::size_t>(used - runStart), usedCount < taken);
+  return usedCount;
 }
 
 // A line that outran the receive buffer lost bytes: the user must know.
@@ -79,9 +109,8 @@ void noticeOverrun(App& app, Capture& capture) {
   showProgress(app, overrunMessage);
 }
 
-// An end without the marker: the outputs closed, a printout marked. Only
-// the first ending of a pass counts; the checks after it may see the
-// hang-up it made.
+// An end without the marker: the outputs closed, a printout marked, the
+// call's outcome settled.
 void endIncomplete(App& app, ReportOutputs& out, const std::string& reason) {
   CallTrace& trace = app.vars.callTrace;
   if (!trace.settled) {
@@ -92,11 +121,19 @@ void endIncomplete(App& app, ReportOutputs& out, const std::string& reason) {
   out.close();
 }
 
-// What arrived before the carrier went is the bureau's too: keep it all.
-void keepWhatIsWaiting(App& app, ReportOutputs& out, Capture& capture) {
+// What arrived before the carrier went is the bureau's too: it is taken as
+// any other block, up to the first text that ends the report, and nothing
+// after that text is read.
+int keepWhatIsWaiting(App& app, ReportOutputs& out, Capture& capture) {
   SerialDriver& serial = app.io.serial;
   serial.setCarrierWatch(CarrierWatch::ignored);
-  while (serial.isOpen() && serial.dataWaiting()) keepByte(app, out, capture, serial.readChar());
+  int kept = 0;
+  while (serial.isOpen() && !lineEnded(capture)) {
+    int taken = keepBlock(app, out, capture);
+    if (taken <= 0) break;
+    kept += taken;
+  }
+  return kept;
 }
 
 // The end of a capture that went well: outputs finished, the report printed
@@ -123,11 +160,34 @@ void finishCapture(App& app, const ConfigRecord& config, ReportOutputs& out,
   }
   if (config.postScriptPrinter == YES && !fileFailed) {
     showProgress(app, "PRINTING REPORT");
-    bool printed = printReportPostScript(app) == 0;
+    // The job is made from the capture's own file, never from a name that
+    // another call may have published over since.
+    files::InputFile report;
+    bool printed = out.openReport(report) == 0 && printReportPostScript(app, report) == 0;
     if (!printed) showProgress(app, "PRINTING FAILED - REPORT IN CREDIT.RPT");
-    trace.kept = printed ? postScriptKept : reportFileName;
+    trace.kept = printed ? postScriptKept : out.keptName();
   }
   pauseFor(app, 2);
+}
+
+// The first ending of a pass. ESC was read in this pass and is its first
+// check. Every byte taken arrived before the carrier went, so what the line
+// said comes before a carrier found gone, and a carrier gone lets what is
+// still waiting speak first. The time limit is the last check.
+Ending firstEnding(App& app, ReportOutputs& out, Capture& capture, CaptureFigures& figures,
+                   KeyTaken key, double start, int timeLimit) {
+  if (key == KeyTaken::escape) return Ending::userAborted;
+  if (lineEnded(capture)) return lineEnding(capture);
+  if (app.io.serial.carrierLost() == 1) {
+    int kept = keepWhatIsWaiting(app, out, capture);
+    if (kept > 0) {
+      noticeOverrun(app, capture);
+      countReceived(app, figures, kept);
+    }
+    return targetSeen(capture.marker) ? Ending::reportEnded : Ending::carrierGone;
+  }
+  if (elapsedSince(app, start) >= timeLimit) return Ending::timeout;
+  return Ending::none;
 }
 
 }  // namespace
@@ -143,54 +203,50 @@ void captureReport(App& app, const ConfigRecord& config, ReportOutputs& out,
   capture.lostAtStart = app.io.serial.bytesLost();
   CaptureFigures figures;
   figures.start = start;
-  for (bool ended = false; !ended && !app.vars.programEnded;) {
+  for (Ending ending = Ending::none; ending == Ending::none && !app.vars.programEnded;) {
     int received = keepBlock(app, out, capture);
     bool active = received > 0;
     if (active) {
       noticeOverrun(app, capture);
       countReceived(app, figures, received);
-      if (targetSeen(capture.marker)) showLastFigures(app, figures);
     }
     KeyTaken key = takeKey(app);
-    if (key == KeyTaken::escape) {
-      showProgress(app, "USER ABORTED");
-      // The ESC is taken now: a printer wait would no longer see it.
-      app.io.printer.hurry();
-      endIncomplete(app, out, "USER ABORTED");
-      pauseFor(app, 2);
-      hangUp(app);
-      ended = true;
-    }
-    if (app.io.serial.carrierLost() == 1) {
-      showProgress(app, "LOST CARRIER");
-      // A connection that ended under the call says why.
-      std::string why = app.io.serial.quietLineDetail();
-      if (!why.empty()) showFailureDetail(app, why);
-      keepWhatIsWaiting(app, out, capture);
-      endIncomplete(app, out, "LOST CARRIER");
-      pauseFor(app, 2);
-      ended = true;
-    }
-    if (targetSeen(capture.noCarrier)) {
-      showProgress(app, "LOST CARRIER");
-      endIncomplete(app, out, "LOST CARRIER");
-      pauseFor(app, 2);
-      ended = true;
-    }
-    if (targetSeen(capture.marker)) {
-      finishCapture(app, config, out, endMessage, capture);
-      ended = true;
-    }
-    if (elapsedSince(app, start) >= timeLimit) {
-      showProgress(app, "TIMEOUT");
-      endIncomplete(app, out, "TIMEOUT");
-      pauseFor(app, 3);
-      hangUp(app);
-      ended = true;
-    }
-    if (!ended && !active && key == KeyTaken::none) {
-      catchUpFigures(app, figures);
-      idleUntil(app, soonerDue(start + timeLimit, figuresDue(figures)));
+    ending = firstEnding(app, out, capture, figures, key, start, timeLimit);
+    switch (ending) {
+      case Ending::userAborted:
+        showProgress(app, "USER ABORTED");
+        // The ESC is taken now: a printer wait would no longer see it.
+        app.io.printer.hurry();
+        endIncomplete(app, out, "USER ABORTED");
+        pauseFor(app, 2);
+        hangUp(app);
+        break;
+      case Ending::carrierGone:
+      case Ending::lostCarrier: {
+        showProgress(app, "LOST CARRIER");
+        // A connection that ended under the call says why.
+        std::string why = ending == Ending::carrierGone ? app.io.serial.quietLineDetail() : "";
+        if (!why.empty()) showFailureDetail(app, why);
+        endIncomplete(app, out, "LOST CARRIER");
+        pauseFor(app, 2);
+        break;
+      }
+      case Ending::reportEnded:
+        showLastFigures(app, figures);
+        finishCapture(app, config, out, endMessage, capture);
+        break;
+      case Ending::timeout:
+        showProgress(app, "TIMEOUT");
+        endIncomplete(app, out, "TIMEOUT");
+        pauseFor(app, 3);
+        hangUp(app);
+        break;
+      case Ending::none:
+        if (!active && key == KeyTaken::none) {
+          catchUpFigures(app, figures);
+          idleUntil(app, soonerDue(start + timeLimit, figuresDue(figures)));
+        }
+        break;
     }
   }
 }

@@ -39,23 +39,35 @@ std::string systemLogText(const CallRecord& record);
 // Only the last four digits are ever kept; 0 stands for no number.
 std::string maskedSsn(long ssn);
 
-// The last `count` records of a journal fed block by block, oldest first;
-// lines that are not records are passed over. Holds at most `count` records
-// and one partial line, whatever the journal's size.
+// The last `count` records of a journal, read from its end as tail reads a
+// file: fed its blocks last first, it parses only the lines it needs and
+// says when it has them, so the time and memory are those of `count` lines
+// whatever the journal's size. Lines that are not records are passed over:
+// a last line torn by a crash in the middle of its write among them.
 class JournalTail {
  public:
   explicit JournalTail(std::size_t count) : count_(count) {}
-  void feed(const char* data, std::size_t length);
+  // The block just before everything fed so far; false once `count`
+  // records are in and nothing more is wanted.
+  bool feedBefore(const char* data, std::size_t length);
+  // The start of the journal was reached (or enough was found): the
+  // records, oldest first.
   std::vector<CallRecord> finish();
 
  private:
-  void takeLine(const std::string& line);
+  bool wanted() const { return newestFirst_.size() < count_; }
+  void takeLine(const char* start, std::size_t length);
   std::size_t count_;
-  std::string partial_;
-  std::vector<CallRecord> kept_;  // a ring once full
-  std::size_t next_ = 0;
+  // The line being gathered across blocks, its last piece first.
+  std::vector<std::string> pieces_;
+  std::vector<CallRecord> newestFirst_;
 };
+// fitted: the columns a person reads first, within 80 columns, the applicant,
+// the device and, last, the result cut to fit; wide: every field, uncut.
+enum class JournalLayout { fitted, wide };
+constexpr std::size_t fittedJournalWidth = 80;
+
 // The records as an aligned table for a person, with a heading line.
-std::string journalTable(const std::vector<CallRecord>& records);
+std::string journalTable(const std::vector<CallRecord>& records, JournalLayout layout);
 
 }  // namespace burolink

@@ -15,6 +15,7 @@ struct CallTrace {
   long bytes = 0;            // report bytes received
   bool reportStarted = false;  // the inquiry went out and the capture began
   bool reportEnded = false;    // the end marker arrived
+  std::string device;        // the line of a pool the call took; empty: the port's setting
   std::string kept;          // where the report went: "printer", "Credit.rpt", "PostScript"
   bool incomplete = false;
   // When the call last showed a message (seconds since midnight, the
@@ -28,8 +29,8 @@ struct CallTrace {
 // deciding one in place.
 void noteProgress(CallTrace& trace, const std::string& message, double now);
 
-// The capture's first ending decides the call; what the same pass shows
-// after it (a carrier gone after the hang-up of an ESC) does not.
+// The capture's one ending decides the call; what is shown after it
+// (hanging up, printing) does not.
 void settleOutcome(CallTrace& trace);
 
 // The reason a printout is marked incomplete: the deciding message, or what

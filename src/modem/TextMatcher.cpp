@@ -1,5 +1,7 @@
 #include "modem/TextMatcher.h"
 
+#include <cstring>
+
 namespace burolink {
 
 namespace {
@@ -31,8 +33,35 @@ TextMatcher makeMatcher(const std::string& target) {
   return matcher;
 }
 
+std::size_t feedUntilSeen(TextMatcher& matcher, const unsigned char* bytes, std::size_t count) {
+  if (matcher.seen) return count > 0 ? 1 : 0;  // the first byte finds it seen
+  const auto first = static_cast<unsigned char>(matcher.target[0]);
+  const std::uint32_t length = static_cast<std::uint32_t>(matcher.target.size());
+  const std::uint32_t* next = matcher.next.data();
+  std::uint32_t state = matcher.state;
+  std::size_t i = 0;
+  while (i < count) {
+    if (state == 0) {
+      // Nothing matched: only the first byte can start a match.
+      const void* at = std::memchr(bytes + i, first, count - i);
+      if (!at) {
+        i = count;
+        break;
+      }
+      i = static_cast<std::size_t>(static_cast<const unsigned char*>(at) - bytes);
+    }
+    state = next[state * 256 + bytes[i++]];
+    if (state == length) {
+      matcher.seen = true;
+      break;
+    }
+  }
+  matcher.state = state;
+  return i;
+}
+
 bool feedText(TextMatcher& matcher, const std::string& text) {
-  for (char c : text) feedByte(matcher, static_cast<unsigned char>(c));
+  feedUntilSeen(matcher, reinterpret_cast<const unsigned char*>(text.data()), text.size());
   return matcher.seen;
 }
 

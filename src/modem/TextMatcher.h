@@ -1,8 +1,10 @@
 #pragma once
 // Tells when a target has appeared anywhere in the text fed to it so far,
-// one byte at a time. The target is compiled into a table of next states,
-// one per byte value, so every byte costs a single lookup however much text
-// came before it, and none of that text is kept.
+// a byte or a block at a time. The target is compiled into a table of next
+// states, one per byte value, so every byte costs a single lookup however
+// much text came before it, and none of that text is kept. A block is
+// searched with memchr for the target's first byte while nothing is matched.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -25,6 +27,10 @@ inline bool feedByte(TextMatcher& matcher, unsigned char byte) {
   if (matcher.state == matcher.target.size()) matcher.seen = true;
   return matcher.seen;
 }
+// Feeds bytes up to the one that completes the target; how many it took
+// (all of them when the target did not appear). The same as feeding them a
+// byte at a time and stopping once feedByte answers true.
+std::size_t feedUntilSeen(TextMatcher& matcher, const unsigned char* bytes, std::size_t count);
 bool feedText(TextMatcher& matcher, const std::string& text);
 bool targetSeen(const TextMatcher& matcher);
 // As if the text fed so far had been thrown away.

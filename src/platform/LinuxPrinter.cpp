@@ -20,6 +20,7 @@
 
 #include "platform/KeyWatch.h"
 #include "platform/MonotonicClock.h"
+#include "platform/Settings.h"
 #include "platform/Signals.h"
 
 namespace burolink {
@@ -84,7 +85,7 @@ bool waitAnswered(bool endingBefore, KeyWatch* keyboard) {
 // `interrupted`. The wait watches the keyboard and the signals too, so that
 // ESC and a termination signal are answered at once.
 int writeWithin(int fd, const char* data, std::size_t length, int stallMilliseconds,
-                KeyWatch* keyboard) {
+                KeyWatch* keyboard, SerialDriver* line = nullptr) {
   SigpipeHeld held;
   long stallStart = -1;
   bool lastPollReady = false;
@@ -103,6 +104,7 @@ int writeWithin(int fd, const char* data, std::size_t length, int stallMilliseco
     if (stallStart < 0) stallStart = now;
     if (now - stallStart >= stallMilliseconds) return stalled;
     if (waitAnswered(endingBefore, keyboard)) return interrupted;
+    if (line) line->keepReceiving();
     // Printer devices answer every poll at once, so a busy one is waited on
     // by sleeping rather than by spinning on poll.
     if (lastPollReady) sleepMilliseconds(10);
@@ -229,7 +231,7 @@ int numberForExit(int status) {
 }  // namespace
 
 std::string printerTargetFromEnvironment() {
-  const char* value = std::getenv("BUROLINK_LPT1");
+  const char* value = setting("BUROLINK_LPT1");
   return value && *value ? std::string(value) : std::string("/dev/lp0");
 }
 
@@ -423,7 +425,7 @@ int LinuxPrinter::write(const char* data, std::size_t length) {
   int stall = hurried_ || signals::pendingTermination()
                   ? std::min(stallMilliseconds_, endingStallMilliseconds)
                   : stallMilliseconds_;
-  int written = writeWithin(fd_, data, length, stall, keys_);
+  int written = writeWithin(fd_, data, length, stall, keys_, line_);
   if (written == 0) return 0;
   if (isCommand_) {
     if (written == EPIPE) {

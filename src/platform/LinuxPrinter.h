@@ -44,6 +44,9 @@ class LinuxPrinter : public Printer {
   // these keys (the key stays for the screen that reads it), as it does for
   // a termination signal: the printer then counts as not responding.
   void watchKeys(KeyWatch* keys) { keys_ = keys; }
+  // While a job's write waits for the printer, this line is kept receiving:
+  // its far end is stopped rather than overrunning it.
+  void keepReceivingDuringWaits(SerialDriver* line) { line_ = line; }
 
  private:
   int openPath(bool& isDevice);
@@ -58,6 +61,7 @@ class LinuxPrinter : public Printer {
   int stallMilliseconds_;
   int fd_ = -1;
   KeyWatch* keys_ = nullptr;
+  SerialDriver* line_ = nullptr;
   int child_ = -1;  // the running command of a |command job
   bool isCommand_ = false;
   bool isDevice_ = false;

@@ -524,6 +524,10 @@ int NetworkSerial::readBlock(unsigned char* into, int most) {
 
 void NetworkSerial::putBack(const unsigned char* bytes, int count) { receive_.putBack(bytes, count); }
 
+void NetworkSerial::keepReceiving() {
+  if (open_ && stage_ == Stage::connected) receive_.keepReceiving(*this);
+}
+
 bool NetworkSerial::sendFlowByte(unsigned char byte) {
   // Goes out even while the far end holds us, as a UART's flow bytes do.
   if (stage_ != Stage::connected) return false;

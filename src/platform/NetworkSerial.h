@@ -54,6 +54,7 @@ class NetworkSerial : public SerialDriver, private ReceiveHooks {
   int readChar() override;
   int readBlock(unsigned char* into, int most) override;
   void putBack(const unsigned char* bytes, int count) override;
+  void keepReceiving() override;
   int sendText(const std::string& text) override;
   void setCarrierWatch(CarrierWatch watch) override;
   int carrierLost() override;

@@ -1,5 +1,6 @@
 #include "platform/ReceiveSide.h"
 
+#include "platform/ByteScan.h"
 #include "platform/MonotonicClock.h"
 #include "platform/Signals.h"
 
@@ -19,6 +20,7 @@ void ReceiveSide::open(bool xonXoff, CarrierWatch watch) {
   xonXoff_ = xonXoff;
   heldByFarEnd_ = false;
   xoffSent_ = false;
+  drainsOnNextPass_ = false;
   carrierWatch_ = watch;
   nextCarrierCheckMs_ = 0;
   passesSinceRefill_ = 0;
@@ -35,30 +37,45 @@ void ReceiveSide::lineGone() {
   xoffSent_ = false;
 }
 
+void ReceiveSide::append(const unsigned char* bytes, long count) {
+  long room = ringRoom(ring_);
+  ringAppend(ring_, bytes, static_cast<int>(count < room ? count : room));
+}
+
 void ReceiveSide::take(const unsigned char* bytes, long count) {
   if (!xonXoff_) {
-    long room = ringRoom(ring_);
-    ringAppend(ring_, bytes, static_cast<int>(count < room ? count : room));
+    append(bytes, count);
     return;
   }
-  for (long i = 0; i < count; ++i) {
-    unsigned char byte = bytes[i];
-    if (byte == xonByte) {
-      heldByFarEnd_ = false;
-    } else if (byte == xoffByte) {
-      heldByFarEnd_ = true;
-    } else {
-      ringPush(ring_, byte);
-    }
+  // The flow bytes are rare: the runs between them go into the ring whole.
+  const unsigned char* end = bytes + count;
+  EitherByteScan flowBytes(end, xonByte, xoffByte);
+  for (const unsigned char* from = bytes; from < end;) {
+    const unsigned char* flow = flowBytes.next(from);
+    append(from, flow - from);
+    if (flow == end) break;
+    heldByFarEnd_ = *flow == xoffByte;
+    from = flow + 1;
   }
 }
 
 void ReceiveSide::holdFarEndIfFull(ReceiveHooks& line) {
+  // A reader that empties the ring a block at a time decides after its take.
+  if (!drainsOnNextPass_) holdFarEndNow(line);
+}
+
+void ReceiveSide::holdFarEndNow(ReceiveHooks& line) {
   if (xonXoff_ && !xoffSent_ && ring_.count > xoffAbove && line.sendFlowByte(xoffByte)) xoffSent_ = true;
 }
 
 void ReceiveSide::releaseFarEndIfDrained(ReceiveHooks& line) {
   if (xonXoff_ && xoffSent_ && ring_.count < xonBelow && line.sendFlowByte(xonByte)) xoffSent_ = false;
+}
+
+void ReceiveSide::keepReceiving(ReceiveHooks& line) {
+  // Nobody will empty the ring soon: it fills, and the far end is stopped.
+  drainsOnNextPass_ = false;
+  line.pullInput();
 }
 
 bool ReceiveSide::watchedCarrierLost(ReceiveHooks& line) {
@@ -84,6 +101,7 @@ int ReceiveSide::dataWaiting(ReceiveHooks& line) {
 }
 
 int ReceiveSide::readChar(ReceiveHooks& line) {
+  drainsOnNextPass_ = false;  // a byte a pass: the early XOFF holds
   if (ring_.count == 0) line.pullInput();
   if (ring_.count == 0) return 0;
   int byte = ringPop(ring_);
@@ -93,6 +111,8 @@ int ReceiveSide::readChar(ReceiveHooks& line) {
 
 int ReceiveSide::readBlock(ReceiveHooks& line, unsigned char* into, int most) {
   if (most <= 0) return 0;
+  // This pass takes a block: the far end is stopped only for what it leaves.
+  drainsOnNextPass_ = true;
   if (signals::pendingTermination()) {
     // As dataWaiting: only what the ring holds, so the loop reaches its wait.
     if (carrierWatched() && line.carrierKnownLost()) return 0;
@@ -103,6 +123,7 @@ int ReceiveSide::readBlock(ReceiveHooks& line, unsigned char* into, int most) {
     if (watchedCarrierLost(line)) return 0;
   }
   int taken = ringTake(ring_, into, most);
+  holdFarEndNow(line);
   releaseFarEndIfDrained(line);
   return taken;
 }

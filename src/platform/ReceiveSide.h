@@ -42,7 +42,8 @@ class ReceiveSide {
   // Received bytes: XON and XOFF act here, the rest waits in the ring while
   // there is room.
   void take(const unsigned char* bytes, long count);
-  // The far end is stopped above one count of waiting bytes...
+  // The far end is stopped above one count of waiting bytes (when the
+  // reader takes blocks, above what stays after its take)...
   void holdFarEndIfFull(ReceiveHooks& line);
   // ...and let go below the other.
   void releaseFarEndIfDrained(ReceiveHooks& line);
@@ -54,6 +55,9 @@ class ReceiveSide {
   void putBack(const unsigned char* bytes, int count);
   // Also what the line holds counts as received; its XON and XOFF still act.
   void flush(ReceiveHooks& line);
+  // The program is busy elsewhere for a while (a slow printer): what the
+  // line holds moves into the ring, and the far end is stopped once it fills.
+  void keepReceiving(ReceiveHooks& line);
 
   void setCarrierWatch(CarrierWatch watch) { carrierWatch_ = watch; }
   bool carrierWatched() const { return carrierWatch_ == CarrierWatch::watched; }
@@ -66,12 +70,16 @@ class ReceiveSide {
 
  private:
   bool watchedCarrierLost(ReceiveHooks& line);
+  void append(const unsigned char* bytes, long count);
+  void holdFarEndNow(ReceiveHooks& line);
 
   const int carrierRecheckMs_;
   SerialRing ring_;
   bool xonXoff_ = false;
   bool heldByFarEnd_ = false;
   bool xoffSent_ = false;
+  // The last pass took a block, and the next will take what waits then.
+  bool drainsOnNextPass_ = false;
   CarrierWatch carrierWatch_ = CarrierWatch::ignored;
   long nextCarrierCheckMs_ = 0;
   int passesSinceRefill_ = 0;

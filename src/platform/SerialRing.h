@@ -25,19 +25,11 @@ struct SerialRing {
 
 inline int ringRoom(const SerialRing& ring) { return serialRingSize - ring.count; }
 
-// False when the ring is full; the byte is then not taken.
-inline bool ringPush(SerialRing& ring, unsigned char byte) {
-  if (ring.count == serialRingSize) return false;
-  ring.bytes[(ring.head + ring.count) % serialRingSize] = byte;
-  ++ring.count;
-  return true;
-}
-
 // The oldest byte; 0 when the ring is empty.
 inline int ringPop(SerialRing& ring) {
   if (ring.count == 0) return 0;
   int byte = ring.bytes[ring.head];
-  ring.head = (ring.head + 1) % serialRingSize;
+  if (++ring.head == serialRingSize) ring.head = 0;
   --ring.count;
   return byte;
 }

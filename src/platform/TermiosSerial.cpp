@@ -342,6 +342,10 @@ int TermiosSerial::readBlock(unsigned char* into, int most) {
 
 void TermiosSerial::putBack(const unsigned char* bytes, int count) { receive_.putBack(bytes, count); }
 
+void TermiosSerial::keepReceiving() {
+  if (open_) receive_.keepReceiving(*this);
+}
+
 int TermiosSerial::sendText(const std::string& text) {
   if (!open_) return serialerror::none;
   for (char c : text) {

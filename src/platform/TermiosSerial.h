@@ -32,6 +32,7 @@ class TermiosSerial : public SerialDriver, private ReceiveHooks {
   int readChar() override;
   int readBlock(unsigned char* into, int most) override;
   void putBack(const unsigned char* bytes, int count) override;
+  void keepReceiving() override;
   int sendText(const std::string& text) override;
   void setCarrierWatch(CarrierWatch watch) override;
   int carrierLost() override;

@@ -1,7 +1,9 @@
 #include "print/PostScript.h"
 
+#include <cstdint>
 #include <cstring>
 
+#include "platform/ByteScan.h"
 #include "platform/Files.h"
 #include "print/ReportFiles.h"
 #include "ui/App.h"
@@ -35,6 +37,29 @@ struct EscapeTable {
   }
 };
 const EscapeTable escapes;
+
+// Whether any of eight bytes is one the table does not pass as it is: a
+// control byte, DEL, a parenthesis or a backslash. Exact as a yes or no,
+// so a report's plain text is tested eight bytes a step.
+bool anyEscaped(std::uint64_t eight) {
+  constexpr std::uint64_t ones = 0x0101010101010101ULL;
+  constexpr std::uint64_t highs = 0x8080808080808080ULL;
+  auto anyZero = [](std::uint64_t v) { return (v - ones) & ~v & highs; };
+  auto anyEqual = [&](unsigned char byte) { return anyZero(eight ^ (ones * byte)); };
+  std::uint64_t anyControl = (eight - ones * 0x20) & ~eight & highs;
+  return (anyControl | anyEqual('(') | anyEqual(')') | anyEqual('\\') | anyEqual(deleteChar)) != 0;
+}
+
+// How many bytes from the start pass into a string as they are.
+std::size_t plainRun(const unsigned char* bytes, std::size_t length) {
+  std::size_t i = 0;
+  for (std::uint64_t eight; i + 8 <= length; i += 8) {
+    std::memcpy(&eight, bytes + i, 8);
+    if (anyEscaped(eight)) break;
+  }
+  while (i < length && escapes.kind[bytes[i]] == plain) ++i;
+  return i;
+}
 
 const std::string fontLine = "/Courier findfont  10  scalefont setfont";
 
@@ -88,30 +113,29 @@ void PostScriptWriter::outNumber(int value) {
 }
 
 void PostScriptWriter::outEscaped(const char* text, std::size_t length) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text);
   while (length > 0) {
     std::size_t piece = length < escapeChunk ? length : escapeChunk;
     reserve(piece * 4);
     char* at = buffer_.data() + used_;
-    for (std::size_t i = 0; i < piece; ++i) {
-      auto byte = static_cast<unsigned char>(text[i]);
-      switch (escapes.kind[byte]) {
-        case plain:
-          *at++ = static_cast<char>(byte);
-          break;
-        case backslashed:
-          *at++ = '\\';
-          *at++ = static_cast<char>(byte);
-          break;
-        default:
-          *at++ = '\\';
-          *at++ = static_cast<char>('0' + (byte >> 6));
-          *at++ = static_cast<char>('0' + ((byte >> 3) & 7));
-          *at++ = static_cast<char>('0' + (byte & 7));
-          break;
+    for (std::size_t i = 0; i < piece;) {
+      std::size_t run = plainRun(bytes + i, piece - i);
+      std::memcpy(at, bytes + i, run);
+      at += run;
+      i += run;
+      if (i == piece) break;
+      unsigned char byte = bytes[i++];
+      *at++ = '\\';
+      if (escapes.kind[byte] == backslashed) {
+        *at++ = static_cast<char>(byte);
+      } else {
+        *at++ = static_cast<char>('0' + (byte >> 6));
+        *at++ = static_cast<char>('0' + ((byte >> 3) & 7));
+        *at++ = static_cast<char>('0' + (byte & 7));
       }
     }
     used_ = static_cast<std::size_t>(at - buffer_.data());
-    text += piece;
+    bytes += piece;
     length -= piece;
   }
 }
@@ -162,10 +186,11 @@ void PostScriptWriter::openLine() {
 }
 
 void PostScriptWriter::outBlanks(std::size_t count) {
-  static const std::string blanks(escapeChunk, ' ');
   while (count > 0) {
-    std::size_t piece = count < blanks.size() ? count : blanks.size();
-    out(blanks.substr(0, piece));
+    std::size_t piece = count < escapeChunk ? count : escapeChunk;
+    reserve(piece);
+    std::memset(buffer_.data() + used_, ' ', piece);
+    used_ += piece;
     count -= piece;
   }
 }
@@ -223,34 +248,29 @@ void ReportLineSplitter::endLine(const char* data, std::size_t length) {
 }
 
 void ReportLineSplitter::feed(const char* data, std::size_t length) {
-  std::size_t i = 0;
+  const auto* end = reinterpret_cast<const unsigned char*>(data) + length;
+  const auto* at = reinterpret_cast<const unsigned char*>(data);
   if (afterCr_) {  // the rest of a line end that the last block cut
-    while (i < length && data[i] == '\r') ++i;
-    if (i == length) return;
-    if (data[i] == '\n') ++i;
+    while (at < end && *at == '\r') ++at;
+    if (at == end) return;
+    if (*at == '\n') ++at;
     afterCr_ = false;
   }
-  std::size_t start = i;
-  while (i < length) {
-    char ch = data[i];
-    if (ch != '\r' && ch != '\n') {
-      ++i;
-      continue;
-    }
-    endLine(data + start, i - start);
-    ++i;
-    if (ch == '\r') {
-      while (i < length && data[i] == '\r') ++i;
-      if (i == length) {
+  EitherByteScan lineEnds(end, '\r', '\n');
+  for (const unsigned char* stop = lineEnds.next(at); stop < end; stop = lineEnds.next(at)) {
+    endLine(reinterpret_cast<const char*>(at), static_cast<std::size_t>(stop - at));
+    at = stop + 1;
+    if (*stop == '\r') {
+      while (at < end && *at == '\r') ++at;
+      if (at == end) {
         afterCr_ = true;
         return;
       }
-      if (data[i] == '\n') ++i;
+      if (*at == '\n') ++at;
     }
-    start = i;
   }
-  if (start < length) {
-    take_(context_, data + start, length - start, false);
+  if (at < end) {
+    take_(context_, reinterpret_cast<const char*>(at), static_cast<std::size_t>(end - at), false);
     lineOpen_ = true;
   }
 }
@@ -300,6 +320,14 @@ int printReportPostScript(Printer& printer, Clock& clock, const std::string& dir
   files::InputFile input;
   int opened = input.open(directory, reportFileName);
   if (opened != 0) return opened;
+  return printReportPostScript(printer, clock, input);
+}
+
+int printReportPostScript(App& app, files::InputFile& input) {
+  return printReportPostScript(app.io.printer, app.io.clock, input);
+}
+
+int printReportPostScript(Printer& printer, Clock& clock, files::InputFile& input) {
   int result = printer.openJob();
   if (result != 0) return result;
   PrinterJob job{printer};

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 
@@ -57,6 +58,34 @@ TEST(TextMatcher, AgreesWithASearchOfTheWholeText) {
     long expected = at == std::string::npos ? -1 : static_cast<long>(at + target.size());
     ASSERT_EQ(seenAfter(target, text), expected) << target << " in " << text;
   }
+}
+
+// Blocks fed at once, cut anywhere, stop where a byte at a time says seen,
+// and leave the matcher as it would be: also across the cuts, where a match
+// begun in one block ends in the next.
+TEST(TextMatcher, BlocksStopWhereOneByteAtATimeSaysSeen) {
+  std::mt19937 random(20270102);
+  std::uniform_int_distribution<int> letter(0, 2);
+  std::uniform_int_distribution<int> length(1, 6);
+  std::uniform_int_distribution<int> cut(0, 9);
+  for (int round = 0; round < 3000; ++round) {
+    std::string target, text;
+    for (int i = length(random); i > 0; --i) target += static_cast<char>('a' + letter(random));
+    for (int i = 0; i < 60; ++i) text += static_cast<char>('a' + letter(random));
+    TextMatcher matcher = makeMatcher(target);
+    std::size_t fed = 0;
+    while (fed < text.size() && !targetSeen(matcher)) {
+      std::size_t piece = std::min<std::size_t>(static_cast<std::size_t>(cut(random)), text.size() - fed);
+      std::size_t took = feedUntilSeen(matcher, reinterpret_cast<const unsigned char*>(text.data()) + fed, piece);
+      ASSERT_TRUE(took == piece || targetSeen(matcher)) << target << " in " << text;
+      fed += took;
+    }
+    long expected = seenAfter(target, text);
+    ASSERT_EQ(targetSeen(matcher) ? static_cast<long>(fed) : -1, expected) << target << " in " << text;
+  }
+  TextMatcher seen = makeMatcher("");
+  const unsigned char any[] = {'x', 'y'};
+  EXPECT_EQ(feedUntilSeen(seen, any, 2), 1u);  // as feedByte: the first byte finds it seen
 }
 
 TEST(TextMatcher, StaysSeenUntilTheTextIsForgotten) {

@@ -28,8 +28,10 @@ struct stat statOf(const std::string& path) {
 // Every way the program creates a file in the data folder.
 void createEach(const std::string& folder) {
   ASSERT_EQ(files::replaceAtomically(folder, "BUROLINK.cfg", "cfg", 3), 0);
-  files::OutputFile report;
+  files::CaptureFile report;
   ASSERT_EQ(report.create(folder, "Credit.rpt"), 0);
+  ASSERT_EQ(report.publish("Credit-login.rpt", files::OtherCases::kept), 0);
+  ASSERT_EQ(report.publish("Credit.rpt", files::OtherCases::removed), 0);
   ASSERT_EQ(report.close(), 0);
   ASSERT_EQ(files::appendRecord(folder, "BUROLINK.log", "{}\n"), 0);
 }
@@ -54,7 +56,7 @@ TEST(DataFolder, FilesAreTheOwnersAloneOrTheSharedFoldersGroupsNeverOthers) {
     }
     Umask mask(c.umask);
     createEach(dir.path());
-    for (const char* name : {"BUROLINK.cfg", "Credit.rpt", "BUROLINK.log"}) {
+    for (const char* name : {"BUROLINK.cfg", "Credit.rpt", "Credit-login.rpt", "BUROLINK.log"}) {
       struct stat status = statOf(dir.file(name));
       EXPECT_EQ(status.st_mode & 07777, c.expected)
           << name << " umask " << std::oct << c.umask << " setgid " << c.setGroupId;
@@ -92,6 +94,32 @@ TEST(DataFolder, TheFolderIsResolvedToAWholePath) {
   dir.write("plain", "");
   EXPECT_EQ(files::resolveFolder(dir.file("plain"), absolute), ENOTDIR);
   EXPECT_EQ(files::resolveFolder(dir.file("missing"), absolute), ENOENT);
+}
+
+// A file read from its end comes in the blocks a read from its start has,
+// last first, and a reader that has enough stops the reading there.
+TEST(DataFolder, AFileReadFromItsEndComesInTheForwardBlocksLastFirst) {
+  TempDir dir;
+  for (std::size_t size : {std::size_t{0}, std::size_t{10}, std::size_t{65536}, std::size_t{200001}}) {
+    std::string content;
+    for (std::size_t i = 0; i < size; ++i) content += static_cast<char>('a' + i % 23);
+    dir.write("file", content);
+    files::InputFile input;
+    ASSERT_EQ(input.open(dir.path(), "file"), 0);
+    std::vector<std::string> forward, backward;
+    ASSERT_TRUE(input.readEach([&](const char* data, std::size_t length) {
+      forward.emplace_back(data, length);
+      return true;
+    }));
+    ASSERT_TRUE(input.readEachFromEnd([&](const char* data, std::size_t length) {
+      backward.insert(backward.begin(), std::string(data, length));
+      return true;
+    }));
+    EXPECT_EQ(backward, forward) << size;
+    int blocks = 0;
+    ASSERT_TRUE(input.readEachFromEnd([&](const char*, std::size_t) { return ++blocks < 1; }));
+    EXPECT_EQ(blocks, size == 0 ? 0 : 1);
+  }
 }
 
 }  // namespace burolink

@@ -88,5 +88,75 @@ TEST(ReceiveSide, BytesHeldByALowCarrierAreRemembered) {
   EXPECT_FALSE(side.heldByLowCarrier());
 }
 
+// What the far end hears depends on whether the reader keeps up: a reader
+// that empties the ring a block a pass never stops it, one that leaves
+// more than the XOFF mark behind (small blocks, a byte a pass, a program
+// busy at a slow printer) stops it, and lets it go once the ring drains.
+TEST(ReceiveSide, TheFarEndIsStoppedOnlyWhenTheReaderFallsBehind) {
+  const std::string xoff(1, static_cast<char>(xoffByte));
+  const std::string xonXoff = xoff + static_cast<char>(xonByte);
+  struct Case {
+    const char* name;
+    int block;        // bytes a pass takes with readBlock; 0: a byte a pass
+    int busyPasses;   // passes spent at a slow printer, keeping the line
+    std::string sentWhileBusy;
+    std::string sentAtTheEnd;  // after the reader emptied the ring
+  };
+  const Case cases[] = {
+      {"blocks that empty the ring", serialRingSize, 0, "", ""},
+      {"blocks that leave more than the mark", 100, 0, "", xonXoff},
+      {"a byte a pass", 0, 0, "", xonXoff},
+      {"a slow printer between blocks", serialRingSize, 3, xoff, xonXoff},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ReceiveSide side(hourMs);
+    side.open(true, CarrierWatch::ignored);
+    EndlessLine line(side, 700);
+    unsigned char block[serialRingSize];
+    auto pass = [&] {
+      if (c.block > 0) return side.readBlock(line, block, c.block);
+      return side.dataWaiting(line) ? (side.readChar(line), 1) : 0;
+    };
+    for (int round = 0; round < 2000; ++round) ASSERT_GT(pass(), 0);
+    for (int busy = 0; busy < c.busyPasses; ++busy) side.keepReceiving(line);
+    EXPECT_EQ(line.sent.substr(0, c.sentWhileBusy.size()), c.sentWhileBusy);
+    line.perPull = 0;  // the far end has sent all it had
+    while (side.room() < serialRingSize) ASSERT_GT(pass(), 0);
+    EXPECT_EQ(line.sent, c.sentAtTheEnd);
+  }
+}
+
+// Flow bytes among the data act at once and never reach the ring, however
+// the runs between them fall.
+TEST(ReceiveSide, FlowBytesAmongTheDataHoldAndReleaseAndAreTakenOut) {
+  const char xon = static_cast<char>(xonByte);
+  const char xoff = static_cast<char>(xoffByte);
+  struct Case {
+    std::string received;
+    std::string kept;
+    bool held;
+  };
+  const Case cases[] = {
+      {"plain text", "plain text", false},
+      {std::string(1, xoff), "", true},
+      {std::string("ab") + xoff, "ab", true},
+      {std::string(1, xoff) + "a" + xon + "b", "ab", false},
+      {std::string("a") + xon + xon + xoff + xoff + "b" + xoff + "c", "abc", true},
+      {std::string(3000, 'x') + xoff + "y", std::string(serialRingSize, 'x'), true},
+  };
+  for (const Case& c : cases) {
+    ReceiveSide side(hourMs);
+    side.open(true, CarrierWatch::ignored);
+    side.take(reinterpret_cast<const unsigned char*>(c.received.data()), static_cast<long>(c.received.size()));
+    EXPECT_EQ(side.heldByFarEnd(), c.held) << c.received.size();
+    EndlessLine line(side, 0);
+    std::string kept;
+    unsigned char block[serialRingSize];
+    for (int n; (n = side.readBlock(line, block, serialRingSize)) > 0;) kept.append(reinterpret_cast<char*>(block), static_cast<std::size_t>(n));
+    EXPECT_EQ(kept, c.kept);
+  }
+}
+
 }  // namespace
 }  // namespace burolink

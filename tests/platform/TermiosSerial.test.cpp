@@ -2,6 +2,7 @@
 // explicitly; the machine's own serial devices are never touched.
 #include "platform/SerialPorts.h"
 #include "platform/TermiosSerial.h"
+#include "platform/LinuxPrinter.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -861,6 +862,73 @@ TEST(TermiosSerial, XoffGoesOutWhileTheRingIsBeingEmptiedSlowly) {
   while (serial.dataWaiting()) got += static_cast<char>(serial.readChar());
   EXPECT_EQ(got, incoming);
   EXPECT_EQ(readBytes(rig.pty.master, 1), std::string(1, xon));
+}
+
+// Bytes the far end can read now, after a moment for the kernel to pass
+// them on.
+std::string heardByFarEnd(int master) {
+  std::string heard;
+  for (pollfd p{master, POLLIN, 0}; poll(&p, 1, 200) > 0 && (p.revents & POLLIN);) {
+    char buffer[256];
+    ssize_t n = read(master, buffer, sizeof buffer);
+    if (n <= 0) break;
+    heard.append(buffer, static_cast<std::size_t>(n));
+  }
+  return heard;
+}
+
+// A capture takes the ring a block a pass: at full speed the far end hears
+// nothing from the driver. While the program waits for a printer that takes
+// nothing, the line is still received, the far end is stopped once the ring
+// fills, and let go once the capture has emptied it.
+TEST(TermiosSerial, TheFarEndIsStoppedOnlyWhileAStalledPrinterHoldsTheCapture) {
+  Rig rig;
+  TermiosSerial serial(rig.settings);
+  ASSERT_EQ(openStandard(serial, 115200), 0);
+  const std::string fast = pattern(1 << 20);
+  std::thread farEnd([&] { writeAll(rig.pty.master, fast); });
+  std::string got;
+  unsigned char block[2048];
+  for (int idle = 0; got.size() < fast.size() && idle < 400;) {
+    int taken = serial.readBlock(block, sizeof block);
+    if (taken > 0) {
+      got.append(reinterpret_cast<char*>(block), static_cast<std::size_t>(taken));
+      idle = 0;
+    } else {
+      ++idle;
+      pollfd p{serial.waitHandle(), POLLIN, 0};
+      poll(&p, 1, 10);
+    }
+  }
+  farEnd.join();
+  EXPECT_EQ(got, fast);
+  EXPECT_EQ(heardByFarEnd(rig.pty.master), "") << "a capture that keeps up stopped the far end";
+
+  TempDir printerDir;
+  const std::string fifo = printerDir.file("lp.fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);  // never reads
+  ASSERT_GE(reader, 0);
+  LinuxPrinter stalled(fifo, 300);
+  stalled.keepReceivingDuringWaits(&serial);
+  const std::string held = pattern(4000);
+  writeAll(rig.pty.master, held);
+  ASSERT_TRUE(waitReceived(serial, 4000));
+  got.clear();
+  int taken = serial.readBlock(block, sizeof block);  // the capture's block...
+  got.append(reinterpret_cast<char*>(block), static_cast<std::size_t>(taken));
+  ASSERT_TRUE(waitReceived(serial, static_cast<int>(held.size() - got.size())));
+  ASSERT_EQ(stalled.openJob(), 0);
+  const std::string job(1 << 20, 'x');  // far more than a pipe holds
+  EXPECT_EQ(stalled.write(job.data(), job.size()), printererror::timeout);  // ...goes to the printer
+  stalled.closeJob();
+  close(reader);
+  EXPECT_EQ(heardByFarEnd(rig.pty.master), std::string(1, xoff));
+  while ((taken = serial.readBlock(block, sizeof block)) > 0)
+    got.append(reinterpret_cast<char*>(block), static_cast<std::size_t>(taken));
+  EXPECT_EQ(got, held);
+  EXPECT_EQ(heardByFarEnd(rig.pty.master), std::string(1, xon));
+  serial.closePort();
 }
 
 TEST(TermiosSerial, CarrierReadingIsKeptForItsInterval) {

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -223,6 +227,38 @@ TEST(PostScript, LineEndsAreCrLfLoneLfLoneCrOrARunOfCrs) {
     for (std::size_t block : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{4096}}) {
       EXPECT_EQ(split(c.text, block), c.lines) << "block " << block;
     }
+  }
+}
+
+// A report of everything a line can bring: every byte value, the bytes
+// PostScript escapes, runs of blanks and of CRs, DELs, long lines, many pages.
+std::string hostileReport() {
+  const std::string pieces[] = {
+      "\r", "\n", "\r\n", "\r\r\n", "\n\r", "\r\r\r", "(", ")", "\\", "\x7f", " ", "   ", "\t",
+      "\x04", "\x03", "\x14", std::string(1, '\0'), "\x1b[2J", "\xff", "\x80\xc3\xa9", "%!PS", "%%EOF",
+      "SMITH, JOHN Q (SPOUSE) ", "ACCT 1234 \\ BAL $1,000.00", "0123456789", std::string(300, ' '),
+  };
+  std::mt19937 random(19960307);
+  std::uniform_int_distribution<std::size_t> pick(0, std::size(pieces) - 1);
+  std::string text;
+  for (int byte = 0; byte < 256; ++byte) text += static_cast<char>(byte);
+  text += "\r\n" + std::string(10000, 'W') + "(" + std::string(5000, ' ') + ")\r\n";
+  for (int i = 0; i < 6000; ++i) text += pieces[pick(random)];
+  return text;
+}
+
+// The job for the hostile report is the one the byte-at-a-time writer made
+// before it worked in runs, kept as it was, however the report is fed.
+TEST(PostScript, AHostileReportGivesTheJobItAlwaysGave) {
+  std::ifstream fixture(std::string(BUROLINK_SOURCE_DIR) + "/tests/print/hostile-report.ps", std::ios::binary);
+  ASSERT_TRUE(fixture.good());
+  const std::string expected((std::istreambuf_iterator<char>(fixture)), std::istreambuf_iterator<char>());
+  const std::string report = hostileReport();
+  for (std::size_t block : {std::size_t{1}, std::size_t{3}, std::size_t{4096}, std::size_t{65536}}) {
+    std::string job = jobInBlocks(report, block);
+    ASSERT_EQ(job.size(), expected.size()) << "blocks of " << block;
+    EXPECT_TRUE(job == expected) << "blocks of " << block << ": first difference at "
+                                 << std::mismatch(job.begin(), job.end(), expected.begin()).first - job.begin();
   }
 }
 

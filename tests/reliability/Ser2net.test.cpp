@@ -44,14 +44,24 @@ class Ser2net {
   int rawPort = freePort();
 
   bool start(const TempDir& dir, const string& device, string& error) {
+    dir.write("ser2net.yaml", connection("modem-rfc2217", "telnet(rfc2217),", rfc2217Port, device, "1200e71") +
+                                  connection("modem-tcp", "", rawPort, device, "2400e71"));
+    return launch(dir, error);
+  }
+  // A modem pool: RFC 2217 on rfc2217Port for the first device, on rawPort
+  // (then RFC 2217 as well) for the second.
+  bool startPool(const TempDir& dir, const string& first, const string& second, string& error) {
+    dir.write("ser2net.yaml", connection("line-1", "telnet(rfc2217),", rfc2217Port, first, "1200e71") +
+                                  connection("line-2", "telnet(rfc2217),", rawPort, second, "1200e71"));
+    return launch(dir, error);
+  }
+  static string connection(const string& alias, const string& protocol, int port, const string& device,
+                           const string& format) {
+    return "connection: &" + alias + "\n  accepter: " + protocol + "tcp,127.0.0.1," + std::to_string(port) +
+           "\n  connector: serialdev," + device + "," + format + ",local\n";
+  }
+  bool launch(const TempDir& dir, string& error) {
     string config = dir.file("ser2net.yaml");
-    dir.write("ser2net.yaml",
-              "connection: &modem-rfc2217\n"
-              "  accepter: telnet(rfc2217),tcp,127.0.0.1," + std::to_string(rfc2217Port) + "\n"
-              "  connector: serialdev," + device + ",1200e71,local\n"
-              "connection: &modem-tcp\n"
-              "  accepter: tcp,127.0.0.1," + std::to_string(rawPort) + "\n"
-              "  connector: serialdev," + device + ",2400e71,local\n");
     return process_.start({ser2netBinary(), "-n", "-d", "-c", config, "-P", dir.file("ser2net.pid")},
                           dir.file("ser2net.log"), {rfc2217Port, rawPort}, error);
   }
@@ -308,16 +318,25 @@ TEST_F(Ser2netLine, RefusedHostIsAFailureOfItsOwnNumber) {
   EXPECT_NE(calls.find("ERROR #  81"), string::npos) << calls;
 }
 
-TEST_F(Ser2netLine, PortHeldByAnotherClientIsAClearFailure) {
-  startLine();
-  if (HasFatalFailure()) return;
-  // Another program has the port on the server.
+// Another program takes the port on the server; the socket holds it.
+int holdPort(int port) {
   int other = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = htons(static_cast<uint16_t>(server.rawPort));
-  ASSERT_EQ(connect(other, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  if (connect(other, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    close(other);
+    return -1;
+  }
+  return other;
+}
+
+TEST_F(Ser2netLine, PortHeldByAnotherClientIsAClearFailure) {
+  startLine();
+  if (HasFatalFailure()) return;
+  int other = holdPort(server.rawPort);
+  ASSERT_GE(other, 0);
   TmuxSession tmux;
   ASSERT_TRUE(startProgram(tmux, server.url("tcp"))) << tmux.lastError();
   string why = requestReport(tmux, "F1");
@@ -329,6 +348,38 @@ TEST_F(Ser2netLine, PortHeldByAnotherClientIsAClearFailure) {
   ASSERT_TRUE(why.empty()) << why;
 }
 
+// Two modems behind one server, the first taken by another client: the
+// call hunts to the second, which the journal names.
+TEST_F(Ser2netLine, APoolSkipsThePortAnotherClientHolds) {
+  std::vector<std::unique_ptr<BurosimProcess>> modems;
+  for (const char* link : {"modem1", "modem2"}) {
+    string error;
+    modems.push_back(startBurosim({"--link", dir.file(link), "--log", dir.file(string(link) + ".log"), "--quick"}, error));
+    ASSERT_TRUE(modems.back()) << error;
+  }
+  string error;
+  ASSERT_TRUE(server.startPool(dir, dir.file("modem1"), dir.file("modem2"), error)) << error;
+  int other = holdPort(server.rfc2217Port);
+  ASSERT_GE(other, 0);
+  const string first = "rfc2217://127.0.0.1:" + std::to_string(server.rfc2217Port);
+  const string second = "rfc2217://127.0.0.1:" + std::to_string(server.rawPort);
+  TmuxSession tmux;
+  ASSERT_TRUE(startProgram(tmux, first + "," + second, " /FILE")) << tmux.lastError();
+  string why = requestReport(tmux, "F1");
+  ASSERT_TRUE(why.empty()) << why;
+  ASSERT_TRUE(tmux.waitFor("LINE 2 OF 2", 30)) << tmux.capture() << server.log();
+  ASSERT_TRUE(tmux.waitForGone("CALLING EQUIFAX", 120)) << tmux.capture();
+  why = leaveFromTheForm(tmux);
+  close(other);
+  ASSERT_TRUE(why.empty()) << why;
+  string calls = journal();
+  EXPECT_NE(calls.find("\"device\":\"" + second + "\""), string::npos) << calls;
+  EXPECT_NE(calls.find("\"result\":\"GOT REPORT\""), string::npos) << calls;
+  EXPECT_EQ(calls.find("ERROR #"), string::npos) << calls;
+  EXPECT_NE(readWhole(dir.file("modem2.log")).find("ATDT"), string::npos) << "the second modem dialled";
+  EXPECT_EQ(readWhole(dir.file("modem1.log")).find("ATDT"), string::npos) << "the held one was left alone";
+}
+
 TEST_F(Ser2netLine, ConnectionLostInACaptureIsALostCarrier) {
   startLine({"--pace", "300", "--report-lines", "200"});
   if (HasFatalFailure()) return;
@@ -338,7 +389,8 @@ TEST_F(Ser2netLine, ConnectionLostInACaptureIsALostCarrier) {
   ASSERT_TRUE(why.empty()) << why;
   ASSERT_TRUE(tmux.waitFor("GETTING REPORT", 90)) << tmux.capture();
   // Some of the report is in, then the server is gone.
-  ASSERT_TRUE(waitUntil([&] { return readWhole(dir.file("Credit.rpt")).size() > 400; }, 60));
+  const int pid = tmux.programPid();
+  ASSERT_TRUE(waitUntil([&] { return captureSoFar(pid, dir.path()).size() > 400; }, 60));
   server.kill();
   ASSERT_TRUE(tmux.waitForGone("CALLING EQUIFAX", 60)) << tmux.capture();
   why = leaveFromTheForm(tmux);
