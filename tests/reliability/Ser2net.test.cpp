@@ -392,6 +392,8 @@ TEST_F(Ser2netLine, ConnectionLostInACaptureIsALostCarrier) {
   const int pid = tmux.programPid();
   ASSERT_TRUE(waitUntil([&] { return captureSoFar(pid, dir.path()).size() > 400; }, 60));
   server.kill();
+  // The reason stands under the window while LOST CARRIER is shown.
+  EXPECT_TRUE(tmux.waitFor("COM2 = " + server.url("tcp") + ": the server", 60)) << tmux.capture();
   ASSERT_TRUE(tmux.waitForGone("CALLING EQUIFAX", 60)) << tmux.capture();
   why = leaveFromTheForm(tmux);
   ASSERT_TRUE(why.empty()) << why;
