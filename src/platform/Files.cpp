@@ -10,10 +10,10 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <ctime>
 #include <cstdlib>
 #include <cstring>
@@ -333,11 +333,24 @@ bool noUnnamedFiles(int error) { return error == EOPNOTSUPP || error == EISDIR |
 
 std::string folderOf(const std::string& directory) { return directory.empty() ? "." : directory; }
 
-// A name of our own pattern beside `name` that is free now.
-std::string uniqueName(const std::string& name) {
-  static std::atomic<unsigned> counter{0};
-  return "." + name + "." + std::to_string(getpid()) + "-" + std::to_string(++counter);
+constexpr std::size_t uniqueLength = 8;
+
+std::string uniquePart() {
+  static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  unsigned char bytes[uniqueLength] = {};
+  if (getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
+    // no entropy to be had: the process and the clock still tell saves apart
+    unsigned long long seed = static_cast<unsigned long long>(getpid()) * 1000003ULL ^
+                              static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
+    for (unsigned char& byte : bytes) byte = static_cast<unsigned char>(seed >>= 5);
+  }
+  std::string part;
+  for (unsigned char byte : bytes) part += letters[byte % (sizeof letters - 1)];
+  return part;
 }
+
+// A name of our own pattern beside `name`, most likely free.
+std::string uniqueName(const std::string& name) { return "." + name + "." + uniquePart(); }
 
 int syncFolder(const std::string& directory) {
   int dirFd = ::open(folderOf(directory).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -397,7 +410,66 @@ void removeOtherCases(const std::string& directory, const std::string& name) {
   for (const std::string& other : others) ::unlink(pathIn(directory, other).c_str());
 }
 
+// What a crash publishes: the file and, for each name, the staged name it is
+// linked to and the name that staged one is renamed over, all made ready
+// beforehand, as the crash handler may not allocate.
+struct CrashPublication {
+  static constexpr std::size_t pathSize = 4096;
+  volatile sig_atomic_t armed = 0;
+  const CaptureFile* owner = nullptr;
+  char source[pathSize] = {};  // the open file through /proc, or its own name
+  int count = 0;
+  char staged[2][pathSize] = {};
+  char target[2][pathSize] = {};
+};
+
+CrashPublication crashPublication;
+
+bool copyPath(char* into, const std::string& path) {
+  if (path.size() >= CrashPublication::pathSize) return false;
+  std::memcpy(into, path.c_str(), path.size() + 1);
+  return true;
+}
+
+void disarmCrashPublication(const CaptureFile* file) {
+  if (crashPublication.owner == file) {
+    crashPublication.armed = 0;
+    crashPublication.owner = nullptr;
+  }
+}
+
 }  // namespace
+
+void publishCaptureOnCrash() {
+  CrashPublication& p = crashPublication;
+  if (!p.armed) return;
+  p.armed = 0;
+  for (int i = 0; i < p.count; ++i) {
+    if (linkat(AT_FDCWD, p.source, AT_FDCWD, p.staged[i], AT_SYMLINK_FOLLOW) == 0) {
+      rename(p.staged[i], p.target[i]);
+    }
+  }
+}
+
+void CaptureFile::publishOnCrash(const std::string& first, const std::string& second) {
+  disarmCrashPublication(this);
+  if (fd_ < 0) return;
+  CrashPublication& p = crashPublication;
+  p.armed = 0;
+  std::string source = temporaryName_.empty() ? "/proc/self/fd/" + std::to_string(fd_) : temporaryName_;
+  if (!copyPath(p.source, source)) return;
+  p.count = 0;
+  for (const std::string* name : {&first, &second}) {
+    if (name->empty()) continue;
+    if (!copyPath(p.staged[p.count], pathIn(directory_, uniqueName(*name))) ||
+        !copyPath(p.target[p.count], pathIn(directory_, *name))) {
+      return;
+    }
+    ++p.count;
+  }
+  p.owner = this;
+  p.armed = 1;
+}
 
 CaptureFile::~CaptureFile() { close(); }
 
@@ -435,6 +507,7 @@ int CaptureFile::write(const char* data, std::size_t length) {
 }
 
 int CaptureFile::publish(const std::string& name, OtherCases otherCases) {
+  disarmCrashPublication(this);
   if (fd_ < 0) return firstError_ ? firstError_ : EBADF;
   // The fallback was private while it was written; published, it takes the
   // mode every data file has.
@@ -485,6 +558,7 @@ int CaptureFile::openReader(InputFile& input) const {
 }
 
 int CaptureFile::close() {
+  disarmCrashPublication(this);
   if (fd_ < 0) return 0;
   int result = ::close(fd_) == 0 ? 0 : errno;
   fd_ = -1;
@@ -592,31 +666,15 @@ namespace {
 
 constexpr int lockWaitMs = 5000;
 constexpr int lockRetryMs = 10;
-constexpr std::size_t uniqueLength = 8;
 constexpr const char* temporaryEnd = ".new";
-
-std::string folderPath(const std::string& directory) { return directory.empty() ? "." : directory; }
 
 // The thing in the way of a file that could not be made or opened: the
 // folder when the name is free (the folder refused it), else the file.
 std::string blocker(const std::string& directory, const std::string& path) {
   struct stat info {};
-  return lstat(path.c_str(), &info) != 0 && errno == ENOENT ? folderPath(directory) : path;
+  return lstat(path.c_str(), &info) != 0 && errno == ENOENT ? folderOf(directory) : path;
 }
 
-std::string uniquePart() {
-  static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  unsigned char bytes[uniqueLength] = {};
-  if (getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
-    // no entropy to be had: the process and the clock still tell saves apart
-    unsigned long long seed = static_cast<unsigned long long>(getpid()) * 1000003ULL ^
-                              static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
-    for (unsigned char& byte : bytes) byte = static_cast<unsigned char>(seed >>= 5);
-  }
-  std::string part;
-  for (unsigned char byte : bytes) part += letters[byte % (sizeof letters - 1)];
-  return part;
-}
 
 // The folder's save lock, held while the descriptor is open.
 class SaveLock {
@@ -651,7 +709,7 @@ class SaveLock {
 };
 
 void removeStaleTemporaries(const std::string& directory, const std::string& name) {
-  DIR* dir = opendir(folderPath(directory).c_str());
+  DIR* dir = opendir(folderOf(directory).c_str());
   if (!dir) return;
   std::vector<std::string> stale;
   while (dirent* entry = readdir(dir)) {
@@ -766,7 +824,7 @@ int replaceChecked(const std::string& directory, const std::string& name, const 
   if (result == 0 && fsync(fd) != 0) result = errno;
   if (::close(fd) != 0 && result == 0) result = errno;
   if (result != 0) {
-    replacement.inTheWay = folderPath(directory);  // a full disk or quota: the folder's
+    replacement.inTheWay = folderOf(directory);  // a full disk or quota: the folder's
   } else if (rename(temporary.c_str(), target.c_str()) != 0) {
     result = errno;
     replacement.inTheWay = target;
@@ -775,7 +833,7 @@ int replaceChecked(const std::string& directory, const std::string& name, const 
     unlink(temporary.c_str());
     return result;
   }
-  int dirFd = ::open(folderPath(directory).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int dirFd = ::open(folderOf(directory).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dirFd >= 0) {
     fsync(dirFd);
     ::close(dirFd);

@@ -127,6 +127,11 @@ class CaptureFile {
   int publish(const std::string& name, OtherCases otherCases);
   // A reader of the file from its first byte, however it was named since.
   int openReader(InputFile& input) const;  // 0 or errno
+  // Should the program crash before publish(), what is on disk of the file
+  // is published under these names all the same (one or two), from the
+  // crash handler; publish() and close() take the request back. A crash
+  // loses no more than the bytes not yet written.
+  void publishOnCrash(const std::string& first, const std::string& second);
   // The fallback's own name, empty for an unnamed file or once it is gone.
   const std::string& temporaryName() const { return temporaryName_; }
   // Close() leaves the fallback's name in the folder, for whoever looks.
@@ -145,6 +150,10 @@ class CaptureFile {
   std::string temporaryName_;
   bool keepName_ = false;
 };
+
+// For the crash handler only: publishes the capture named by
+// CaptureFile::publishOnCrash, with async-signal-safe calls alone.
+void publishCaptureOnCrash();
 
 // Whether a file can be made in the folder and the folder's disk has `room`
 // bytes free: an unnamed file is made and dropped. 0, or the errno value
