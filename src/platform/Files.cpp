@@ -584,11 +584,17 @@ int checkCanCreate(const std::string& directory, std::size_t room) {
 }
 
 std::string fileLogin() {
+  // Asked for every capture: the user database is read once per user.
+  static uid_t cachedFor = static_cast<uid_t>(-1);
+  static std::string cached;
+  if (cachedFor == geteuid() && !cached.empty()) return cached;
   std::string login = loginName();
   bool plain = !login.empty() && login.find_first_not_of(
                                      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789._-") ==
                                      std::string::npos;
-  return plain ? login : std::to_string(geteuid());
+  cached = plain ? login : std::to_string(geteuid());
+  cachedFor = geteuid();
+  return cached;
 }
 
 std::string ownerOf(const std::string& directory, const std::string& name) {
