@@ -86,6 +86,52 @@ PY
   [ "$(md5sum < "$WORK/cat.out" | cut -d' ' -f1)" = "$SUM" ] || echo "cat copy NOT WHOLE" >&2
 }
 
+# Through a serial server the second peer is socat copying the same stream
+# from the server's port into a file: ser2net (as above, a raw
+# pseudo-terminal as its device, written by python as fast as it takes it)
+# in front; socat's CPU includes its start, about a millisecond.
+server_peer_run() {
+  [ -n "${VIA:-}" ] || return 0
+  need socat
+  python3 - "$WORK/stream.txt" "$WORK/socat.out" "$VIA" "$WORK" <<'PY'
+import os, pty, signal, socket, subprocess, sys, time, tty
+data = open(sys.argv[1], 'rb').read()
+out_path, via, work = sys.argv[2], sys.argv[3], sys.argv[4]
+master, slave = pty.openpty()
+tty.setraw(slave)
+probe = socket.socket(); probe.bind(("127.0.0.1", 0)); port = probe.getsockname()[1]; probe.close()
+accepter = "tcp,127.0.0.1,%d" % port if via == "tcp" else "telnet(rfc2217),tcp,127.0.0.1,%d" % port
+config = os.path.join(work, "peer-ser2net.yaml")
+open(config, "w").write("connection: &peer\n  accepter: %s\n  connector: serialdev,%s,2400e71,local\n"
+                        % (accepter, os.ttyname(slave)))
+server = subprocess.Popen(["ser2net", "-n", "-d", "-c", config], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+for _ in range(500):
+    with socket.socket() as s:
+        if s.connect_ex(("127.0.0.1", port)) == 0:
+            break
+    time.sleep(0.01)
+time.sleep(0.2)  # the probe's connection is gone before the peer's comes
+began = time.monotonic()
+pid = os.fork()
+if pid == 0:
+    os.execvp("socat", ["socat", "-u", "-b", "65536", "TCP:127.0.0.1:%d" % port, "CREATE:" + out_path])
+time.sleep(0.2)  # ser2net opens the device once socat is connected
+view = memoryview(data)
+while view:
+    view = view[os.write(master, view[:65536]):]
+while not os.path.exists(out_path) or os.path.getsize(out_path) < len(data):
+    time.sleep(0.001)
+wall = time.monotonic() - began
+os.kill(pid, signal.SIGTERM)
+_, status, usage = os.wait4(pid, 0)
+server.terminate(); server.wait()
+print("socat cpu=%f wall=%f" % (usage.ru_utime + usage.ru_stime, wall))
+PY
+  # Raw TCP gives the stream as it is; telnet adds its negotiation in front.
+  [ "$VIA" != tcp ] || [ "$(md5sum < "$WORK/socat.out" | cut -d' ' -f1)" = "$SUM" ] ||
+    echo "socat copy NOT WHOLE" >&2
+}
+
 echo "stream: $BYTES bytes, md5 $SUM, ${VIA:-pty}, $RUNS runs, load $(cut -d' ' -f1-3 /proc/loadavg)"
 : > "$WORK/runs"
 run=0
@@ -93,6 +139,7 @@ while [ $run -lt "$RUNS" ]; do
   run=$((run + 1))
   burolink_run | tee -a "$WORK/runs"
   cat_run | tee -a "$WORK/runs"
+  server_peer_run | tee -a "$WORK/runs"
 done
 echo "load at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
 
@@ -103,11 +150,16 @@ function median(a, n) { sort(a, n); return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + 
 function least(a, n,   i, m) { m = a[1]; for (i = 2; i <= n; i++) if (a[i] < m) m = a[i]; return m }
 $1 == "burolink" { b++; cap[b] = field("capture") / mb; call[b] = field("call"); line[b] = field("line"); flow[b] = field("flow"); speed[b] = mb / field("transfer"); if ($NF != "whole") broken++ }
 $1 == "cat" { c++; cat[c] = field("cpu") / mb; ratio[c] = cap[c] / cat[c] }
+$1 == "socat" { p++; peer[p] = field("cpu") / mb; peerRatio[p] = cap[p] / peer[p] }
 END {
   printf "Credit.rpt whole in %d of %d runs\n", b - broken, b;
   printf "capture CPU per MB (GETTING REPORT to GOT REPORT): min %.4f s, median %.4f s\n", least(cap, b), median(cap, b);
   printf "cat CPU per MB: min %.4f s, median %.4f s\n", least(cat, c), median(cat, c);
   printf "ratio, run by run: min %.2f, median %.2f x cat\n", least(ratio, c), median(ratio, c);
+  if (p > 0) {
+    printf "socat through the server, CPU per MB: min %.4f s, median %.4f s\n", least(peer, p), median(peer, p);
+    printf "ratio, run by run: min %.2f, median %.2f x socat through the server\n", least(peerRatio, p), median(peerRatio, p);
+  }
   printf "bytes to the line while the report came: min %d, median %d (XON/XOFF among them: median %d)\n", least(line, b), median(line, b), median(flow, b);
   printf "transfer (Credit.rpt past its header to GOT REPORT, 5 ms and 20 ms polls): median %.1f MB/s of wall time\n", median(speed, b);
   printf "the call, report type to GOT REPORT: median %.2f s of wall time\n", median(call, b);
