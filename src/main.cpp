@@ -20,14 +20,18 @@
 #include "platform/LinuxPrinter.h"
 #include "platform/LinuxTerminal.h"
 #include "platform/Platform.h"
+#include "platform/PortScan.h"
 #include "platform/Signals.h"
 #include "platform/SystemLog.h"
 #include "platform/SerialPorts.h"
+#include "platform/Settings.h"
 #include "platform/TerminationRequest.h"
 #include "print/PostScript.h"
 #include "print/ReportFiles.h"
 #include "print/Reprint.h"
 #include "shell/EntryOptions.h"
+#include "shell/ListPorts.h"
+#include "shell/SettingsCommand.h"
 #include "shell/Program.h"
 #include "ui/App.h"
 
@@ -38,29 +42,29 @@ namespace {
 // The program and its version go in place of the %s.
 const char* const helpText =
     "Usage: burolink [--dir DIR] [/FILE]\n"
-    "       burolink [--dir DIR] --journal [N] | --reprint | --postscript [FILE]\n"
+    "       burolink [--dir DIR] --journal [N] [--wide]\n"
+    "       burolink [--dir DIR] --reprint | --postscript [FILE] | --settings\n"
+    "       burolink --list-ports\n"
     "\n"
-    "%s dials a credit bureau through a Hayes modem and prints the\n"
-    "report. It needs a terminal of at least 80 x 25; its files are kept in\n"
-    "the data folder (the current directory unless --dir or BUROLINK_DIR).\n"
+    "%s dials a credit bureau through a Hayes modem and prints the report.\n"
+    "It needs a terminal of at least 80 x 25; its files are in the data folder.\n"
     "\n"
     "  /FILE                capture every report to Credit.rpt, print nothing\n"
-    "  --dir DIR            the folder of BUROLINK.cfg, Credit.rpt and BUROLINK.log\n"
-    "  --journal [N]        print the last N calls of BUROLINK.log (default 20)\n"
-    "  --reprint            print Credit.rpt again as the configuration says\n"
-    "  --postscript [FILE]  write the PostScript job for FILE (default Credit.rpt)\n"
-    "  --help, --version    show this text, or the version\n"
+    "  --dir DIR            the data folder: BUROLINK.cfg, Credit.rpt, BUROLINK.log\n"
+    "  --journal [N]        the last N calls of BUROLINK.log (20); --wide: uncut\n"
+    "  --reprint            print your last report again as the configuration says\n"
+    "  --postscript [FILE]  write the PostScript job for FILE (default your report)\n"
+    "  --settings           show the settings in force and where each came from\n"
+    "  --list-ports         list the serial ports present and who holds them\n"
+    "  -h, --help           show this text; -V, --version: the version\n"
     "\n"
-    "  BUROLINK_COM1 ... BUROLINK_COM4   serial device of each port, or none;\n"
-    "                                    rfc2217://HOST:PORT or tcp://HOST:PORT\n"
-    "                                    for a port served over the network\n"
-    "  BUROLINK_LPT1                     printer device or file, or |command\n"
-    "  BUROLINK_DIR                      the data folder, as --dir\n"
-    "  BUROLINK_ORGANISATION             office name in the report header\n"
-    "  NO_COLOR                          set: no colours\n"
+    "Settings, from the environment, ~/.config/burolink/burolink.conf or\n"
+    "/etc/burolink.conf: BUROLINK_COM1 ... BUROLINK_COM4 (a serial device,\n"
+    "rfc2217://HOST:PORT, tcp://HOST:PORT or none), BUROLINK_LPT1 (a printer, or\n"
+    "|command), BUROLINK_DIR (the data folder unless --dir; default: here),\n"
+    "BUROLINK_ORGANISATION (the report header's office), ESCDELAY, NO_COLOR.\n"
     "\n"
-    "The keys of every screen, the files, the error numbers and what to do\n"
-    "about them: man burolink\n";
+    "The keys of every screen, the files and the error numbers: man burolink\n";
 
 std::string joinedWords(const std::vector<std::string>& words) {
   std::string tail;
@@ -75,8 +79,8 @@ std::string joinedWords(const std::vector<std::string>& words) {
 bool dataFolder(const EntryOptions& options, std::string& folder) {
   std::string asked = options.directory;
   if (asked.empty()) {
-    const char* setting = std::getenv("BUROLINK_DIR");
-    if (setting && *setting) asked = setting;
+    const char* value = setting("BUROLINK_DIR");
+    if (value && *value) asked = value;
   }
   if (asked.empty()) asked = ".";
   int error = files::resolveFolder(asked, folder);
@@ -85,7 +89,7 @@ bool dataFolder(const EntryOptions& options, std::string& folder) {
   return false;
 }
 
-int showJournal(const std::string& folder, int count) {
+int showJournal(const std::string& folder, int count, bool wide) {
   std::string path = files::pathIn(folder, journalFileName);
   files::InputFile input;
   int error = input.open(folder, journalFileName);
@@ -102,7 +106,7 @@ int showJournal(const std::string& folder, int count) {
     std::fprintf(stderr, "burolink: %s: cannot be read to its end\n", path.c_str());
     return 1;
   }
-  std::fputs(journalTable(tail.finish()).c_str(), stdout);
+  std::fputs(journalTable(tail.finish(), wide ? JournalLayout::wide : JournalLayout::fitted).c_str(), stdout);
   return 0;
 }
 
@@ -119,10 +123,20 @@ int writePostScript(const std::string& folder, const std::string& file) {
   // A file named on the command line is taken as the shell gave it; the
   // default is the report of the data folder.
   std::string directory = file.empty() ? folder : ".";
-  std::string name = file.empty() ? std::string(reportFileName) : file;
+  std::string name = file;
+  if (name.empty()) {
+    std::string problem;
+    name = reportToReprint(folder, problem);
+    if (name.empty()) {
+      std::fprintf(stderr, "burolink: %s\n", problem.c_str());
+      return 1;
+    }
+  }
   files::InputFile input;
-  int error = input.open(directory, name);
+  int error = file.empty() ? input.openExact(directory, name) : input.open(directory, name);
   std::string path = files::pathIn(directory, name);
+  // On standard error: standard output is the job alone.
+  if (error == 0) std::fprintf(stderr, "burolink: PostScript job of %s\n", path.c_str());
   if (error != 0) {
     std::fprintf(stderr, "burolink: %s: %s\n", path.c_str(), files::errorText(error).c_str());
     return 1;
@@ -167,14 +181,16 @@ int reprint(const std::string& folder) {
                  files::errorText(error).c_str());
     return 1;
   }
-  if (!files::exists(folder, reportFileName)) {
-    std::fprintf(stderr, "burolink: %s: no report to print\n",
-                 files::pathIn(folder, reportFileName).c_str());
+  std::string problem;
+  std::string name = reportToReprint(folder, problem);
+  if (name.empty()) {
+    std::fprintf(stderr, "burolink: %s\n", problem.c_str());
     return 1;
   }
+  std::fprintf(stderr, "burolink: printing %s\n", files::pathIn(folder, name).c_str());
   LinuxClock clock;
   LinuxPrinter printer(printerTargetFromEnvironment());
-  int result = reprintReport(printer, clock, folder, config.postScriptPrinter == YES);
+  int result = reprintReport(printer, clock, folder, name, config.postScriptPrinter == YES);
   if (result == 0) return 0;
   std::fprintf(stderr, "burolink: %s (error %d)\n", printerProblem(result).c_str(), result);
   return 1;
@@ -201,6 +217,20 @@ int runBurolink(int argc, char** argv) {
     default:
       break;
   }
+  if (!loadStandardSettings(problem)) {
+    std::fprintf(stderr, "burolink: %s\n", problem.c_str());
+    return 2;
+  }
+  switch (options.action) {
+    case EntryAction::settings:
+      std::fputs(settingsReport(options.directory).c_str(), stdout);
+      return 0;
+    case EntryAction::listPorts:
+      std::fputs(portListing(findSerialPorts(PortScanFolders{})).c_str(), stdout);
+      return 0;
+    default:
+      break;
+  }
   if (!forbidCoreDumps()) {
     std::fprintf(stderr, "burolink: cannot keep the passwords out of core dumps\n");
     return 1;
@@ -209,7 +239,7 @@ int runBurolink(int argc, char** argv) {
   if (!dataFolder(options, folder)) return 1;
   switch (options.action) {
     case EntryAction::journal:
-      return showJournal(folder, options.journalCount);
+      return showJournal(folder, options.journalCount, options.journalWide);
     case EntryAction::postScript:
       return writePostScript(folder, options.postScriptFile);
     case EntryAction::reprint:
@@ -243,7 +273,7 @@ int runBurolink(int argc, char** argv) {
 
   App app(platform);
   app.calls = bureauCalls();
-  app.vars.organisationName = organisationNameFrom(std::getenv("BUROLINK_ORGANISATION"));
+  app.vars.organisationName = organisationNameFrom(setting("BUROLINK_ORGANISATION"));
   int status = 0;
   try {
     status = runProgram(app, joinedWords(options.programWords));

@@ -42,8 +42,8 @@ namespace {
 
 // Where the report stands for the journal; a printer that gave up has
 // handed it to the file.
-const char* keptIn(const ReportOutputs& out) {
-  return out.printingDirectly() ? "printer" : reportFileName;
+std::string keptIn(const ReportOutputs& out) {
+  return out.printingDirectly() ? "printer" : out.keptName();
 }
 
 }  // namespace

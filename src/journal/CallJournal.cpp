@@ -29,7 +29,7 @@ void take(const json& object, const char* name, T& field) {
   if (it != object.end() && !it->is_null()) field = it->get<T>();
 }
 
-// Cells are never cut: every column is as wide as its widest cell.
+// A column is as wide as its widest cell, unless the fitted table cut it.
 std::string leftAligned(const std::string& text, std::size_t width) {
   std::size_t used = widthOf(text);
   return used >= width ? text : text + std::string(width - used, ' ');
@@ -136,44 +136,131 @@ std::vector<CallRecord> JournalTail::finish() {
   return std::vector<CallRecord>(newestFirst_.rbegin(), newestFirst_.rend());
 }
 
-std::string journalTable(const std::vector<CallRecord>& records) {
-  struct Column {
-    const char* title;
-    bool right;
-    std::string (*cell)(const CallRecord&);
-  };
-  static const Column columns[] = {
-      {"TIME", false, [](const CallRecord& r) { return r.time; }},
-      {"USER", false, [](const CallRecord& r) { return r.user; }},
-      {"INIT", false, [](const CallRecord& r) { return r.initials; }},
-      {"BUREAU", false, [](const CallRecord& r) { return r.bureau; }},
-      {"TYPE", true, [](const CallRecord& r) { return std::to_string(r.reportType); }},
-      {"APPLICANT", false, [](const CallRecord& r) { return r.applicant; }},
-      {"SSN", false, [](const CallRecord& r) { return r.ssn; }},
-      {"PORT", false, [](const CallRecord& r) { return r.port; }},
-      {"RESULT", false, [](const CallRecord& r) { return r.result; }},
-      {"BYTES", true, [](const CallRecord& r) { return std::to_string(r.bytes); }},
-      {"SECONDS", true,
-       [](const CallRecord& r) {
-         char text[32];
-         std::snprintf(text, sizeof text, "%.1f", r.seconds);
-         return std::string(text);
-       }},
-      {"KEPT", false,
-       [](const CallRecord& r) { return r.kept + (r.incomplete ? " (incomplete)" : ""); }},
-  };
-  constexpr std::size_t columnCount = sizeof columns / sizeof columns[0];
-  std::size_t widths[columnCount];
-  for (std::size_t c = 0; c < columnCount; ++c) {
-    widths[c] = widthOf(columns[c].title);
-    for (const CallRecord& record : records) widths[c] = std::max(widths[c], widthOf(columns[c].cell(record)));
+namespace {
+
+// How a cell too long for its column is cut: its end, its start or its middle
+// goes, and a "~" stands where it went.
+enum class Cut { none, end, start, middle };
+
+// The first `count` characters (not bytes) of text.
+std::string firstCharacters(const std::string& text, std::size_t count) {
+  std::size_t seen = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
+    if (seen++ == count) return text.substr(0, i);
+  }
+  return text;
+}
+
+std::string lastCharacters(const std::string& text, std::size_t count) {
+  std::size_t width = widthOf(text);
+  if (count >= width) return text;
+  std::string head = firstCharacters(text, width - count);
+  return text.substr(head.size());
+}
+
+std::string cutTo(const std::string& text, std::size_t width, Cut cut) {
+  if (cut == Cut::none || widthOf(text) <= width) return text;
+  if (width == 0) return {};
+  std::size_t kept = width - 1;
+  switch (cut) {
+    case Cut::end: return firstCharacters(text, kept) + "~";
+    case Cut::start: return "~" + lastCharacters(text, kept);
+    case Cut::middle: return firstCharacters(text, kept - kept / 2) + "~" + lastCharacters(text, kept / 2);
+    case Cut::none: break;
+  }
+  return text;
+}
+
+// "1996-05-03 10:00" of "1996-05-03T10:00:00-05:00": the minute is enough
+// to find a call.
+std::string toTheMinute(const std::string& time) {
+  if (time.size() >= 16 && time[10] == 'T') return time.substr(0, 10) + " " + time.substr(11, 5);
+  return time;
+}
+
+struct Column {
+  const char* title;
+  bool right;
+  std::string (*cell)(const CallRecord&);
+  bool wide;              // in the wide table
+  bool fitted;            // in the table within 80 columns
+  Cut cut;                // how it is cut to fit
+  std::size_t preferred;  // cut down to this first, then to the least
+  std::size_t least;
+  bool yieldsFirst;       // cut to its least before the others go below preferred
+};
+
+std::string seconds(const CallRecord& r) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", r.seconds);
+  return text;
+}
+
+const Column columns[] = {
+    {"TIME", false, [](const CallRecord& r) { return r.time; }, true, false, Cut::none, 0, 0, false},
+    {"TIME", false, [](const CallRecord& r) { return toTheMinute(r.time); }, false, true, Cut::end, 16, 16, false},
+    {"USER", false, [](const CallRecord& r) { return r.user; }, true, true, Cut::end, 8, 8, false},
+    {"INIT", false, [](const CallRecord& r) { return r.initials; }, true, false, Cut::none, 0, 0, false},
+    {"BUREAU", false, [](const CallRecord& r) { return r.bureau; }, true, true, Cut::end, 11, 11, false},
+    {"TYPE", true, [](const CallRecord& r) { return std::to_string(r.reportType); }, true, false, Cut::none, 0, 0,
+     false},
+    {"APPLICANT", false, [](const CallRecord& r) { return r.applicant; }, true, true, Cut::end, 14, 9, false},
+    {"SSN", false, [](const CallRecord& r) { return r.ssn; }, true, false, Cut::none, 0, 0, false},
+    {"PORT", false, [](const CallRecord& r) { return r.port; }, true, false, Cut::none, 0, 0, false},
+    {"DEVICE", false, [](const CallRecord& r) { return r.device; }, true, true, Cut::start, 10, 6, true},
+    {"DIALS", true, [](const CallRecord& r) { return std::to_string(r.dialTries); }, true, false, Cut::none, 0, 0,
+     false},
+    {"RESULT", false, [](const CallRecord& r) { return r.result; }, true, true, Cut::middle, 24, 11, false},
+    {"BYTES", true, [](const CallRecord& r) { return std::to_string(r.bytes); }, true, true, Cut::none, 0, 0,
+     false},
+    {"SECONDS", true, seconds, true, false, Cut::none, 0, 0, false},
+    {"KEPT", false, [](const CallRecord& r) { return r.kept + (r.incomplete ? " (incomplete)" : ""); }, true,
+     false, Cut::none, 0, 0, false},
+};
+
+}  // namespace
+
+std::string journalTable(const std::vector<CallRecord>& records, JournalLayout layout) {
+  std::vector<const Column*> shown;
+  for (const Column& column : columns)
+    if (layout == JournalLayout::wide ? column.wide : column.fitted) shown.push_back(&column);
+  std::vector<std::size_t> widths;
+  for (const Column* column : shown) {
+    std::size_t width = widthOf(column->title);
+    for (const CallRecord& record : records) width = std::max(width, widthOf(column->cell(record)));
+    widths.push_back(width);
+  }
+  if (layout == JournalLayout::fitted) {
+    std::size_t total = 2 * (shown.size() - 1);
+    for (std::size_t width : widths) total += width;
+    // One character at a time from the column furthest above its floor:
+    // first down to the preferred widths, then the device to its least,
+    // then every column to its least.
+    enum class Pass { toPreferred, firstToLeast, allToLeast };
+    for (Pass pass : {Pass::toPreferred, Pass::firstToLeast, Pass::allToLeast}) {
+      while (total > fittedJournalWidth) {
+        std::size_t pick = shown.size();
+        std::size_t most = 0;
+        for (std::size_t c = 0; c < shown.size(); ++c) {
+          const Column& column = *shown[c];
+          if (column.cut == Cut::none) continue;
+          bool toLeast = pass == Pass::allToLeast || (pass == Pass::firstToLeast && column.yieldsFirst);
+          std::size_t floor = std::max(toLeast ? column.least : column.preferred, widthOf(column.title));
+          if (widths[c] > floor && widths[c] - floor > most) most = widths[c] - floor, pick = c;
+        }
+        if (pick == shown.size()) break;
+        --widths[pick];
+        --total;
+      }
+    }
   }
   auto row = [&](auto cellOf) {
     std::string line;
-    for (std::size_t c = 0; c < columnCount; ++c) {
-      std::string text = cellOf(c);
-      bool last = c + 1 == columnCount;
-      if (columns[c].right) {
+    for (std::size_t c = 0; c < shown.size(); ++c) {
+      std::string text = cutTo(cellOf(c), widths[c], shown[c]->cut);
+      bool last = c + 1 == shown.size();
+      if (shown[c]->right) {
         line += rightAligned(text, widths[c]);
       } else {
         line += last ? text : leftAligned(text, widths[c]);
@@ -183,9 +270,9 @@ std::string journalTable(const std::vector<CallRecord>& records) {
     while (!line.empty() && line.back() == ' ') line.pop_back();
     return line + "\n";
   };
-  std::string table = row([&](std::size_t c) { return std::string(columns[c].title); });
+  std::string table = row([&](std::size_t c) { return std::string(shown[c]->title); });
   for (const CallRecord& record : records) {
-    table += row([&](std::size_t c) { return columns[c].cell(record); });
+    table += row([&](std::size_t c) { return shown[c]->cell(record); });
   }
   return table;
 }

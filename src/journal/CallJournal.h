@@ -62,7 +62,12 @@ class JournalTail {
   std::vector<std::string> pieces_;
   std::vector<CallRecord> newestFirst_;
 };
+// fitted: the columns a person reads first, within 80 columns, the applicant,
+// the device and, last, the result cut to fit; wide: every field, uncut.
+enum class JournalLayout { fitted, wide };
+constexpr std::size_t fittedJournalWidth = 80;
+
 // The records as an aligned table for a person, with a heading line.
-std::string journalTable(const std::vector<CallRecord>& records);
+std::string journalTable(const std::vector<CallRecord>& records, JournalLayout layout);
 
 }  // namespace burolink

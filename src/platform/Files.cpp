@@ -4,13 +4,17 @@
 #include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "platform/SystemLog.h"
 
 namespace burolink {
 
@@ -55,8 +59,11 @@ namespace {
 
 // Opens a file to read, following links, but takes only a regular file:
 // O_NONBLOCK so that a FIFO planted under the name never holds the open.
-int openRegular(const std::string& directory, const std::string& name) {
-  std::string found = findName(directory, name);
+enum class NameMatch { anyCase, exact };
+
+int openRegular(const std::string& directory, const std::string& name,
+                NameMatch match = NameMatch::anyCase) {
+  std::string found = match == NameMatch::anyCase ? findName(directory, name) : std::string();
   int fd = ::open(pathIn(directory, found.empty() ? name : found).c_str(),
                   O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return -1;
@@ -191,11 +198,16 @@ int OutputFile::create(const std::string& directory, const std::string& name) {
   return 0;
 }
 
-int OutputFile::write(const char* data, std::size_t length) {
-  if (fd_ < 0) return firstError_ ? firstError_ : EBADF;
-  int result = writeAll(fd_, data, length);
-  if (result != 0 && firstError_ == 0) firstError_ = result;
+// A write to a file that remembers its first failure for the caller.
+static int writeKeepingError(int fd, int& firstError, const char* data, std::size_t length) {
+  if (fd < 0) return firstError ? firstError : EBADF;
+  int result = writeAll(fd, data, length);
+  if (result != 0 && firstError == 0) firstError = result;
   return result;
+}
+
+int OutputFile::write(const char* data, std::size_t length) {
+  return writeKeepingError(fd_, firstError_, data, length);
 }
 
 int OutputFile::close() {
@@ -250,7 +262,15 @@ void SpoolFile::append(const char* data, std::size_t length) {
 }
 
 int SpoolFile::copyTo(OutputFile& file) {
-  if (fd_ < 0) return file.write(memory_);
+  return copyWith([&file](const char* data, std::size_t length) { return file.write(data, length); });
+}
+
+int SpoolFile::copyTo(CaptureFile& file) {
+  return copyWith([&file](const char* data, std::size_t length) { return file.write(data, length); });
+}
+
+int SpoolFile::copyWith(const std::function<int(const char* data, std::size_t length)>& write) {
+  if (fd_ < 0) return write(memory_.data(), memory_.size());
   char buffer[65536];
   off_t at = 0;
   for (;;) {
@@ -259,7 +279,7 @@ int SpoolFile::copyTo(OutputFile& file) {
     if (n < 0) return errno;
     if (n == 0) return 0;
     at += n;
-    int result = file.write(buffer, static_cast<std::size_t>(n));
+    int result = write(buffer, static_cast<std::size_t>(n));
     if (result != 0) return result;
   }
 }
@@ -308,11 +328,221 @@ int appendRecord(const std::string& directory, const std::string& name, const st
   return result;
 }
 
+namespace {
+
+// The errors of an O_TMPFILE open that mean the file system cannot make an
+// unnamed file (not that the folder refuses one).
+bool noUnnamedFiles(int error) { return error == EOPNOTSUPP || error == EISDIR || error == EINVAL; }
+
+std::string folderOf(const std::string& directory) { return directory.empty() ? "." : directory; }
+
+// A name of our own pattern beside `name` that is free now.
+std::string uniqueName(const std::string& name) {
+  static std::atomic<unsigned> counter{0};
+  return "." + name + "." + std::to_string(getpid()) + "-" + std::to_string(++counter);
+}
+
+int syncFolder(const std::string& directory) {
+  int dirFd = ::open(folderOf(directory).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd < 0) return errno;
+  int result = fsync(dirFd) == 0 ? 0 : errno;
+  ::close(dirFd);
+  return result;
+}
+
+// A new hard link to the open file: through /proc (any file of ours), else
+// by the descriptor itself (which needs a privilege), else by its own name.
+int linkOpenFile(int fd, const std::string& ownName, const std::string& path) {
+  std::string self = "/proc/self/fd/" + std::to_string(fd);
+  if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+  int error = errno;
+  if (error == EEXIST) return error;
+  if (linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0) return 0;
+  if (errno == EEXIST) return errno;
+  if (!ownName.empty() && link(ownName.c_str(), path.c_str()) == 0) return 0;
+  return errno == EEXIST ? EEXIST : error;
+}
+
+// Where no link can be made (a file system without them): a copy of the
+// file's bytes under `path`, created exclusive. 0 or errno.
+int copyOpenFile(int fd, const std::string& directory, const std::string& path) {
+  int out = createOwnFile(directory, path);
+  if (out < 0) return errno;
+  char buffer[65536];
+  off_t at = 0;
+  int result = 0;
+  for (;;) {
+    ssize_t n = ::pread(fd, buffer, sizeof buffer, at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) result = errno;
+    if (n <= 0) break;
+    at += n;
+    result = writeAll(out, buffer, static_cast<std::size_t>(n));
+    if (result != 0) break;
+  }
+  if (result == 0 && fdatasync(out) != 0) result = errno;
+  if (::close(out) != 0 && result == 0) result = errno;
+  if (result != 0) ::unlink(path.c_str());
+  return result;
+}
+
+// Spellings of `name` in other cases, left by programs that wrote another.
+void removeOtherCases(const std::string& directory, const std::string& name) {
+  DIR* dir = opendir(folderOf(directory).c_str());
+  if (!dir) return;
+  std::vector<std::string> others;
+  while (dirent* entry = readdir(dir)) {
+    if (strcasecmp(entry->d_name, name.c_str()) == 0 && name != entry->d_name) {
+      others.emplace_back(entry->d_name);
+    }
+  }
+  closedir(dir);
+  for (const std::string& other : others) ::unlink(pathIn(directory, other).c_str());
+}
+
+}  // namespace
+
+CaptureFile::~CaptureFile() { close(); }
+
+int CaptureFile::create(const std::string& directory, const std::string& name) {
+  close();
+  firstError_ = 0;
+  keepName_ = false;
+  directory_ = directory;
+  fd_ = ::open(folderOf(directory).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd_ >= 0) {
+    int error = giveCreationMode(fd_, directory);
+    if (error == 0) return 0;
+    ::close(fd_);
+    fd_ = -1;
+    firstError_ = error;
+    return error;
+  }
+  if (!noUnnamedFiles(errno)) {
+    firstError_ = errno;
+    return firstError_;
+  }
+  std::string path = pathIn(directory, "." + name + ".XXXXXX");
+  // mkostemp makes it exclusive, never through a link, and 0600.
+  fd_ = mkostemp(path.data(), O_CLOEXEC);
+  if (fd_ < 0) {
+    firstError_ = errno;
+    return firstError_;
+  }
+  temporaryName_ = path;
+  return 0;
+}
+
+int CaptureFile::write(const char* data, std::size_t length) {
+  return writeKeepingError(fd_, firstError_, data, length);
+}
+
+int CaptureFile::publish(const std::string& name, OtherCases otherCases) {
+  if (fd_ < 0) return firstError_ ? firstError_ : EBADF;
+  // The fallback was private while it was written; published, it takes the
+  // mode every data file has.
+  if (!temporaryName_.empty()) {
+    int error = giveCreationMode(fd_, directory_);
+    if (error != 0) return error;
+  }
+  if (fdatasync(fd_) != 0 && errno != EINVAL) return errno;
+  std::string staged;
+  int result = EEXIST;
+  for (int attempt = 0; attempt < 100 && result == EEXIST; ++attempt) {
+    staged = pathIn(directory_, uniqueName(name));
+    result = linkOpenFile(fd_, temporaryName_, staged);
+  }
+  if (result != 0 && result != EEXIST && result != EROFS && result != ENOSPC &&
+      result != EDQUOT && result != EACCES) {
+    staged = pathIn(directory_, uniqueName(name));
+    result = copyOpenFile(fd_, directory_, staged);
+  }
+  if (result != 0) return result;
+  if (rename(staged.c_str(), pathIn(directory_, name).c_str()) != 0) {
+    result = errno;
+    ::unlink(staged.c_str());
+    return result;
+  }
+  if (otherCases == OtherCases::removed) removeOtherCases(directory_, name);
+  syncFolder(directory_);
+  return 0;
+}
+
+int CaptureFile::openReader(InputFile& input) const {
+  input.close();
+  if (fd_ < 0) return firstError_ ? firstError_ : EBADF;
+  // A description of its own, so that reading moves no writer's offset.
+  std::string self = "/proc/self/fd/" + std::to_string(fd_);
+  int fd = ::open(self.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    fd = fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) return errno;
+    if (lseek(fd, 0, SEEK_SET) != 0) {
+      int error = errno;
+      ::close(fd);
+      return error;
+    }
+  }
+  input.fd_ = fd;
+  return 0;
+}
+
+int CaptureFile::close() {
+  if (fd_ < 0) return 0;
+  int result = ::close(fd_) == 0 ? 0 : errno;
+  fd_ = -1;
+  if (!temporaryName_.empty() && !keepName_) ::unlink(temporaryName_.c_str());
+  temporaryName_.clear();
+  keepName_ = false;
+  if (result != 0 && firstError_ == 0) firstError_ = result;
+  return result;
+}
+
+int checkCanCreate(const std::string& directory, std::size_t room) {
+  CaptureFile probe;
+  int result = probe.create(directory, "burolink-check");
+  if (result != 0) return result;
+  // A full disk still makes an empty file: its free room is asked as well.
+  struct statvfs space {};
+  if (fstatvfs(probe.fd_, &space) == 0 && space.f_frsize > 0 &&
+      space.f_bavail < (room + space.f_frsize - 1) / space.f_frsize) {
+    result = ENOSPC;
+  }
+  probe.close();
+  return result;
+}
+
+std::string fileLogin() {
+  std::string login = loginName();
+  bool plain = !login.empty() && login.find_first_not_of(
+                                     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789._-") ==
+                                     std::string::npos;
+  return plain ? login : std::to_string(geteuid());
+}
+
+std::string ownerOf(const std::string& directory, const std::string& name) {
+  struct stat info{};
+  if (stat(pathIn(directory, name).c_str(), &info) != 0) return {};
+  return loginNameOf(info.st_uid);
+}
+
+bool isOwnFile(const std::string& directory, const std::string& name) {
+  struct stat info{};
+  return stat(pathIn(directory, name).c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+         info.st_uid == geteuid();
+}
+
 InputFile::~InputFile() { close(); }
 
 int InputFile::open(const std::string& directory, const std::string& name) {
   close();
   fd_ = openRegular(directory, name);
+  return fd_ < 0 ? errno : 0;
+}
+
+int InputFile::openExact(const std::string& directory, const std::string& name) {
+  close();
+  fd_ = openRegular(directory, name, NameMatch::exact);
   return fd_ < 0 ? errno : 0;
 }
 

@@ -9,6 +9,7 @@
 
 #include "platform/LinuxTerminal.h"
 #include "platform/MonotonicClock.h"
+#include "platform/Settings.h"
 #include "platform/Signals.h"
 
 namespace burolink {
@@ -17,7 +18,7 @@ LinuxKeyboard::LinuxKeyboard(LinuxTerminal& terminal) : terminal_(terminal) {}
 
 void LinuxKeyboard::configure() {
   terminal_.configureDecoder(decoder_);
-  decoder_.setEscapeDelay(escapeDelayFromSetting(std::getenv("ESCDELAY")));
+  decoder_.setEscapeDelay(escapeDelayFromSetting(setting("ESCDELAY")));
 }
 
 int LinuxKeyboard::waitHandle() const {

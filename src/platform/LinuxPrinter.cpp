@@ -20,6 +20,7 @@
 
 #include "platform/KeyWatch.h"
 #include "platform/MonotonicClock.h"
+#include "platform/Settings.h"
 #include "platform/Signals.h"
 
 namespace burolink {
@@ -230,7 +231,7 @@ int numberForExit(int status) {
 }  // namespace
 
 std::string printerTargetFromEnvironment() {
-  const char* value = std::getenv("BUROLINK_LPT1");
+  const char* value = setting("BUROLINK_LPT1");
   return value && *value ? std::string(value) : std::string("/dev/lp0");
 }
 

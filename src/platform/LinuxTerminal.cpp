@@ -14,6 +14,7 @@
 #include <initializer_list>
 
 #include "platform/Cp437.h"
+#include "platform/Settings.h"
 #include "platform/Signals.h"
 
 namespace burolink {
@@ -40,7 +41,7 @@ std::string capability(const char* name) {
 }
 
 bool noColourRequested() {
-  const char* value = std::getenv("NO_COLOR");
+  const char* value = setting("NO_COLOR");
   return value != nullptr && value[0] != '\0';
 }
 

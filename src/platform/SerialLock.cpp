@@ -104,6 +104,8 @@ int placeLock(const std::string& temporary, const std::string& path) {
 
 }  // namespace
 
+long lockFileOwner(const std::string& lockPath) { return readLockOwner(lockPath); }
+
 std::string lockNameOf(const std::string& devicePath) {
   std::string name = devicePath;
   if (name.rfind("/dev/", 0) == 0) {

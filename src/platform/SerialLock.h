@@ -41,4 +41,8 @@ class SerialLock {
 // "LCK..ttyACM0" for /dev/ttyACM0, "LCK..pts_3" for /dev/pts/3.
 std::string lockNameOf(const std::string& devicePath);
 
+// The process a lock file names, read and never changed: 0 when there is no
+// such file, -1 when it names no process (empty, unreadable, not a pid).
+long lockFileOwner(const std::string& lockPath);
+
 }  // namespace burolink

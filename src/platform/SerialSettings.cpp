@@ -1,6 +1,6 @@
 #include "platform/SerialSettings.h"
 
-#include <cstdlib>
+#include "platform/Settings.h"
 
 namespace burolink {
 
@@ -15,7 +15,7 @@ SerialSettings serialSettingsFromEnvironment() {
   static const char* const names[4] = {"BUROLINK_COM1", "BUROLINK_COM2", "BUROLINK_COM3", "BUROLINK_COM4"};
   SerialSettings settings;
   for (int port = 1; port <= 4; ++port) {
-    const char* value = std::getenv(names[port - 1]);
+    const char* value = setting(names[port - 1]);
     if (value && *value) settings.devices[port - 1] = value;
   }
   return settings;

@@ -53,9 +53,9 @@ bool parseEntryOptions(const std::vector<std::string>& arguments, EntryOptions& 
     bool hasValue = false;
     splitOption(word, name, value, hasValue);
     bool nextIsValue = i + 1 < arguments.size() && !isOption(arguments[i + 1]);
-    if (name == "--help" && !hasValue) {
+    if ((name == "--help" || name == "-h") && !hasValue) {
       options.action = EntryAction::help;
-    } else if (name == "--version" && !hasValue) {
+    } else if ((name == "--version" || name == "-V") && !hasValue) {
       if (options.action != EntryAction::help) options.action = EntryAction::version;
     } else if (name == "--dir") {
       if (!hasValue) {
@@ -80,8 +80,14 @@ bool parseEntryOptions(const std::vector<std::string>& arguments, EntryOptions& 
         options.journalCount = std::atoi(value.c_str());
       }
       setAction(EntryAction::journal);
+    } else if (name == "--wide" && !hasValue) {
+      options.journalWide = true;
     } else if (name == "--reprint" && !hasValue) {
       setAction(EntryAction::reprint);
+    } else if (name == "--settings" && !hasValue) {
+      setAction(EntryAction::settings);
+    } else if (name == "--list-ports" && !hasValue) {
+      setAction(EntryAction::listPorts);
     } else if (name == "--postscript") {
       // The optional file is the next word, unless it is the program's own "/FILE".
       if (!hasValue && nextIsValue && !isFileWord(arguments[i + 1])) value = arguments[++i];
@@ -94,8 +100,12 @@ bool parseEntryOptions(const std::vector<std::string>& arguments, EntryOptions& 
   }
   // The commands that print and end have no use for the full screen's
   // words: anything but "/FILE" there is a mistyped value ("--journal abc").
-  bool command = options.action == EntryAction::journal || options.action == EntryAction::reprint ||
-                 options.action == EntryAction::postScript;
+  bool answers = options.action == EntryAction::help || options.action == EntryAction::version;
+  bool command = options.action != EntryAction::runProgram && !answers;
+  if (options.journalWide && options.action != EntryAction::journal && !answers) {
+    error = "option '--wide' goes with '--journal'";
+    return false;
+  }
   for (const std::string& word : options.programWords) {
     if (!command || isFileWord(word)) continue;
     error = "unexpected argument '" + word + "'";

@@ -6,12 +6,13 @@
 
 namespace burolink {
 
-enum class EntryAction { runProgram, help, version, journal, reprint, postScript };
+enum class EntryAction { runProgram, help, version, journal, reprint, postScript, settings, listPorts };
 
 struct EntryOptions {
   EntryAction action = EntryAction::runProgram;
   std::string directory;      // --dir, empty when not given
   int journalCount = 20;      // --journal N
+  bool journalWide = false;   // --wide: every column of the journal, uncut
   std::string postScriptFile; // --postscript FILE, empty for "Credit.rpt"
   std::vector<std::string> programWords;
 };

@@ -65,11 +65,12 @@ std::string fileText(const fs::path& path) {
   return text.str();
 }
 
-// Every name the program's code hands to getenv, and every string literal
-// that is a whole BUROLINK_ setting name (names kept in tables).
+// Every name the program's code hands to getenv or to setting (the settings
+// of the environment and the settings files), and every string literal that
+// is a whole BUROLINK_ setting name (names kept in tables).
 std::set<std::string> environmentNamesReadBy(const fs::path& folder) {
   std::set<std::string> names;
-  std::regex getenvCall(R"re(getenv\(\s*"([^"]+)"\s*\))re");
+  std::regex getenvCall(R"re(\b(?:getenv|setting)\(\s*"([^"]+)"\s*\))re");
   std::regex settingLiteral(R"re("(BUROLINK_[A-Z0-9_]+)")re");
   for (const auto& entry : fs::recursive_directory_iterator(folder)) {
     std::string extension = entry.path().extension().string();

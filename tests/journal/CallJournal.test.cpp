@@ -174,7 +174,7 @@ TEST(CallJournal, TheTableLinesUpItsColumns) {
   longOne.result = "ERROR! MODEM NOT RESPONDING ERROR # 53";
   longOne.bytes = 1234567;
   longOne.incomplete = false;
-  std::string table = journalTable({shortOne, longOne});
+  std::string table = journalTable({shortOne, longOne}, JournalLayout::wide);
   std::vector<std::string> lines;
   for (std::size_t start = 0, end; (end = table.find('\n', start)) != std::string::npos; start = end + 1) {
     lines.push_back(table.substr(start, end - start));
@@ -193,15 +193,96 @@ TEST(CallJournal, TheTableLinesUpItsColumns) {
   // not push the next column out of line.
   CallRecord accented = sampleRecord();
   accented.applicant = "M\xC3\x9CLLER, J\xC3\x96RG";
-  std::string twoRows = journalTable({accented, shortOne});
+  std::string twoRows = journalTable({accented, shortOne}, JournalLayout::wide);
   std::size_t firstEnd = twoRows.find('\n');
   std::size_t secondEnd = twoRows.find('\n', firstEnd + 1);
   std::string rowA = twoRows.substr(firstEnd + 1, secondEnd - firstEnd - 1);
   std::string rowB = twoRows.substr(secondEnd + 1, twoRows.find('\n', secondEnd + 1) - secondEnd - 1);
   EXPECT_EQ(rowA.find("***-**-6789"), rowB.find("***-**-6789") + 2) << twoRows;
-  std::string headingOnly = journalTable({});
+  std::string headingOnly = journalTable({}, JournalLayout::wide);
   EXPECT_EQ(headingOnly.rfind("TIME", 0), 0u);
   EXPECT_EQ(headingOnly.find('\n'), headingOnly.size() - 1);
+}
+
+namespace {
+
+std::vector<std::string> linesOf(const std::string& table) {
+  std::vector<std::string> lines;
+  for (std::size_t start = 0, end; (end = table.find('\n', start)) != std::string::npos; start = end + 1) {
+    lines.push_back(table.substr(start, end - start));
+  }
+  return lines;
+}
+
+// Characters, not bytes, as a terminal counts them.
+std::size_t characters(const std::string& text) {
+  std::size_t count = 0;
+  for (char c : text) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return count;
+}
+
+// The character column where `part` starts in `line`.
+std::size_t columnOf(const std::string& line, const std::string& part) {
+  std::size_t at = line.find(part);
+  return at == std::string::npos ? std::string::npos : characters(line.substr(0, at));
+}
+
+}  // namespace
+
+TEST(CallJournal, TheTableFitsEightyColumnsAndTheWideOneShowsEverything) {
+  CallRecord plain = sampleRecord();
+  plain.applicant = "SAMPLE, JOHN";
+  plain.result = "GOT REPORT";
+  CallRecord byId = sampleRecord();
+  byId.user = "administrator";
+  byId.applicant = "MUELLER-LUEDENSCHEIDT, JOHANNA";
+  byId.device = "/dev/serial/by-id/usb-USRobotics_USR5637_56K_Faxmodem_12345-if00";
+  byId.result = "ERROR! MODEM NOT RESPONDING ERROR # 53";
+  byId.bytes = 1234567;
+  CallRecord accented = sampleRecord();
+  accented.applicant = "M\xC3\x9CLLER-\xC3\x96ZT\xC3\x9CRK, J\xC3\x96RG";
+  accented.device = "rfc2217://serial-server.branch-office.example:7001";
+  std::vector<CallRecord> records = {plain, byId, accented};
+
+  std::vector<std::string> fitted = linesOf(journalTable(records, JournalLayout::fitted));
+  ASSERT_EQ(fitted.size(), 4u);
+  for (const std::string& line : fitted) EXPECT_LE(characters(line), fittedJournalWidth) << line;
+  // The columns still line up, counted in characters.
+  std::size_t bytesEnd = columnOf(fitted[0], "BYTES") + 5;
+  EXPECT_EQ(columnOf(fitted[2], "1234567") + 7, bytesEnd) << fitted[2];
+  EXPECT_EQ(columnOf(fitted[1], "4711") + 4, bytesEnd) << fitted[1];
+  EXPECT_EQ(columnOf(fitted[3], "4711") + 4, bytesEnd) << fitted[3];
+  // Who, when and for whom read from the start; a path from its end; a
+  // result keeps its start and its number.
+  EXPECT_EQ(fitted[1].rfind("1996-05-03 10:00  clerk", 0), 0u) << fitted[1];
+  EXPECT_NE(fitted[1].find("SAMPLE, ~"), std::string::npos) << fitted[1];
+  EXPECT_NE(fitted[1].find("GOT REPORT"), std::string::npos) << fitted[1];
+  EXPECT_NE(fitted[2].find("adminis~"), std::string::npos) << fitted[2];
+  EXPECT_NE(fitted[2].find("MUELLER"), std::string::npos) << fitted[2];
+  EXPECT_NE(fitted[2].find("~"), std::string::npos) << fitted[2];
+  EXPECT_NE(fitted[2].find("-if00"), std::string::npos) << fitted[2];
+  EXPECT_NE(fitted[2].find("ERROR~"), std::string::npos) << fitted[2];
+  EXPECT_NE(fitted[2].find("# 53"), std::string::npos) << fitted[2];
+  EXPECT_NE(fitted[3].find(":7001"), std::string::npos) << fitted[3];
+  EXPECT_NE(fitted[3].find("M\xC3\x9CLLER"), std::string::npos) << fitted[3];
+  EXPECT_EQ(fitted[0].find("SSN"), std::string::npos) << "the last four digits are for the wide table";
+
+  std::vector<std::string> wide = linesOf(journalTable(records, JournalLayout::wide));
+  ASSERT_EQ(wide.size(), 4u);
+  for (const char* title : {"TIME", "USER", "INIT", "BUREAU", "TYPE", "APPLICANT", "SSN", "PORT", "DEVICE", "DIALS",
+                            "RESULT", "BYTES", "SECONDS", "KEPT"})
+    EXPECT_NE(wide[0].find(title), std::string::npos) << title;
+  for (const std::string& whole : {byId.time, byId.user, byId.applicant, byId.device, byId.result,
+                                   accented.applicant, accented.device, std::string("printer (incomplete)")})
+    EXPECT_NE((wide[2] + "\n" + wide[3]).find(whole), std::string::npos) << whole;
+  EXPECT_EQ(wide[2].find("~"), std::string::npos) << wide[2];
+  // A journal whose calls fit is not cut at all.
+  CallRecord brief = plain;
+  brief.bureau = "TRW";
+  brief.applicant = "DOE, JO";
+  std::vector<std::string> uncut = linesOf(journalTable({brief}, JournalLayout::fitted));
+  EXPECT_EQ(uncut[1].find("~"), std::string::npos) << uncut[1];
+  EXPECT_NE(uncut[1].find("/dev/ttyACM0"), std::string::npos) << uncut[1];
 }
 
 }  // namespace burolink

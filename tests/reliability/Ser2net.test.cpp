@@ -363,7 +363,8 @@ TEST_F(Ser2netLine, ConnectionLostInACaptureIsALostCarrier) {
   ASSERT_TRUE(why.empty()) << why;
   ASSERT_TRUE(tmux.waitFor("GETTING REPORT", 90)) << tmux.capture();
   // Some of the report is in, then the server is gone.
-  ASSERT_TRUE(waitUntil([&] { return readWhole(dir.file("Credit.rpt")).size() > 400; }, 60));
+  const int pid = tmux.programPid();
+  ASSERT_TRUE(waitUntil([&] { return captureSoFar(pid, dir.path()).size() > 400; }, 60));
   server.kill();
   ASSERT_TRUE(tmux.waitForGone("CALLING EQUIFAX", 60)) << tmux.capture();
   why = leaveFromTheForm(tmux);

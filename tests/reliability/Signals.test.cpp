@@ -11,6 +11,8 @@
 
 #include "Sim.h"
 #include "journal/CallJournal.h"
+#include "platform/Files.h"
+#include "print/ReportFiles.h"
 #include "reliability/RealProgram.h"
 
 namespace burolink {
@@ -74,12 +76,13 @@ void signalDuringCapture(const SignalCase& signal, SignalRun& run) {
   // The twelfth line on disk: the capture is well under way, and the run
   // without line ends comes next.
   const string twelve = run.whole.substr(0, run.whole.find("RUN0-"));
-  ASSERT_TRUE(waitUntil([&] { return readWhole(rpt).size() >= twelve.size(); }, 60))
+  ASSERT_TRUE(waitUntil([&] { return captureSoFar(pid, dir.path()).size() >= twelve.size(); }, 60))
       << "the capture did not get going\n" << tmux.capture();
   EXPECT_EQ(std::stoi(readWhole(lock)), pid) << "the program holds the line's lock file";
+  EXPECT_FALSE(fileExists(rpt)) << "Credit.rpt is published only once the capture ends";
   // On disk first, then what the program has read: everything read after
   // this belongs on top of what is on disk now.
-  run.onDisk = readWhole(rpt).size();
+  run.onDisk = captureSoFar(pid, dir.path()).size();
   const long long readBefore = bytesReadBy(pid);
   ASSERT_GE(readBefore, 0) << "cannot read /proc/" << pid << "/io";
   ASSERT_TRUE(waitUntil([&] { return bytesReadBy(pid) >= readBefore + 200; }, 30))
@@ -108,7 +111,8 @@ void signalDuringCapture(const SignalCase& signal, SignalRun& run) {
   EXPECT_EQ(journal.find('\n'), journal.size() - 1) << "one line per call";
   EXPECT_EQ(call.result, "PROGRAM ENDED");
   EXPECT_TRUE(call.incomplete);
-  EXPECT_EQ(call.kept, "Credit.rpt");
+  EXPECT_EQ(call.kept, loginReportFileName(files::fileLogin()));
+  EXPECT_EQ(readWhole(dir.file(call.kept)), run.kept) << "the login's own file is the same report";
   EXPECT_EQ(call.device, dir.file("modem"));
   EXPECT_GE(call.bytes, static_cast<long>(run.kept.size() - reportHeader().size() - crLf.size()));
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace burolink {
 
 TEST(EntryOptions, WordsChooseTheActionAndItsValues) {
@@ -28,6 +30,12 @@ TEST(EntryOptions, WordsChooseTheActionAndItsValues) {
       {{"--postscript", "/FILE"}, EntryAction::postScript, "", 20, "", {"/FILE"}},
       {{"--reprint", "--help"}, EntryAction::help, "", 20, "", {}},
       {{"--version", "--journal"}, EntryAction::version, "", 20, "", {}},
+      {{"-h"}, EntryAction::help, "", 20, "", {}},
+      {{"-V"}, EntryAction::version, "", 20, "", {}},
+      {{"--journal", "-h"}, EntryAction::help, "", 20, "", {}},
+      {{"--settings", "--dir", "d"}, EntryAction::settings, "d", 20, "", {}},
+      {{"--list-ports"}, EntryAction::listPorts, "", 20, "", {}},
+      {{"--journal", "5", "--wide"}, EntryAction::journal, "", 5, "", {}},
   };
   for (const Case& c : cases) {
     EntryOptions options;
@@ -38,6 +46,8 @@ TEST(EntryOptions, WordsChooseTheActionAndItsValues) {
     EXPECT_EQ(options.journalCount, c.journalCount) << testing::PrintToString(c.words);
     EXPECT_EQ(options.postScriptFile, c.postScriptFile) << testing::PrintToString(c.words);
     EXPECT_EQ(options.programWords, c.programWords) << testing::PrintToString(c.words);
+    bool wide = std::find(c.words.begin(), c.words.end(), "--wide") != c.words.end();
+    EXPECT_EQ(options.journalWide, wide) << testing::PrintToString(c.words);
   }
 }
 
@@ -55,6 +65,12 @@ TEST(EntryOptions, UnknownOptionsAndMissingValuesAreRefused) {
       {{"--journal", "abc"}, "unexpected argument 'abc'"},
       {{"--reprint", "Credit.rpt"}, "unexpected argument 'Credit.rpt'"},
       {{"--postscript", "a.rpt", "b.rpt"}, "unexpected argument 'b.rpt'"},
+      {{"-hV"}, "unknown option '-hV'"},
+      {{"-v"}, "unknown option '-v'"},
+      {{"--wide"}, "option '--wide' goes with '--journal'"},
+      {{"--reprint", "--wide"}, "option '--wide' goes with '--journal'"},
+      {{"--settings", "COM1"}, "unexpected argument 'COM1'"},
+      {{"--list-ports=all"}, "unknown option '--list-ports=all'"},
   };
   for (const Case& c : cases) {
     EntryOptions options;
