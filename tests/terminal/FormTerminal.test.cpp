@@ -193,6 +193,41 @@ TEST(FormTerminal, ApplicantTypedWithRealKeysShowsWhereItBelongs) {
   EXPECT_EQ(dir.read("BUROLINK.cfg"), config) << "the request never writes the configuration";
 }
 
+// A UTF-8 terminal sends each letter with a diacritic as two bytes; the form
+// takes its base letter, and a sign above 127 does nothing.
+TEST(FormTerminal, LettersWithDiacriticsFromAUtf8TerminalAreTheirBaseLetters) {
+  if (!TmuxSession::available()) GTEST_SKIP() << TmuxSession::missingMessage();
+  TempDir dir;
+  dir.write("BUROLINK.cfg", configBytes());
+  TmuxOptions options;
+  options.directory = dir.path();
+  options.env = {{"BUROLINK_COM1", "none"}, {"BUROLINK_COM2", "none"},  {"BUROLINK_COM3", "none"},
+                 {"BUROLINK_COM4", "none"}, {"BUROLINK_LPT1", dir.file("printer.out")},
+                 {"LC_ALL", "C.UTF-8"},     {"XDG_CONFIG_HOME", dir.path()}};
+  TmuxSession tmux;
+  ASSERT_TRUE(tmux.start(shellQuote(BUROLINK_BINARY), options)) << tmux.lastError();
+  ASSERT_TRUE(tmux.waitFor("Main Menu", 10)) << tmux.capture();
+  tmux.sendText("A");
+  ASSERT_TRUE(tmux.waitFor("Your Initials?", 10)) << tmux.capture();
+  tmux.sendText("jd");
+  tmux.sendKeys({"Enter"});
+  ASSERT_TRUE(tmux.waitFor("Personal Information", 10)) << tmux.capture();
+  tmux.sendText("jos\u00e9");
+  tmux.sendKeys({"Tab", "Tab"});
+  tmux.sendText("m\u00fcller\u00d7stra\u00dfe");
+  tmux.sendKeys({"Tab"});
+  ASSERT_TRUE(tmux.waitFor("MULLERSTRASSE", 10)) << tmux.capture();
+  expectSlots(tmux, {{6, 15, "JOSE           "}, {6, 48, "MULLERSTRASSE  "}}, "typed");
+  tmux.sendKeys({"Escape"});
+  ASSERT_TRUE(tmux.waitFor("Main Menu", 10)) << tmux.capture();
+  tmux.sendText("X");
+  ASSERT_TRUE(tmux.waitFor("Exit BUROLINK?", 10)) << tmux.capture();
+  tmux.sendText("y");
+  tmux.sendKeys({"Enter"});
+  ASSERT_TRUE(tmux.waitForExit(10)) << tmux.capture();
+  EXPECT_EQ(tmux.exitStatus(), 0);
+}
+
 }  // namespace
 
 }  // namespace burolink
