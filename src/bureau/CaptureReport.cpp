@@ -28,13 +28,27 @@ struct Capture {
   bool overrun = false;  // the driver dropped received bytes during this capture
 };
 
+// How a capture ends. A pass acts on its first ending only.
+// "NO CARRIER" from the modem is lostCarrier; carrierGone is the line found
+// without its carrier.
+enum class Ending { none, userAborted, lostCarrier, carrierGone, reportEnded, timeout };
+
+// What the bytes taken so far said: "NO CARRIER" or the marker, whichever
+// came first (a block is taken only up to the byte that completes either;
+// should one byte complete both, "NO CARRIER" is the earlier check).
+Ending lineEnding(const Capture& capture) {
+  if (targetSeen(capture.noCarrier)) return Ending::lostCarrier;
+  if (targetSeen(capture.marker)) return Ending::reportEnded;
+  return Ending::none;
+}
+
+bool lineEnded(const Capture& capture) { return lineEnding(capture) != Ending::none; }
+
 void keepRun(App& app, ReportOutputs& out, const unsigned char* run, std::size_t length,
              bool moreFollow) {
   OutputTrouble trouble = out.write(run, length, moreFollow);
   if (trouble != OutputTrouble::none) showProgress(app, troubleMessage(trouble));
 }
-
-bool neverKept(unsigned char byte) { return byte == formFeed || byte == 0; }
 
 // Feeds a run of kept bytes to both matchers up to the byte that completes
 // either; how many that took. The first to complete decides, so the other
@@ -88,16 +102,6 @@ int keepBlock(App& app, ReportOutputs& out, Capture& capture) {
   return usedCount;
 }
 
-// One received byte, kept as keepBlock keeps it.
-void keepByte(App& app, ReportOutputs& out, Capture& capture, int byte) {
-  ++app.vars.callTrace.bytes;
-  if (neverKept(static_cast<unsigned char>(byte))) return;
-  auto kept = static_cast<unsigned char>(byte);
-  feedByte(capture.marker, kept);
-  feedByte(capture.noCarrier, kept);
-  keepRun(app, out, &kept, 1, false);
-}
-
 // A line that outran the receive buffer lost bytes: the user must know.
 void noticeOverrun(App& app, Capture& capture) {
   if (capture.overrun || app.io.serial.bytesLost() == capture.lostAtStart) return;
@@ -105,9 +109,8 @@ void noticeOverrun(App& app, Capture& capture) {
   showProgress(app, overrunMessage);
 }
 
-// An end without the marker: the outputs closed, a printout marked. Only
-// the first ending of a pass counts; the checks after it may see the
-// hang-up it made.
+// An end without the marker: the outputs closed, a printout marked, the
+// call's outcome settled.
 void endIncomplete(App& app, ReportOutputs& out, const std::string& reason) {
   CallTrace& trace = app.vars.callTrace;
   if (!trace.settled) {
@@ -118,11 +121,19 @@ void endIncomplete(App& app, ReportOutputs& out, const std::string& reason) {
   out.close();
 }
 
-// What arrived before the carrier went is the bureau's too: keep it all.
-void keepWhatIsWaiting(App& app, ReportOutputs& out, Capture& capture) {
+// What arrived before the carrier went is the bureau's too: it is taken as
+// any other block, up to the first text that ends the report, and nothing
+// after that text is read.
+int keepWhatIsWaiting(App& app, ReportOutputs& out, Capture& capture) {
   SerialDriver& serial = app.io.serial;
   serial.setCarrierWatch(CarrierWatch::ignored);
-  while (serial.isOpen() && serial.dataWaiting()) keepByte(app, out, capture, serial.readChar());
+  int kept = 0;
+  while (serial.isOpen() && !lineEnded(capture)) {
+    int taken = keepBlock(app, out, capture);
+    if (taken <= 0) break;
+    kept += taken;
+  }
+  return kept;
 }
 
 // The end of a capture that went well: outputs finished, the report printed
@@ -156,6 +167,26 @@ void finishCapture(App& app, const ConfigRecord& config, ReportOutputs& out,
   pauseFor(app, 2);
 }
 
+// The first ending of a pass. ESC was read in this pass and is its first
+// check. Every byte taken arrived before the carrier went, so what the line
+// said comes before a carrier found gone, and a carrier gone lets what is
+// still waiting speak first. The time limit is the last check.
+Ending firstEnding(App& app, ReportOutputs& out, Capture& capture, CaptureFigures& figures,
+                   KeyTaken key, double start, int timeLimit) {
+  if (key == KeyTaken::escape) return Ending::userAborted;
+  if (lineEnded(capture)) return lineEnding(capture);
+  if (app.io.serial.carrierLost() == 1) {
+    int kept = keepWhatIsWaiting(app, out, capture);
+    if (kept > 0) {
+      noticeOverrun(app, capture);
+      countReceived(app, figures, kept);
+    }
+    return targetSeen(capture.marker) ? Ending::reportEnded : Ending::carrierGone;
+  }
+  if (elapsedSince(app, start) >= timeLimit) return Ending::timeout;
+  return Ending::none;
+}
+
 }  // namespace
 
 void captureReport(App& app, const ConfigRecord& config, ReportOutputs& out,
@@ -169,54 +200,50 @@ void captureReport(App& app, const ConfigRecord& config, ReportOutputs& out,
   capture.lostAtStart = app.io.serial.bytesLost();
   CaptureFigures figures;
   figures.start = start;
-  for (bool ended = false; !ended && !app.vars.programEnded;) {
+  for (Ending ending = Ending::none; ending == Ending::none && !app.vars.programEnded;) {
     int received = keepBlock(app, out, capture);
     bool active = received > 0;
     if (active) {
       noticeOverrun(app, capture);
       countReceived(app, figures, received);
-      if (targetSeen(capture.marker)) showLastFigures(app, figures);
     }
     KeyTaken key = takeKey(app);
-    if (key == KeyTaken::escape) {
-      showProgress(app, "USER ABORTED");
-      // The ESC is taken now: a printer wait would no longer see it.
-      app.io.printer.hurry();
-      endIncomplete(app, out, "USER ABORTED");
-      pauseFor(app, 2);
-      hangUp(app);
-      ended = true;
-    }
-    if (app.io.serial.carrierLost() == 1) {
-      showProgress(app, "LOST CARRIER");
-      // A connection that ended under the call says why.
-      std::string why = app.io.serial.quietLineDetail();
-      if (!why.empty()) showFailureDetail(app, why);
-      keepWhatIsWaiting(app, out, capture);
-      endIncomplete(app, out, "LOST CARRIER");
-      pauseFor(app, 2);
-      ended = true;
-    }
-    if (targetSeen(capture.noCarrier)) {
-      showProgress(app, "LOST CARRIER");
-      endIncomplete(app, out, "LOST CARRIER");
-      pauseFor(app, 2);
-      ended = true;
-    }
-    if (targetSeen(capture.marker)) {
-      finishCapture(app, config, out, endMessage, capture);
-      ended = true;
-    }
-    if (elapsedSince(app, start) >= timeLimit) {
-      showProgress(app, "TIMEOUT");
-      endIncomplete(app, out, "TIMEOUT");
-      pauseFor(app, 3);
-      hangUp(app);
-      ended = true;
-    }
-    if (!ended && !active && key == KeyTaken::none) {
-      catchUpFigures(app, figures);
-      idleUntil(app, soonerDue(start + timeLimit, figuresDue(figures)));
+    ending = firstEnding(app, out, capture, figures, key, start, timeLimit);
+    switch (ending) {
+      case Ending::userAborted:
+        showProgress(app, "USER ABORTED");
+        // The ESC is taken now: a printer wait would no longer see it.
+        app.io.printer.hurry();
+        endIncomplete(app, out, "USER ABORTED");
+        pauseFor(app, 2);
+        hangUp(app);
+        break;
+      case Ending::carrierGone:
+      case Ending::lostCarrier: {
+        showProgress(app, "LOST CARRIER");
+        // A connection that ended under the call says why.
+        std::string why = ending == Ending::carrierGone ? app.io.serial.quietLineDetail() : "";
+        if (!why.empty()) showFailureDetail(app, why);
+        endIncomplete(app, out, "LOST CARRIER");
+        pauseFor(app, 2);
+        break;
+      }
+      case Ending::reportEnded:
+        showLastFigures(app, figures);
+        finishCapture(app, config, out, endMessage, capture);
+        break;
+      case Ending::timeout:
+        showProgress(app, "TIMEOUT");
+        endIncomplete(app, out, "TIMEOUT");
+        pauseFor(app, 3);
+        hangUp(app);
+        break;
+      case Ending::none:
+        if (!active && key == KeyTaken::none) {
+          catchUpFigures(app, figures);
+          idleUntil(app, soonerDue(start + timeLimit, figuresDue(figures)));
+        }
+        break;
     }
   }
 }

@@ -28,8 +28,8 @@ struct CallTrace {
 // deciding one in place.
 void noteProgress(CallTrace& trace, const std::string& message, double now);
 
-// The capture's first ending decides the call; what the same pass shows
-// after it (a carrier gone after the hang-up of an ESC) does not.
+// The capture's one ending decides the call; what is shown after it
+// (hanging up, printing) does not.
 void settleOutcome(CallTrace& trace);
 
 // The reason a printout is marked incomplete: the deciding message, or what

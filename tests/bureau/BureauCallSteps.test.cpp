@@ -176,7 +176,8 @@ TEST(BureauCallSteps, EachWayTheCaptureEndsShowsItsMessagesInOrder) {
   };
   const string report = "GETTING REPORT";
   const Case cases[] = {
-      {"ESC", Bureau::equifax, true, "", {report, "USER ABORTED", "HANGING UP", "LOST CARRIER", "HANGING UP"}, 2},
+      // the carrier the hang-up drops is no second ending
+      {"ESC", Bureau::equifax, true, "", {report, "USER ABORTED", "HANGING UP"}, 2},
       {"NO CARRIER", Bureau::trw, false, "\r\nNO CARRIER\r\n", {report, "LOST CARRIER", "HANGING UP"}, 1},
       {"time-out", Bureau::transUnion, false, "", {report, "TIMEOUT", "HANGING UP"}, 2},
       {"time-out", Bureau::equifax, false, "", {report, "TIMEOUT", "HANGING UP"}, 2},

@@ -27,42 +27,6 @@ namespace {
 using namespace realprogram;
 using std::string;
 
-// The progress row, as the program showed it while we watched.
-struct ProgressWatch {
-  TmuxSession& tmux;
-  string seen;  // every distinct text of row 13, one a line
-  string last;
-
-  explicit ProgressWatch(TmuxSession& t) : tmux(t) {}
-
-  void look() {
-    string row = tmux.line(13);
-    if (row == last) return;
-    last = row;
-    seen += row + "\n";
-  }
-  // Watches until the pane shows the text; false after the timeout.
-  bool until(const string& text, double seconds) {
-    return waitUntil(
-        [&] {
-          look();
-          return tmux.capture().find(text) != string::npos;
-        },
-        seconds);
-  }
-  // Watches until the call's box is gone and the form is back.
-  bool untilTheCallEnds(double seconds) {
-    bool gone = waitUntil(
-        [&] {
-          look();
-          return tmux.capture().find("CALLING EQUIFAX") == string::npos;
-        },
-        seconds);
-    return gone && until("Press F10 To Pull Report", 30);
-  }
-  bool showed(const string& text) const { return seen.find(text) != string::npos; }
-};
-
 class RealLine : public ::testing::Test {
  protected:
   void SetUp() override {

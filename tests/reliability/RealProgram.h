@@ -154,6 +154,42 @@ inline std::string leaveFromTheForm(TmuxSession& tmux) {
   return "";
 }
 
+// The progress row, as the program showed it while we watched.
+struct ProgressWatch {
+  TmuxSession& tmux;
+  std::string seen;  // every distinct text of row 13, one a line
+  std::string last;
+
+  explicit ProgressWatch(TmuxSession& t) : tmux(t) {}
+
+  void look() {
+    std::string row = tmux.line(13);
+    if (row == last) return;
+    last = row;
+    seen += row + "\n";
+  }
+  // Watches until the pane shows the text; false after the timeout.
+  bool until(const std::string& text, double seconds) {
+    return waitUntil(
+        [&] {
+          look();
+          return tmux.capture().find(text) != std::string::npos;
+        },
+        seconds);
+  }
+  // Watches until the call's box is gone and the form is back.
+  bool untilTheCallEnds(double seconds) {
+    bool gone = waitUntil(
+        [&] {
+          look();
+          return tmux.capture().find("CALLING EQUIFAX") == std::string::npos;
+        },
+        seconds);
+    return gone && until("Press F10 To Pull Report", 30);
+  }
+  bool showed(const std::string& text) const { return seen.find(text) != std::string::npos; }
+};
+
 // The UUCP lock file the program takes for a device, in the first lock
 // directory that exists.
 inline std::string lockFileFor(const std::string& device) {
