@@ -160,9 +160,12 @@ void finishCapture(App& app, const ConfigRecord& config, ReportOutputs& out,
   }
   if (config.postScriptPrinter == YES && !fileFailed) {
     showProgress(app, "PRINTING REPORT");
-    bool printed = printReportPostScript(app) == 0;
+    // The job is made from the capture's own file, never from a name that
+    // another call may have published over since.
+    files::InputFile report;
+    bool printed = out.openReport(report) == 0 && printReportPostScript(app, report) == 0;
     if (!printed) showProgress(app, "PRINTING FAILED - REPORT IN CREDIT.RPT");
-    trace.kept = printed ? postScriptKept : reportFileName;
+    trace.kept = printed ? postScriptKept : out.keptName();
   }
   pauseFor(app, 2);
 }

@@ -320,6 +320,14 @@ int printReportPostScript(Printer& printer, Clock& clock, const std::string& dir
   files::InputFile input;
   int opened = input.open(directory, reportFileName);
   if (opened != 0) return opened;
+  return printReportPostScript(printer, clock, input);
+}
+
+int printReportPostScript(App& app, files::InputFile& input) {
+  return printReportPostScript(app.io.printer, app.io.clock, input);
+}
+
+int printReportPostScript(Printer& printer, Clock& clock, files::InputFile& input) {
   int result = printer.openJob();
   if (result != 0) return result;
   PrinterJob job{printer};

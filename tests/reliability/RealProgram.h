@@ -4,6 +4,7 @@
 // real printer: the demo set-up on disk, the ports and printer of one run,
 // an applicant typed with real keys, and a few looks at the outside world
 // (lock files, what a process has read).
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <poll.h>
@@ -115,13 +116,15 @@ inline void typeApplicant(TmuxSession& tmux, const std::string& firstName = "joh
   }
 }
 
-// From the main menu to the Equifax call: A, initials, the applicant, F10,
-// the report type, F1 for Equifax alone. Returns a reason when a screen did
-// not come, empty when the call has begun.
-inline std::string startEquifaxCall(TmuxSession& tmux, const std::string& firstName = "john") {
-  auto step = [&tmux](const std::string& text, double seconds) {
-    return tmux.waitFor(text, seconds) ? std::string() : "no \"" + text + "\"\n" + tmux.capture();
-  };
+inline std::string waitStep(TmuxSession& tmux, const std::string& text, double seconds) {
+  return tmux.waitFor(text, seconds) ? std::string() : "no \"" + text + "\"\n" + tmux.capture();
+}
+
+// From the main menu to the bureau box: A, initials, the applicant, F10, the
+// report type. Returns a reason when a screen did not come, empty when the
+// bureau box waits for its key.
+inline std::string toTheBureauBox(TmuxSession& tmux, const std::string& firstName = "john") {
+  auto step = [&tmux](const std::string& text, double seconds) { return waitStep(tmux, text, seconds); };
   std::string why = step("Main Menu", 15);
   if (!why.empty()) return why;
   tmux.sendText("A");
@@ -134,9 +137,16 @@ inline std::string startEquifaxCall(TmuxSession& tmux, const std::string& firstN
   tmux.sendKeys({"F10"});
   if (!(why = step("TYPE OF REPORT", 15)).empty()) return why;
   tmux.sendKeys({"F1"});
-  if (!(why = step("F10 = ALL LISTED", 15)).empty()) return why;
+  return step("F10 = ALL LISTED", 15);
+}
+
+// From the main menu to the Equifax call: the bureau box, then F1 for
+// Equifax alone. Empty when the call has begun.
+inline std::string startEquifaxCall(TmuxSession& tmux, const std::string& firstName = "john") {
+  std::string why = toTheBureauBox(tmux, firstName);
+  if (!why.empty()) return why;
   tmux.sendKeys({"F1"});
-  return step("CALLING EQUIFAX", 30);
+  return waitStep(tmux, "CALLING EQUIFAX", 30);
 }
 
 // From the form back to the main menu and out; a reason, or empty when the
@@ -244,6 +254,35 @@ inline std::unique_ptr<BurosimProcess> startBurosim(const std::vector<std::strin
   }
   error = "every device burosim was given is locked by another process";
   return nullptr;
+}
+
+// What a program's capture holds so far: the file it writes has no name in
+// the data folder until the capture ends (or a private name of its own
+// where the file system cannot make such a file), so it is read through the
+// process's open files. Empty when it has none open there.
+inline std::string captureSoFar(int pid, const std::string& folder) {
+  char* real = realpath(folder.c_str(), nullptr);
+  const std::string prefix = std::string(real ? real : folder.c_str()) + "/";
+  std::free(real);
+  const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+  DIR* dir = opendir(fds.c_str());
+  if (!dir) return "";
+  std::string found;
+  while (dirent* entry = readdir(dir)) {
+    char target[4096];
+    std::string link = fds + "/" + entry->d_name;
+    ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
+    if (n <= 0) continue;
+    std::string path(target, static_cast<std::size_t>(n));
+    if (path.rfind(prefix, 0) != 0) continue;
+    std::string name = path.substr(prefix.size());
+    if (name.rfind("#", 0) == 0 || name.rfind(".Credit.rpt.", 0) == 0) {
+      found = readWhole(link);
+      break;
+    }
+  }
+  closedir(dir);
+  return found;
 }
 
 // The bytes a process has read so far (rchar of /proc/PID/io), -1 when unknown.

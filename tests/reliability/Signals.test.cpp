@@ -11,6 +11,8 @@
 
 #include "Sim.h"
 #include "journal/CallJournal.h"
+#include "platform/Files.h"
+#include "print/ReportFiles.h"
 #include "reliability/RealProgram.h"
 
 namespace burolink {
@@ -74,12 +76,13 @@ void signalDuringCapture(const SignalCase& signal, SignalRun& run) {
   // The twelfth line on disk: the capture is well under way, and the run
   // without line ends comes next.
   const string twelve = run.whole.substr(0, run.whole.find("RUN0-"));
-  ASSERT_TRUE(waitUntil([&] { return readWhole(rpt).size() >= twelve.size(); }, 60))
+  ASSERT_TRUE(waitUntil([&] { return captureSoFar(pid, dir.path()).size() >= twelve.size(); }, 60))
       << "the capture did not get going\n" << tmux.capture();
   EXPECT_EQ(std::stoi(readWhole(lock)), pid) << "the program holds the line's lock file";
+  EXPECT_FALSE(fileExists(rpt)) << "Credit.rpt is published only once the capture ends";
   // On disk first, then what the program has read: everything read after
   // this belongs on top of what is on disk now.
-  run.onDisk = readWhole(rpt).size();
+  run.onDisk = captureSoFar(pid, dir.path()).size();
   const long long readBefore = bytesReadBy(pid);
   ASSERT_GE(readBefore, 0) << "cannot read /proc/" << pid << "/io";
   ASSERT_TRUE(waitUntil([&] { return bytesReadBy(pid) >= readBefore + 200; }, 30))
@@ -108,7 +111,8 @@ void signalDuringCapture(const SignalCase& signal, SignalRun& run) {
   EXPECT_EQ(journal.find('\n'), journal.size() - 1) << "one line per call";
   EXPECT_EQ(call.result, "PROGRAM ENDED");
   EXPECT_TRUE(call.incomplete);
-  EXPECT_EQ(call.kept, "Credit.rpt");
+  EXPECT_EQ(call.kept, loginReportFileName(files::fileLogin()));
+  EXPECT_EQ(readWhole(dir.file(call.kept)), run.kept) << "the login's own file is the same report";
   EXPECT_EQ(call.device, dir.file("modem"));
   EXPECT_GE(call.bytes, static_cast<long>(run.kept.size() - reportHeader().size() - crLf.size()));
 
@@ -179,6 +183,44 @@ TEST(SignalsWhilePrinting, APrintoutCutOffEndsInTheIncompleteMark) {
   EXPECT_EQ(call.result, "PROGRAM ENDED");
   EXPECT_TRUE(call.incomplete);
   EXPECT_EQ(call.kept, "printer");
+}
+
+// A crash in the middle of a capture (SIGSEGV, as a fault would raise it):
+// no shutdown runs, but what the capture had on disk is published all the
+// same, a prefix of the report under both names.
+TEST(SignalsWhileCapturing, ACrashStillPublishesWhatWasOnDisk) {
+  if (!burosimBinary) GTEST_SKIP() << "burosim is not built";
+  if (!TmuxSession::available()) GTEST_SKIP() << TmuxSession::missingMessage();
+  TempDir dir;
+  writeDemoConfig(dir);
+  const string report = slowReport();
+  dir.write("report.txt", report);
+  const string whole = reportHeader() + crLf + report + "END OF REPORT";
+  string simError;
+  auto sim = startBurosim({"--link", dir.file("modem"), "--quick", "--pace", "300",
+                           "--report-file", dir.file("report.txt")},
+                          simError);
+  ASSERT_TRUE(sim) << simError;
+  TmuxSession tmux;
+  ASSERT_TRUE(tmux.start(shellQuote(BUROLINK_BINARY) + " /FILE",
+                         programOptions(dir, dir.file("modem"), dir.file("printer.txt"))))
+      << tmux.lastError();
+  string why = startEquifaxCall(tmux);
+  ASSERT_TRUE(why.empty()) << why;
+  const int pid = tmux.programPid();
+  ASSERT_GT(pid, 0);
+  ASSERT_TRUE(waitUntil([&] { return captureSoFar(pid, dir.path()).size() > 600; }, 60))
+      << "the capture did not get going\n" << tmux.capture();
+  const std::size_t onDisk = captureSoFar(pid, dir.path()).size();
+  ASSERT_EQ(kill(pid, SIGSEGV), 0);
+  ASSERT_TRUE(tmux.waitForExit(20)) << tmux.capture();
+  EXPECT_EQ(tmux.exitStatus(), 128 + SIGSEGV);
+  for (const string& name : {string(reportFileName), loginReportFileName(files::fileLogin())}) {
+    string kept = readWhole(dir.file(name));
+    EXPECT_GE(kept.size(), onDisk) << name << ": what was on disk was lost";
+    EXPECT_LT(kept.size(), whole.size()) << name;
+    EXPECT_EQ(kept, whole.substr(0, kept.size())) << name << ": not a prefix of the report";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Capture, Signals,
