@@ -143,6 +143,7 @@ void ReportOutputs::open(const ConfigRecord& config, Bureau bureau) {
 int ReportOutputs::createFile() {
   int result = file_.create(app_.io.directory, reportFileName);
   if (result != 0) fileError_ = result;
+  if (result == 0) file_.publishOnCrash(keptName_, reportFileName);
   return result;
 }
 

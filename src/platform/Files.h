@@ -31,9 +31,8 @@ int readPrefix(const std::string& directory, const std::string& name, char* buff
 
 // Writes the whole contents to a new file beside the old one, flushes it and
 // renames it over the old name, so a crash or a full disk never leaves a torn
-// file. The new file ("." + name + ".new") is created exclusively, never
-// through a link, with the folder's creation mode; anything else in its place
-// makes the write fail (EEXIST). Returns 0 or an errno value.
+// file; replaceChecked without the check, as it tells. Returns 0, lockHeld
+// or an errno value.
 int replaceAtomically(const std::string& directory, const std::string& name, const char* data,
                       std::size_t length);
 
@@ -128,6 +127,11 @@ class CaptureFile {
   int publish(const std::string& name, OtherCases otherCases);
   // A reader of the file from its first byte, however it was named since.
   int openReader(InputFile& input) const;  // 0 or errno
+  // Should the program crash before publish(), what is on disk of the file
+  // is published under these names all the same (one or two), from the
+  // crash handler; publish() and close() take the request back. A crash
+  // loses no more than the bytes not yet written.
+  void publishOnCrash(const std::string& first, const std::string& second);
   // The fallback's own name, empty for an unnamed file or once it is gone.
   const std::string& temporaryName() const { return temporaryName_; }
   // Close() leaves the fallback's name in the folder, for whoever looks.
@@ -146,6 +150,10 @@ class CaptureFile {
   std::string temporaryName_;
   bool keepName_ = false;
 };
+
+// For the crash handler only: publishes the capture named by
+// CaptureFile::publishOnCrash, with async-signal-safe calls alone.
+void publishCaptureOnCrash();
 
 // Whether a file can be made in the folder and the folder's disk has `room`
 // bytes free: an unnamed file is made and dropped. 0, or the errno value
@@ -186,6 +194,54 @@ class InputFile {
   friend class CaptureFile;
   int fd_ = -1;
 };
+
+// What a file is on disk at one moment: enough to tell later that it was
+// replaced or written since.
+struct FileStamp {
+  bool present = false;
+  unsigned long long device = 0;
+  unsigned long long inode = 0;
+  long long size = 0;
+  long long modifiedNs = 0;
+  long long changedNs = 0;
+  unsigned owner = 0;
+};
+// The file as it is now (links followed); not present when there is none.
+FileStamp stampOf(const std::string& directory, const std::string& name);
+bool sameStamp(const FileStamp& a, const FileStamp& b);
+// The login that owns the file (its number when it has no name), and when
+// it was last written, as "mm-dd-yyyy" and "hh:mm:ss" local time.
+std::string ownerNameOf(const FileStamp& stamp);
+std::string modifiedDateOf(const FileStamp& stamp);
+std::string modifiedTimeOf(const FileStamp& stamp);
+
+// Given by replaceChecked instead of an errno value: the file is not the
+// one the caller expected, and was left as it is.
+constexpr int changedOnDisk = 0x10001;
+// Given for the save lock when another save keeps it too long.
+constexpr int lockHeld = 0x10002;
+
+// One replacement of a shared file, and what it met.
+struct Replacement {
+  bool checkExpected = false;  // write only over the file as `expected` found it
+  FileStamp expected;          // in: as the caller loaded it; out: as written
+  FileStamp found;             // changedOnDisk: the file found instead
+  std::string inTheWay;        // on failure: the path whose creation, opening or renaming failed
+};
+
+// replaceAtomically for a file that several logins save: under a lock on
+// "." + name + ".lock" in the folder (flock, waited for a few seconds), the
+// contents go to a temporary file of a name no other save uses ("." + name
+// + "." + eight letters or digits + ".new", created exclusively, never
+// through a link, with the folder's creation mode) that is renamed over
+// the file. Temporary files of that pattern (and the older "." + name +
+// ".new") that a save cut short left are removed first: under the lock no
+// other save is under way. 0, changedOnDisk, lockHeld or an errno value.
+int replaceChecked(const std::string& directory, const std::string& name, const char* data,
+                   std::size_t length, Replacement& replacement);
+// The lock file and the temporary file's pattern, for the messages and tests.
+std::string lockNameOf(const std::string& name);
+bool isTemporaryNameOf(const std::string& candidate, const std::string& name);
 
 }  // namespace files
 

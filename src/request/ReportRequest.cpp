@@ -14,6 +14,7 @@
 #include "ui/App.h"
 #include "ui/Desktop.h"
 #include "ui/FieldEditor.h"
+#include "ui/Menus.h"
 #include "ui/Primitives.h"
 #include "ui/TextField.h"
 #include "ui/TextHelpers.h"
@@ -51,21 +52,6 @@ void runBureauCalls(App& app, const ConfigRecord& config, const CustomerRecord& 
       break;
     default: break;
   }
-}
-
-// Waits for one of the accepted function keys and gives its scan code; ESC
-// gives 0, anything else beeps. The whole key counts: a plain ';' or 'D'
-// shares its code with F1 or F10 and must not start a paid call.
-int waitForChoice(App& app, const int* accepted, int count) {
-  while (!app.vars.programEnded) {
-    Key key = readKeyWaiting(app);
-    if (!key.extended() && key.code == keycode::escape) return 0;
-    for (int i = 0; key.extended() && i < count; ++i) {
-      if (key.scan == accepted[i]) return key.scan;
-    }
-    beep(app);
-  }
-  return 0;
 }
 
 // A search is answered only for a whole number: without one the bureau

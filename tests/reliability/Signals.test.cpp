@@ -185,6 +185,44 @@ TEST(SignalsWhilePrinting, APrintoutCutOffEndsInTheIncompleteMark) {
   EXPECT_EQ(call.kept, "printer");
 }
 
+// A crash in the middle of a capture (SIGSEGV, as a fault would raise it):
+// no shutdown runs, but what the capture had on disk is published all the
+// same, a prefix of the report under both names.
+TEST(SignalsWhileCapturing, ACrashStillPublishesWhatWasOnDisk) {
+  if (!burosimBinary) GTEST_SKIP() << "burosim is not built";
+  if (!TmuxSession::available()) GTEST_SKIP() << TmuxSession::missingMessage();
+  TempDir dir;
+  writeDemoConfig(dir);
+  const string report = slowReport();
+  dir.write("report.txt", report);
+  const string whole = reportHeader() + crLf + report + "END OF REPORT";
+  string simError;
+  auto sim = startBurosim({"--link", dir.file("modem"), "--quick", "--pace", "300",
+                           "--report-file", dir.file("report.txt")},
+                          simError);
+  ASSERT_TRUE(sim) << simError;
+  TmuxSession tmux;
+  ASSERT_TRUE(tmux.start(shellQuote(BUROLINK_BINARY) + " /FILE",
+                         programOptions(dir, dir.file("modem"), dir.file("printer.txt"))))
+      << tmux.lastError();
+  string why = startEquifaxCall(tmux);
+  ASSERT_TRUE(why.empty()) << why;
+  const int pid = tmux.programPid();
+  ASSERT_GT(pid, 0);
+  ASSERT_TRUE(waitUntil([&] { return captureSoFar(pid, dir.path()).size() > 600; }, 60))
+      << "the capture did not get going\n" << tmux.capture();
+  const std::size_t onDisk = captureSoFar(pid, dir.path()).size();
+  ASSERT_EQ(kill(pid, SIGSEGV), 0);
+  ASSERT_TRUE(tmux.waitForExit(20)) << tmux.capture();
+  EXPECT_EQ(tmux.exitStatus(), 128 + SIGSEGV);
+  for (const string& name : {string(reportFileName), loginReportFileName(files::fileLogin())}) {
+    string kept = readWhole(dir.file(name));
+    EXPECT_GE(kept.size(), onDisk) << name << ": what was on disk was lost";
+    EXPECT_LT(kept.size(), whole.size()) << name;
+    EXPECT_EQ(kept, whole.substr(0, kept.size())) << name << ": not a prefix of the report";
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Capture, Signals,
                          ::testing::Values(SignalCase{SIGTERM, "SIGTERM"}, SignalCase{SIGHUP, "SIGHUP"},
                                            SignalCase{SIGINT, "SIGINT"}, SignalCase{SIGUSR1, "SIGUSR1"},
