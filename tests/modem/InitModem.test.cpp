@@ -199,6 +199,22 @@ TEST(InitModem, DriverFailureShowsTheDriversDetailUnderTheWindow) {
   EXPECT_NE(plain.t.text(19, 3, 1), "\xDA");
 }
 
+// A modem that never answers says so; where the driver knows why (a server
+// that took the connection, but whose modem is silent), the box says it.
+TEST(InitModem, AModemThatNeverAnswersShowsWhatTheDriverKnows) {
+  const std::string detail = "COM2 = tcp://modems.office.lan:4001: the server accepted the connection, but its "
+                             "modem never answered";
+  ModemRig rig;
+  rig.serial.quietDetail = detail;
+  std::string boxed;
+  rig.serial.onClosePort = [&] {
+    if (boxed.empty()) boxed = rig.t.text(20, 5, failureDetailWidth);
+  };
+  EXPECT_EQ(runInit(rig).result, NO);
+  EXPECT_GE(rig.shownAt("TIMOUT! MODEM NOT RESPONDING"), 0);
+  EXPECT_EQ(boxed, detail.substr(0, failureDetailWidth));
+}
+
 }  // namespace
 
 }  // namespace burolink

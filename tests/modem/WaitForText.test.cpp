@@ -84,6 +84,29 @@ TEST(WaitForText, ATimeOutShowsTheLastLineTheFarEndSent) {
   }
 }
 
+// Nothing came that could be shown: the box under the window tells what the
+// driver knows (bytes held back by a low carrier, a connection gone). A last
+// line shown says enough on its own.
+TEST(WaitForText, ATimeOutWithNothingShownTellsWhatTheDriverKnows) {
+  const std::string detail = "COM2 = /dev/ttyUSB0: the modem reports no carrier (DCD) while data arrives: check "
+                             "its cable";
+  struct Case {
+    const char* name;
+    std::vector<Arrival> arrivals;
+    bool boxed;
+  } cases[] = {
+      {"nothing came", {}, true},
+      {"a last line came", {{1, "PASSWORD?"}}, false},
+  };
+  for (const Case& c : cases) {
+    ModemRig rig;
+    connect(rig, c.arrivals);
+    rig.serial.quietDetail = detail;
+    EXPECT_EQ(waitForText(rig.app(), "-ON", 10, "SIGNING ON"), NO) << c.name;
+    EXPECT_EQ(rig.t.text(20, 5, failureDetailWidth) == detail.substr(0, failureDetailWidth), c.boxed) << c.name;
+  }
+}
+
 // The dues the wait slept toward, as seconds after its start, each once.
 std::vector<double> distinctDues(const std::vector<double>& dues, double start) {
   std::vector<double> distinct;

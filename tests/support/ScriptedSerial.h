@@ -101,6 +101,9 @@ class ScriptedSerial : public SerialDriver {
   // What failureDetail tells while a failure stands.
   std::string detail;
   std::string failureDetail() const override { return lastError_ != 0 ? detail : std::string(); }
+  // What quietLineDetail tells: why nothing came, as a driver would know.
+  std::string quietDetail;
+  std::string quietLineDetail() const override { return quietDetail; }
 
   // Log queries.
   std::vector<SerialEvent> log;
