@@ -115,28 +115,43 @@ inline void typeApplicant(TmuxSession& tmux, const std::string& firstName = "joh
   }
 }
 
-// From the main menu to the Equifax call: A, initials, the applicant, F10,
-// the report type, F1 for Equifax alone. Returns a reason when a screen did
-// not come, empty when the call has begun.
-inline std::string startEquifaxCall(TmuxSession& tmux, const std::string& firstName = "john") {
-  auto step = [&tmux](const std::string& text, double seconds) {
-    return tmux.waitFor(text, seconds) ? std::string() : "no \"" + text + "\"\n" + tmux.capture();
-  };
-  std::string why = step("Main Menu", 15);
+// Empty once the pane shows the text; otherwise what is missing and the pane.
+inline std::string awaitShown(TmuxSession& tmux, const std::string& text, double seconds) {
+  return tmux.waitFor(text, seconds) ? std::string() : "no \"" + text + "\"\n" + tmux.capture();
+}
+
+// From the main menu to the form with the applicant typed: A, initials, the
+// applicant. Returns a reason when a screen did not come, empty when the
+// form shows the applicant.
+inline std::string openFormWithApplicant(TmuxSession& tmux, const std::string& firstName = "john") {
+  std::string why = awaitShown(tmux, "Main Menu", 15);
   if (!why.empty()) return why;
   tmux.sendText("A");
-  if (!(why = step("Your Initials?", 15)).empty()) return why;
+  if (!(why = awaitShown(tmux, "Your Initials?", 15)).empty()) return why;
   tmux.sendText("jd");
   tmux.sendKeys({"Enter"});
-  if (!(why = step("Personal Information", 15)).empty()) return why;
+  if (!(why = awaitShown(tmux, "Personal Information", 15)).empty()) return why;
   typeApplicant(tmux, firstName);
-  if (!(why = step("OLDTOWN", 15)).empty()) return why;
+  return awaitShown(tmux, "OLDTOWN", 15);
+}
+
+// From the form to the Equifax call: F10, the report type, F1 for Equifax
+// alone. A reason, or empty when the call has begun.
+inline std::string callEquifaxFromTheForm(TmuxSession& tmux) {
   tmux.sendKeys({"F10"});
-  if (!(why = step("TYPE OF REPORT", 15)).empty()) return why;
+  std::string why = awaitShown(tmux, "TYPE OF REPORT", 15);
+  if (!why.empty()) return why;
   tmux.sendKeys({"F1"});
-  if (!(why = step("F10 = ALL LISTED", 15)).empty()) return why;
+  if (!(why = awaitShown(tmux, "F10 = ALL LISTED", 15)).empty()) return why;
   tmux.sendKeys({"F1"});
-  return step("CALLING EQUIFAX", 30);
+  return awaitShown(tmux, "CALLING EQUIFAX", 30);
+}
+
+// From the main menu to the Equifax call. Returns a reason when a screen did
+// not come, empty when the call has begun.
+inline std::string startEquifaxCall(TmuxSession& tmux, const std::string& firstName = "john") {
+  std::string why = openFormWithApplicant(tmux, firstName);
+  return why.empty() ? callEquifaxFromTheForm(tmux) : why;
 }
 
 // From the form back to the main menu and out; a reason, or empty when the
