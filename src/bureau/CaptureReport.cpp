@@ -6,6 +6,7 @@
 #include "modem/TextMatcher.h"
 #include "platform/ByteScan.h"
 #include "print/PostScript.h"
+#include "print/PrinterCheck.h"
 #include "ui/App.h"
 #include "ui/Primitives.h"
 
@@ -44,10 +45,17 @@ Ending lineEnding(const Capture& capture) {
 
 bool lineEnded(const Capture& capture) { return lineEnding(capture) != Ending::none; }
 
+// The printer that failed, named under the progress window.
+void showPrinterFailure(App& app, int errorNumber) {
+  showFailureDetail(app, printerFailureText(app.io.printer, errorNumber));
+}
+
 void keepRun(App& app, ReportOutputs& out, const unsigned char* run, std::size_t length,
              bool moreFollow) {
   OutputTrouble trouble = out.write(run, length, moreFollow);
-  if (trouble != OutputTrouble::none) showProgress(app, troubleMessage(trouble));
+  if (trouble == OutputTrouble::none) return;
+  showProgress(app, troubleMessage(trouble));
+  if (trouble == OutputTrouble::printerFailed) showPrinterFailure(app, out.printerError());
 }
 
 // Feeds a run of kept bytes to both matchers up to the byte that completes
@@ -157,11 +165,16 @@ void finishCapture(App& app, const ConfigRecord& config, ReportOutputs& out,
   if (out.printerFellBack()) {
     pauseFor(app, 2);
     showProgress(app, troubleMessage(OutputTrouble::printerFailed));
+    showPrinterFailure(app, out.printerError());
   }
   if (config.postScriptPrinter == YES && !fileFailed) {
     showProgress(app, "PRINTING REPORT");
-    bool printed = printReportPostScript(app) == 0;
-    if (!printed) showProgress(app, "PRINTING FAILED - REPORT IN CREDIT.RPT");
+    int printError = printReportPostScript(app);
+    bool printed = printError == 0;
+    if (!printed) {
+      showProgress(app, "PRINTING FAILED - REPORT IN CREDIT.RPT");
+      showPrinterFailure(app, printError);
+    }
     trace.kept = printed ? postScriptKept : reportFileName;
   }
   pauseFor(app, 2);

@@ -82,6 +82,54 @@ TEST_P(FailureBoxTerminal, FitsItsFramesWaitsForAnyKeyAndLeavesNothingBehind) {
   EXPECT_TRUE(why.empty()) << why;
 }
 
+// Where most office PCs are: no /dev/lp0, BUROLINK_LPT1 not set. The box
+// at A names the device tried and the setting, the reason, the number and
+// the fix; ESC and a key go on, and the next screen covers every box.
+TEST(PrinterBoxTerminal, WithoutLp0AndTheSettingUnsetNamesWhatWasTried) {
+  if (!TmuxSession::available()) GTEST_SKIP() << TmuxSession::missingMessage();
+  if (fileExists("/dev/lp0")) GTEST_SKIP() << "this machine has /dev/lp0";
+  TempDir dir;
+  writeDemoConfig(dir);
+  TmuxOptions options = programOptions(dir, "none", "");
+  std::vector<std::pair<string, string>> kept;
+  for (const auto& variable : options.env)
+    if (variable.first != "BUROLINK_LPT1") kept.push_back(variable);
+  options.env = kept;
+  options.unset.push_back("BUROLINK_LPT1");
+  TmuxSession tmux;
+  ASSERT_TRUE(tmux.start(shellQuote(BUROLINK_BINARY), options)) << tmux.lastError();
+  ASSERT_TRUE(tmux.waitFor("Main Menu", 15)) << tmux.capture();
+  tmux.sendText("A");
+  ASSERT_TRUE(tmux.waitFor("Printer Is Not Responding", 15)) << tmux.capture();
+  ASSERT_TRUE(tmux.waitFor("the default CUPS", 15)) << tmux.capture();
+  string told;
+  for (int row = 14; row <= 23; ++row) {
+    string line = tmux.line(row);
+    std::size_t first = line.find_first_not_of(" \u2502");
+    if (line.find("\u2502") == string::npos) continue;
+    string inside = line.substr(line.find("\u2502") + 3, line.rfind("\u2502") - line.find("\u2502") - 3);
+    std::size_t from = inside.find_first_not_of(' ');
+    if (from == string::npos || first == string::npos) continue;
+    told += (told.empty() ? "" : " ") + inside.substr(from, inside.find_last_not_of(' ') - from + 1);
+  }
+  EXPECT_EQ(told,
+            "LPT1 = /dev/lp0 (BUROLINK_LPT1 is unset): No such file or directory (error 24); set BUROLINK_LPT1, "
+            "for instance '|lp' for the default CUPS queue")
+      << tmux.capture();
+  tmux.sendKeys({"Escape"});
+  ASSERT_TRUE(tmux.waitFor("You May Continue", 15)) << tmux.capture();
+  tmux.sendKeys({"Enter"});
+  ASSERT_TRUE(tmux.waitFor("Your Initials?", 15)) << tmux.capture();
+  EXPECT_TRUE(waitUntil([&] { return tmux.capture().find("CUPS") == string::npos; }, 10)) << tmux.capture();
+  tmux.sendKeys({"Escape"});
+  ASSERT_TRUE(tmux.waitFor("Main Menu", 15)) << tmux.capture();
+  tmux.sendText("X");
+  ASSERT_TRUE(tmux.waitFor("Exit BUROLINK?", 15)) << tmux.capture();
+  tmux.sendText("y");
+  tmux.sendKeys({"Enter"});
+  EXPECT_TRUE(tmux.waitForExit(15)) << tmux.capture();
+}
+
 const string byIdPath = "/dev/serial/by-id/usb-USRobotics_USR5637_56K_Faxmodem-if00-x";
 static_assert(sizeof "/dev/serial/by-id/usb-USRobotics_USR5637_56K_Faxmodem-if00-x" == 61);
 
