@@ -154,10 +154,9 @@ inline std::string startEquifaxCall(TmuxSession& tmux, const std::string& firstN
   return why.empty() ? callEquifaxFromTheForm(tmux) : why;
 }
 
-// From the form back to the main menu and out; a reason, or empty when the
-// program ended with status 0.
-inline std::string leaveFromTheForm(TmuxSession& tmux) {
-  if (!tmux.waitFor("Press F10 To Pull Report", 30)) return "no form\n" + tmux.capture();
+// ESC from a screen that goes back to the main menu with it, then out; a
+// reason, or empty when the program ended with status 0.
+inline std::string leaveByTheMainMenu(TmuxSession& tmux) {
   tmux.sendKeys({"Escape"});
   if (!tmux.waitFor("Main Menu", 15)) return "no main menu\n" + tmux.capture();
   tmux.sendText("X");
@@ -167,6 +166,13 @@ inline std::string leaveFromTheForm(TmuxSession& tmux) {
   if (!tmux.waitForExit(15)) return "the program did not end\n" + tmux.capture();
   if (tmux.exitStatus() != 0) return "exit status " + std::to_string(tmux.exitStatus());
   return "";
+}
+
+// From the form back to the main menu and out; a reason, or empty when the
+// program ended with status 0.
+inline std::string leaveFromTheForm(TmuxSession& tmux) {
+  if (!tmux.waitFor("Press F10 To Pull Report", 30)) return "no form\n" + tmux.capture();
+  return leaveByTheMainMenu(tmux);
 }
 
 // The progress row, as the program showed it while we watched.

@@ -121,13 +121,8 @@ TEST(PrinterBoxTerminal, WithoutLp0AndTheSettingUnsetNamesWhatWasTried) {
   tmux.sendKeys({"Enter"});
   ASSERT_TRUE(tmux.waitFor("Your Initials?", 15)) << tmux.capture();
   EXPECT_TRUE(waitUntil([&] { return tmux.capture().find("CUPS") == string::npos; }, 10)) << tmux.capture();
-  tmux.sendKeys({"Escape"});
-  ASSERT_TRUE(tmux.waitFor("Main Menu", 15)) << tmux.capture();
-  tmux.sendText("X");
-  ASSERT_TRUE(tmux.waitFor("Exit BUROLINK?", 15)) << tmux.capture();
-  tmux.sendText("y");
-  tmux.sendKeys({"Enter"});
-  EXPECT_TRUE(tmux.waitForExit(15)) << tmux.capture();
+  string why = leaveByTheMainMenu(tmux);
+  EXPECT_TRUE(why.empty()) << why;
 }
 
 const string byIdPath = "/dev/serial/by-id/usb-USRobotics_USR5637_56K_Faxmodem-if00-x";
