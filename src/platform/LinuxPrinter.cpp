@@ -292,7 +292,9 @@ int LinuxPrinter::refuse(int number, const std::string& reason) {
 }
 
 int LinuxPrinter::failed(int errorValue) {
-  if (errorValue == interrupted) return refuse(printererror::timeout, "given up while the printer took nothing");
+  if (errorValue == interrupted) {
+    return refuse(printererror::timeout, "given up while the printer took nothing");
+  }
   if ((errorValue == stalled || errorValue == EIO) && isDevice_) {
     int status = deviceStatus();
     if (status != 0) return status;
@@ -363,7 +365,9 @@ int LinuxPrinter::openPath(bool& isDevice) {
   isDevice = false;
   struct stat info{};
   bool exists = stat(target_.c_str(), &info) == 0;
-  if (!exists && (errno != ENOENT || underDev(target_))) return refuse(printererror::timeout, std::strerror(errno));
+  if (!exists && (errno != ENOENT || underDev(target_))) {
+    return refuse(printererror::timeout, std::strerror(errno));
+  }
   if (exists && S_ISDIR(info.st_mode)) return refuse(printererror::pathAccess, "a folder, not a printer");
   if (exists && S_ISBLK(info.st_mode)) return refuse(printererror::pathAccess, "a disk, never printed onto");
   if (exists && S_ISCHR(info.st_mode)) {
@@ -383,7 +387,9 @@ int LinuxPrinter::openPath(bool& isDevice) {
       fchmod(fd_, 0600);
       return 0;
     }
-    if (errno == ENOENT || errno == ENOTDIR) return refuse(printererror::pathNotFound, "its folder does not exist");
+    if (errno == ENOENT || errno == ENOTDIR) {
+      return refuse(printererror::pathNotFound, "its folder does not exist");
+    }
     if (errno != EEXIST) return failed(errno);
   }
   fd_ = ::open(target_.c_str(), flags);
@@ -395,7 +401,8 @@ int LinuxPrinter::check() {
   if (isCommand_) {
     std::string command = commandText(target_);
     if (commandCanBeFound(command)) return printererror::none;
-    return refuse(printererror::commandNotFound, "\"" + firstWord(command) + "\" is not a program on the PATH");
+    return refuse(printererror::commandNotFound,
+                  "\"" + firstWord(command) + "\" is not a program on the PATH");
   }
   if (open_) closeJob();
   int result = openPath(isDevice_);

@@ -28,8 +28,10 @@ int printText(Printer& printer, const std::string& directory) {
 // The failure in general words; a command is no device with its faults.
 std::string printerProblem(int error, bool command) {
   switch (error) {
-    case printererror::timeout: return command ? "the print command did not take the job" : "the printer is not responding";
-    case printererror::deviceFault: return command ? "the print command failed" : "the printer reports a device fault";
+    case printererror::timeout:
+      return command ? "the print command did not take the job" : "the printer is not responding";
+    case printererror::deviceFault:
+      return command ? "the print command failed" : "the printer reports a device fault";
     case printererror::outOfPaper: return "the printer is out of paper";
     case printererror::ioError: return "the printer failed with an I/O error";
     case printererror::diskFull: return "the printer file's disk is full";
