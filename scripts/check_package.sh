@@ -57,7 +57,9 @@ echo "$contents"
 for file in ./usr/bin/burolink ./usr/bin/burosim \
             ./usr/share/man/man1/burolink.1.gz ./usr/share/man/man1/burosim.1.gz \
             ./usr/share/doc/burolink/README.md ./usr/share/doc/burolink/copyright \
-            ./usr/share/doc/burolink/changelog.gz; do
+            ./usr/share/doc/burolink/changelog.gz \
+            ./usr/share/bash-completion/completions/burolink \
+            ./usr/share/doc/burolink/examples/burolink.logrotate; do
   echo "$contents" | awk '{ print $NF }' | grep -qx -- "$file" || fail "$file is not in the package"
 done
 echo "$contents" | grep -q '^-rwxr-xr-x root/root .* ./usr/bin/burolink$' || fail "burolink is not root-owned 0755"
@@ -82,6 +84,12 @@ got="$("$work/root/usr/bin/burolink" --version)"
 for page in burolink burosim; do
   warnings="$(MANWIDTH=80 LC_ALL=C man --warnings -l "$work/root/usr/share/man/man1/$page.1.gz" 2>&1 >/dev/null)"
   [ -z "$warnings" ] || fail "$page.1.gz renders with warnings: $warnings"
+done
+# The completion from the scratch root knows the options.
+offered="$(bash -c 'source "$1"; COMP_WORDS=(burolink --); COMP_CWORD=1; _burolink; echo "${COMPREPLY[*]}"' \
+           _ "$work/root/usr/share/bash-completion/completions/burolink")"
+for option in --settings --list-ports --journal --wide --help --version; do
+  [[ " $offered " == *" $option "* ]] || fail "the bash completion does not offer $option"
 done
 echo "from the scratch root: $got"
 

@@ -16,8 +16,9 @@ if [ -d /run/systemd/system ] && systemctl is-active --quiet ser2net.service 2>/
   echo "ser2net.service is running" >&2
   servers_left=1
 fi
-while read -r pid ppid name args; do
+while read -r pid ppid state name args; do
   case "$name" in ser2net|sredird|socat) ;; *) continue ;; esac
+  [[ "$state" == Z* ]] && continue  # ended, not yet reaped
   parent="$(cat "/proc/$ppid/comm" 2>/dev/null || true)"
   # A test's ser2net runs in the foreground (-n) under the test.
   if [ "$ppid" = 1 ] || [ "$parent" = inetd ] || [ "$parent" = xinetd ] ||
@@ -25,6 +26,6 @@ while read -r pid ppid name args; do
     echo "a serial server is left running: $pid $args" >&2
     servers_left=1
   fi
-done < <(ps -eo pid=,ppid=,comm=,args=)
+done < <(ps -eo pid=,ppid=,stat=,comm=,args=)
 [ $servers_left -eq 0 ] || status=1
 exit $status

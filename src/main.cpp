@@ -52,8 +52,8 @@ const char* const helpText =
     "  /FILE                capture every report to Credit.rpt, print nothing\n"
     "  --dir DIR            the data folder: BUROLINK.cfg, Credit.rpt, BUROLINK.log\n"
     "  --journal [N]        the last N calls of BUROLINK.log (20); --wide: uncut\n"
-    "  --reprint            print Credit.rpt again as the configuration says\n"
-    "  --postscript [FILE]  write the PostScript job for FILE (default Credit.rpt)\n"
+    "  --reprint            print your last report again as the configuration says\n"
+    "  --postscript [FILE]  write the PostScript job for FILE (default your report)\n"
     "  --settings           show the settings in force and where each came from\n"
     "  --list-ports         list the serial ports present and who holds them\n"
     "  -h, --help           show this text; -V, --version: the version\n"
@@ -123,10 +123,20 @@ int writePostScript(const std::string& folder, const std::string& file) {
   // A file named on the command line is taken as the shell gave it; the
   // default is the report of the data folder.
   std::string directory = file.empty() ? folder : ".";
-  std::string name = file.empty() ? std::string(reportFileName) : file;
+  std::string name = file;
+  if (name.empty()) {
+    std::string problem;
+    name = reportToReprint(folder, problem);
+    if (name.empty()) {
+      std::fprintf(stderr, "burolink: %s\n", problem.c_str());
+      return 1;
+    }
+  }
   files::InputFile input;
-  int error = input.open(directory, name);
+  int error = file.empty() ? input.openExact(directory, name) : input.open(directory, name);
   std::string path = files::pathIn(directory, name);
+  // On standard error: standard output is the job alone.
+  if (error == 0) std::fprintf(stderr, "burolink: PostScript job of %s\n", path.c_str());
   if (error != 0) {
     std::fprintf(stderr, "burolink: %s: %s\n", path.c_str(), files::errorText(error).c_str());
     return 1;
@@ -155,14 +165,16 @@ int reprint(const std::string& folder) {
                  files::errorText(error).c_str());
     return 1;
   }
-  if (!files::exists(folder, reportFileName)) {
-    std::fprintf(stderr, "burolink: %s: no report to print\n",
-                 files::pathIn(folder, reportFileName).c_str());
+  std::string problem;
+  std::string name = reportToReprint(folder, problem);
+  if (name.empty()) {
+    std::fprintf(stderr, "burolink: %s\n", problem.c_str());
     return 1;
   }
+  std::fprintf(stderr, "burolink: printing %s\n", files::pathIn(folder, name).c_str());
   LinuxClock clock;
   LinuxPrinter printer(printerSetting());
-  int result = reprintReport(printer, clock, folder, config.postScriptPrinter == YES);
+  int result = reprintReport(printer, clock, folder, name, config.postScriptPrinter == YES);
   if (result == 0) return 0;
   std::fprintf(stderr, "burolink: %s\n", reprintFailureText(printer, result).c_str());
   return 1;

@@ -2,6 +2,7 @@
 
 #include "config/ConfigRecord.h"
 #include "modem/ModemLink.h"
+#include "modem/ModemSteps.h"
 #include "ui/App.h"
 #include "ui/Primitives.h"
 #include "ui/ProgramState.h"
@@ -14,10 +15,66 @@ std::string signOnCodeOf(const BureauBlock& block) {
   return trimField(storedText(block.password));
 }
 
+namespace {
+
+constexpr double lineShownSeconds = 1;
+constexpr double allBusySeconds = 5;
+constexpr double abortedSeconds = 3;
+
+// Every line held: shown, then a wait for ESC before the lines are tried
+// again. False when the operator gave up (or the program is ending).
+bool waitForAFreeLine(App& app) {
+  showProgress(app, "ALL LINES BUSY");
+  double start = startTime(app);
+  while (!app.vars.programEnded) {
+    KeyTaken key = takeKey(app);
+    if (key == KeyTaken::escape) {
+      showProgress(app, "USER ABORTED");
+      pauseFor(app, abortedSeconds);
+      return false;
+    }
+    if (elapsedSince(app, start) >= allBusySeconds) return true;
+    if (key == KeyTaken::none) idleUntil(app, start + allBusySeconds);
+  }
+  return false;
+}
+
+// The modem set up on the first line of the port's pool that is free,
+// tried in order, again and again while all are held. The journal names
+// the line taken, or the one that failed.
+bool takeFreeLine(App& app, const ConfigRecord& config, std::string& initString, long speed) {
+  SerialDriver& serial = app.io.serial;
+  const int lines = serial.lineCount(config.comPort);
+  while (!app.vars.programEnded) {
+    for (int line = 1; line <= lines; ++line) {
+      serial.chooseLine(config.comPort, line);
+      app.vars.callTrace.device = serial.deviceOfLine(config.comPort, line);
+      showProgress(app, "LINE" + withLeadingBlank(line) + " OF" + withLeadingBlank(lines));
+      pauseUntilKey(app, lineShownSeconds);
+      std::string tried = initString;
+      LineSetUp setUp = initModemOnLine(app, config, tried, speed);
+      if (setUp == LineSetUp::ready) {
+        initString = tried;
+        return true;
+      }
+      if (setUp == LineSetUp::failed) return false;
+    }
+    app.vars.callTrace.device.clear();
+    if (!waitForAFreeLine(app)) return false;
+  }
+  return false;
+}
+
+}  // namespace
+
 bool connectToBureau(App& app, const ConfigRecord& config, const BureauBlock& block,
                      int dialLimit) {
   std::string initString = trimField(storedText(block.modemInitString));
-  if (initModem(app, config, initString, block.modemSpeed) != YES) return false;
+  if (app.io.serial.lineCount(config.comPort) > 1) {
+    if (!takeFreeLine(app, config, initString, block.modemSpeed)) return false;
+  } else if (initModem(app, config, initString, block.modemSpeed) != YES) {
+    return false;
+  }
   // The prefix and the number go to the modem as stored, trailing blanks too.
   std::string prefix = cutAtNul(storedText(config.dialString));
   std::string number = cutAtNul(storedText(block.phoneNumber));
@@ -42,8 +99,8 @@ namespace {
 
 // Where the report stands for the journal; a printer that gave up has
 // handed it to the file.
-const char* keptIn(const ReportOutputs& out) {
-  return out.printingDirectly() ? "printer" : reportFileName;
+std::string keptIn(const ReportOutputs& out) {
+  return out.printingDirectly() ? "printer" : out.keptName();
 }
 
 }  // namespace

@@ -169,13 +169,17 @@ void finishCapture(App& app, const ConfigRecord& config, ReportOutputs& out,
   }
   if (config.postScriptPrinter == YES && !fileFailed) {
     showProgress(app, "PRINTING REPORT");
-    int printError = printReportPostScript(app);
-    bool printed = printError == 0;
+    // The job is made from the capture's own file, never from a name that
+    // another call may have published over since.
+    files::InputFile report;
+    bool opened = out.openReport(report) == 0;
+    int printError = opened ? printReportPostScript(app, report) : 0;
+    bool printed = opened && printError == 0;
     if (!printed) {
       showProgress(app, "PRINTING FAILED - REPORT IN CREDIT.RPT");
-      showPrinterFailure(app, printError);
+      if (opened) showPrinterFailure(app, printError);
     }
-    trace.kept = printed ? postScriptKept : reportFileName;
+    trace.kept = printed ? postScriptKept : out.keptName();
   }
   pauseFor(app, 2);
 }

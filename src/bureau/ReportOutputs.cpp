@@ -38,11 +38,9 @@ std::string centredLine(const std::string& text) {
 
 void saveInquiry(App& app, const std::string& inquiry) {
   if (app.vars.debugMode != YES) return;
-  files::removeAll(app.io.directory, inquiryFileName);
-  files::OutputFile file;
+  files::CaptureFile file;
   if (file.create(app.io.directory, inquiryFileName) != 0) return;
-  file.write(inquiry);
-  file.close();
+  if (file.write(inquiry) == 0) file.publish(inquiryFileName, files::OtherCases::removed);
 }
 
 std::string reportHeader(App& app) {
@@ -69,16 +67,43 @@ ReportOutputs::~ReportOutputs() {
 void ReportOutputs::keepOnShutdown(void* context) {
   auto& out = *static_cast<ReportOutputs*>(context);
   out.keepFile();
+  // The journal line, written after this, names where the report stayed.
+  if (!out.printingDirectly()) out.app_.vars.callTrace.kept = out.keptName_;
   out.markIncomplete("PROGRAM ENDED");
 }
 
 void ReportOutputs::keepFile() {
   flushFile();
-  file_.close();
+  publishFile();
 }
+
+// The login's file first, then the folder's: each rename replaces a whole
+// file by a whole file. Where neither could be made, a fallback's own name
+// keeps the bytes.
+void ReportOutputs::publishFile() {
+  if (published_ || !file_.isOpen()) return;
+  published_ = true;
+  std::string own = keptName_;
+  int ownResult = file_.publish(own, files::OtherCases::kept);
+  int folderResult = file_.publish(reportFileName, files::OtherCases::removed);
+  if (ownResult == 0) return;
+  if (folderResult == 0) {
+    keptName_ = reportFileName;
+    return;
+  }
+  if (fileError_ == 0) fileError_ = folderResult;
+  const std::string& left = file_.temporaryName();
+  if (left.empty()) return;
+  file_.keepTemporaryName();
+  keptName_ = left.substr(left.find_last_of('/') + 1);
+}
+
+int ReportOutputs::openReport(files::InputFile& input) const { return file_.openReader(input); }
 
 void ReportOutputs::reset(Bureau bureau) {
   file_.close();
+  published_ = false;
+  keptName_ = loginReportFileName(files::fileLogin());
   bureau_ = bureau;
   fileRoute_ = printerRoute_ = fileRouteByCaptureOnly_ = false;
   fileError_ = printerError_ = 0;
@@ -116,9 +141,9 @@ void ReportOutputs::open(const ConfigRecord& config, Bureau bureau) {
 }
 
 int ReportOutputs::createFile() {
-  files::removeAll(app_.io.directory, reportFileName);
   int result = file_.create(app_.io.directory, reportFileName);
   if (result != 0) fileError_ = result;
+  if (result == 0) file_.publishOnCrash(keptName_, reportFileName);
   return result;
 }
 
@@ -151,8 +176,7 @@ void ReportOutputs::fileBytesWithoutBel(const char* data, std::size_t length) {
 
 void ReportOutputs::closeFile() {
   flushFile();
-  int result = file_.close();
-  if (result != 0 && fileError_ == 0) fileError_ = result;
+  publishFile();
 }
 
 // The printer gave up: what it should have printed goes into "Credit.rpt",

@@ -21,9 +21,12 @@ enum class OutputTrouble {
 };
 
 // The outputs of one capture: open, the header, write byte by byte, then
-// finish (the end marker came) or close (any other end). Destroying it closes
-// what is still open, keeping in "Credit.rpt" what came so far; so does a
-// termination signal in the middle of the capture.
+// finish (the end marker came) or close (any other end). The capture is
+// written to a file of its own that no other call can open or remove, and
+// published whole when it ends, as the login's "Credit-LOGIN.rpt" and as the
+// folder's "Credit.rpt": two operators' calls on one folder never mix.
+// Destroying it closes what is still open, keeping what came so far; so does
+// a termination signal in the middle of the capture.
 class ReportOutputs {
  public:
   explicit ReportOutputs(App& app) : app_(app) {}
@@ -31,7 +34,7 @@ class ReportOutputs {
   ReportOutputs& operator=(const ReportOutputs&) = delete;
   ~ReportOutputs();
 
-  // Decides the routes, creates "Credit.rpt" anew and opens the printer job.
+  // Decides the routes, creates the capture file and opens the printer job.
   // A printer that cannot be opened hands its part to "Credit.rpt" at once.
   void open(const ConfigRecord& config, Bureau bureau);
   // The header where the bureau's rule puts it: call the first just before
@@ -50,9 +53,16 @@ class ReportOutputs {
   // printerFailed, told already or not), so that the end is not announced as
   // clean.
   OutputTrouble finish();
-  // Any other end: close without the form feed. Everything kept is on disk
-  // when it returns.
+  // Any other end: close without the form feed. Everything kept is on disk,
+  // and published, when it returns.
   void close();
+  // After close: a reader of the very file this capture wrote, whoever has
+  // published a report since. 0 or errno.
+  int openReport(files::InputFile& input) const;
+  // The file in the folder that holds the report: the login's own, else
+  // "Credit.rpt", else the capture's fallback name when nothing else could
+  // be published.
+  const std::string& keptName() const { return keptName_; }
   // A printout that ends without its end marker says so in a last line and
   // a form feed, so that a torn page is not taken for a whole report.
   void markIncomplete(const std::string& reason);
@@ -68,6 +78,7 @@ class ReportOutputs {
  private:
   static void keepOnShutdown(void* context);
   void keepFile();
+  void publishFile();
   void reset(Bureau bureau);
   int createFile();
   void fileBytes(const char* data, std::size_t length);
@@ -98,7 +109,9 @@ class ReportOutputs {
   bool fileRoute_ = false;     // "Credit.rpt" in use
   bool printerRoute_ = false;  // the direct printer stream in use
   bool fileRouteByCaptureOnly_ = false;  // file route only because of captureToFile
-  files::OutputFile file_;
+  files::CaptureFile file_;
+  bool published_ = false;
+  std::string keptName_;
   int fileError_ = 0;     // first failure on "Credit.rpt", 0 when none
   int printerError_ = 0;  // first failure on the printer, 0 when none
   // Everything sent to the printer so far, so that a printer that fails in
@@ -113,7 +126,7 @@ class ReportOutputs {
   int troublesTold_ = 0;  // the troubles write() has already reported
 };
 
-// Debug mode only: replaces "Credit.inf" with the inquiry's bytes.
+// Debug mode only: replaces "Credit.inf" with the inquiry's bytes, whole.
 void saveInquiry(App& app, const std::string& inquiry);
 std::string reportHeader(App& app);  // the two centred lines, each ending in CR LF
 // The progress line text for a trouble, at most 44 characters.

@@ -8,6 +8,7 @@
 #include "platform/Files.h"
 #include "ui/App.h"
 #include "ui/FieldEditor.h"
+#include "ui/Menus.h"
 #include "ui/Primitives.h"
 #include "ui/TextHelpers.h"
 #include "ui/TextField.h"
@@ -31,16 +32,16 @@ std::vector<std::string> pathRows(std::string path, std::size_t room, int top) {
 }
 
 // A file problem the user must see before going on: a box with the message,
-// the file's whole path under it (over several rows when it is long) and
-// "Press any key". The owner of the screen redraws it afterwards.
-void showFileProblem(App& app, int top, const std::string& message) {
+// the whole path of the file in the way under it (over several rows when it
+// is long) and "Press any key". The owner of the screen redraws it afterwards.
+void showFileProblem(App& app, int top, const std::string& message, const std::string& path) {
   int savedForeground = app.io.screen.foreground();
   int savedBackground = app.io.screen.background();
   constexpr int left = 8, right = 72;
   constexpr int interior = right - left - 1;
   constexpr std::size_t room = interior - 2;
   std::string text = message.substr(0, room);
-  std::vector<std::string> rows = pathRows(files::pathIn(app.io.directory, configFileName), room, top);
+  std::vector<std::string> rows = pathRows(path, room, top);
   const int height = static_cast<int>(rows.size());
   setColour(app, 0, 7);
   drawBox(app, top, left, top + 3 + height, right);
@@ -57,6 +58,8 @@ void showFileProblem(App& app, int top, const std::string& message) {
   setColour(app, savedForeground, savedBackground);
 }
 
+std::string configPath(App& app) { return files::pathIn(app.io.directory, configFileName); }
+
 void zeroRecord(ConfigRecord& record) { std::memset(&record, 0, recordSize); }
 
 }  // namespace
@@ -64,6 +67,14 @@ void zeroRecord(ConfigRecord& record) { std::memset(&record, 0, recordSize); }
 bool fileExists(App& app, const std::string& name) { return files::exists(app.io.directory, name); }
 
 void loadConfig(App& app, ConfigRecord& record) {
+  files::FileStamp loaded;
+  loadConfig(app, record, loaded);
+}
+
+void loadConfig(App& app, ConfigRecord& record, files::FileStamp& loaded) {
+  // Taken before the read: a save in between makes the file look changed,
+  // never the other way round.
+  loaded = files::stampOf(app.io.directory, configFileName);
   zeroRecord(record);
   std::size_t got = 0;
   int error =
@@ -74,7 +85,8 @@ void loadConfig(App& app, ConfigRecord& record) {
   // A missing file is an empty configuration, as a first load would have
   // created it; it is not created here.
   if (error == ENOENT) return;
-  showFileProblem(app, 10, std::string("Cannot read ") + configFileName + ": " + reasonText(error));
+  showFileProblem(app, 10, std::string("Cannot read ") + configFileName + ": " + reasonText(error),
+                  configPath(app));
 }
 
 void setDefaultConfig(ConfigRecord& record) {
@@ -110,18 +122,85 @@ void sayOnAnswerLine(App& app, const std::string& text) {
 }
 
 // The old file stays as it was; the user is told, and nothing claims success.
-int reportSaveFailure(App& app, int error) {
+int reportSaveFailure(App& app, int error, const std::string& inTheWay) {
   setColour(app, 4, 7);
   sayOnAnswerLine(app, "   Save FAILED!");
   setColour(app, 0, 7);
-  showFileProblem(app, 18,
-                  std::string("Cannot write ") + configFileName + ": " + reasonText(error));
+  showFileProblem(app, 18, std::string("Cannot write ") + configFileName + ": " + reasonText(error),
+                  inTheWay.empty() ? configPath(app) : inTheWay);
+  return 0;
+}
+
+enum class ChangedChoice { reload, overwrite, leave };
+
+// Another save (or an editor) got there first: who and when, and what now.
+// Under the save question, which stays in view.
+ChangedChoice askAboutChange(App& app, const files::FileStamp& found) {
+  constexpr int top = 17, left = 14, right = 66;
+  constexpr int interior = right - left - 1;
+  auto centred = [&](int row, const std::string& text) {
+    printAt(app, row, left + 1 + (interior - static_cast<int>(text.size())) / 2, text);
+  };
+  std::string who = found.present ? "by " + files::ownerNameOf(found) + " on " + files::modifiedDateOf(found) +
+                                        " at " + files::modifiedTimeOf(found)
+                                  : "it was removed";
+  setColour(app, 0, 7);
+  drawBox(app, top, left, top + 5, right);
+  setColour(app, 4, 7);
+  centred(top + 1, "BUROLINK.CFG WAS CHANGED");
+  setColour(app, 0, 7);
+  centred(top + 2, who.substr(0, interior - 2));
+  centred(top + 3, "since this screen loaded it");
+  centred(top + 4, "F1 = RELOAD   F2 = OVERWRITE   ESC = DO NOT SAVE");
+  hideCursor(app);
+  const int accepted[] = {scancode::f1, scancode::f2};
+  int key = waitForChoice(app, accepted, 2);
+  if (key == scancode::f1) return ChangedChoice::reload;
+  if (key == scancode::f2) return ChangedChoice::overwrite;
+  return ChangedChoice::leave;
+}
+
+// Writes the record over the file as `loaded` found it; a file changed
+// since is the operator's to decide. 1, 0 or configReloaded.
+int saveOverLoaded(App& app, ConfigRecord& record, files::FileStamp& loaded) {
+  files::Replacement replacement;
+  replacement.checkExpected = true;
+  replacement.expected = loaded;
+  while (!app.vars.programEnded) {
+    int error = files::replaceChecked(app.io.directory, configFileName, reinterpret_cast<const char*>(&record),
+                                      recordSize, replacement);
+    if (error == 0) {
+      loaded = replacement.expected;
+      return 1;
+    }
+    if (error != files::changedOnDisk) return reportSaveFailure(app, error, replacement.inTheWay);
+    ChangedChoice choice = askAboutChange(app, replacement.found);
+    setColour(app, 0, 7);
+    if (choice == ChangedChoice::reload) {
+      loadConfig(app, record, loaded);
+      sayOnAnswerLine(app, "  Data Reloaded");
+      pauseFor(app, 1);
+      return configReloaded;
+    }
+    if (choice == ChangedChoice::leave) {
+      sayOnAnswerLine(app, " Data is not saved   ");
+      pauseFor(app, 1);
+      return 0;
+    }
+    // Over the file just shown, and only that one: a later change asks again.
+    replacement.expected = replacement.found;
+  }
   return 0;
 }
 
 }  // namespace
 
 int saveConfigDialog(App& app, ConfigRecord& record) {
+  files::FileStamp none;
+  return saveConfigDialog(app, record, none);
+}
+
+int saveConfigDialog(App& app, ConfigRecord& record, files::FileStamp& loaded) {
   setColour(app, 0, 7);
   drawBox(app, 14, 25, 16, 45);
   printAt(app, 15, 28, "Save CFG File?");
@@ -141,8 +220,8 @@ int saveConfigDialog(App& app, ConfigRecord& record) {
       pauseFor(app, 1);
       return NO;
     }
-    int error = writeConfigFile(app, record);
-    if (error != 0) return reportSaveFailure(app, error);
+    int result = saveOverLoaded(app, record, loaded);
+    if (result != 1) return result;
     sayOnAnswerLine(app, "    Data Saved!");
     pauseFor(app, 1);
     return 1;

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "config/ConfigRecord.h"
+#include "platform/Files.h"
 
 namespace burolink {
 
@@ -12,8 +13,20 @@ bool fileExists(App& app, const std::string& name);
 // rest, a long one its first 624 bytes. A file that cannot be read is
 // reported in a box and taken as empty.
 void loadConfig(App& app, ConfigRecord& record);
+// The same, keeping what the file was when it was read, for the save.
+void loadConfig(App& app, ConfigRecord& record, files::FileStamp& loaded);
 void setDefaultConfig(ConfigRecord& record);
-// 1 saved, NO not saved (answer not Y), 0 left with ESC or the save failed.
+// saveConfigDialog's answer when the operator took the file as it now is
+// instead of saving: the record holds it, and `loaded` says so.
+constexpr int configReloaded = 2;
+// 1 saved, NO not saved (answer not Y), 0 left with ESC or the save failed,
+// configReloaded. The save writes only over the file as `loaded` found it
+// (and then keeps what it wrote there); a file changed since is not
+// written: a box names who changed it and when, and asks whether to reload
+// it (F1) or to write over it (F2).
+int saveConfigDialog(App& app, ConfigRecord& record, files::FileStamp& loaded);
+// For a record not loaded from the file (the first run's): saved where no
+// file is yet, the box again if one has appeared meanwhile.
 int saveConfigDialog(App& app, ConfigRecord& record);
 // Writes the record over "BUROLINK.cfg" without ever leaving a torn file.
 int writeConfigFile(App& app, const ConfigRecord& record);  // 0 or errno

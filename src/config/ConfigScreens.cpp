@@ -22,10 +22,13 @@ MenuDefinition configMenuDefinition() {
 
 }  // namespace
 
-// Works on its own copy of the file's record: only a save makes edits last.
+// Works on its own copy of the file's record: only a save makes edits last,
+// and only over the file it was loaded from. Reloading a colleague's change
+// instead comes back to the menu with it.
 void configMenu(App& app) {
   ConfigRecord record{};
-  loadConfig(app, record);
+  files::FileStamp loaded;
+  loadConfig(app, record, loaded);
   MenuDefinition menu = configMenuDefinition();
   while (!app.vars.programEnded) {
     int choice = runMenu(app, menu, 4, 9, 1);
@@ -34,8 +37,7 @@ void configMenu(App& app) {
     } else if (choice == 2) {
       editBureauData(app, record);
     } else {
-      saveConfigDialog(app, record);
-      return;
+      if (saveConfigDialog(app, record, loaded) != configReloaded) return;
     }
   }
 }

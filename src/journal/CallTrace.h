@@ -15,6 +15,7 @@ struct CallTrace {
   long bytes = 0;            // report bytes received
   bool reportStarted = false;  // the inquiry went out and the capture began
   bool reportEnded = false;    // the end marker arrived
+  std::string device;        // the line of a pool the call took; empty: the port's setting
   std::string kept;          // where the report went: "printer", "Credit.rpt", "PostScript"
   bool incomplete = false;
   // When the call last showed a message (seconds since midnight, the

@@ -41,9 +41,9 @@ Probe listenForOk(App& app) {
   return Probe::programEnded;
 }
 
-// Opens the port and asks the modem. The port is left open only for the
-// caller to close.
-Probe probePort(App& app, int port) {
+// Opens the port's chosen line and asks the modem. The port is left open
+// only for the caller to close.
+Probe probeLine(App& app, int port) {
   SerialDriver& serial = app.io.serial;
   int failure = serial.openPort(port, standardLineFormat(probeSpeed));
   if (failure == serialerror::none) {
@@ -52,6 +52,19 @@ Probe probePort(App& app, int port) {
   }
   if (failure != serialerror::none) return Probe::driverFailed;
   return listenForOk(app);
+}
+
+// A pool is one port: its lines are asked in order, past those another
+// holds, and the first that can be asked answers for the port.
+Probe probePort(App& app, int port) {
+  SerialDriver& serial = app.io.serial;
+  const int lines = serial.lineCount(port);
+  for (int line = 1;; ++line) {
+    serial.chooseLine(port, line);
+    Probe probe = probeLine(app, port);
+    if (line == lines || probe != Probe::driverFailed || !heldByAnother(serial.lastError())) return probe;
+    serial.closePort();
+  }
 }
 
 }  // namespace

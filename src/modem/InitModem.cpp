@@ -15,7 +15,7 @@ namespace {
 constexpr double answerSeconds = 6;
 
 // The driver refused: say so with its number, wait for a key, give up.
-int failWithDriverError(App& app, int failure) {
+void failWithDriverError(App& app, int failure) {
   std::string message = std::string("ERROR! MODEM NOT RESPONDING") + " ERROR # " + numberText(failure);
   showAnyKeyLine(app);
   showProgressFailure(app, 25, message);
@@ -24,7 +24,6 @@ int failWithDriverError(App& app, int failure) {
   if (!detail.empty()) showFailureDetail(app, detail);
   waitKey(app);
   app.io.serial.closePort();
-  return NO;
 }
 
 enum class Answer { ok, gaveUp, driverFailed };
@@ -66,30 +65,52 @@ Answer awaitOk(App& app) {
   return Answer::gaveUp;
 }
 
+// A failure of the driver: a line of a pool that another holds is left
+// quietly, anything else is shown as on a plain port. Once the modem has
+// answered, a closed connection is a fault, whoever closed it.
+LineSetUp driverFailed(App& app, int failure, bool poolLine) {
+  if (poolLine && heldByAnother(failure)) {
+    app.io.serial.closePort();
+    return LineSetUp::busy;
+  }
+  failWithDriverError(app, failure);
+  return LineSetUp::failed;
+}
+
 // One command line to the modem and the wait for its "OK".
-int askModem(App& app, const std::string& line) {
+LineSetUp askModem(App& app, const std::string& line, bool poolLine) {
   SerialDriver& serial = app.io.serial;
   int failure = serial.sendText(line);
-  if (failure != serialerror::none) return failWithDriverError(app, failure);
+  if (failure != serialerror::none) return driverFailed(app, failure, poolLine);
   Answer answer = awaitOk(app);
-  if (answer == Answer::driverFailed) return failWithDriverError(app, serial.lastError());
-  return answer == Answer::ok ? YES : NO;
+  if (answer == Answer::driverFailed) return driverFailed(app, serial.lastError(), poolLine);
+  return answer == Answer::ok ? LineSetUp::ready : LineSetUp::failed;
+}
+
+LineSetUp setUpModem(App& app, const ConfigRecord& config, std::string& initString, long speed,
+                     bool poolLine) {
+  SerialDriver& serial = app.io.serial;
+  showProgress(app, "Initializing Modem!");
+  int failure = serial.openPort(config.comPort, standardLineFormat(speed, config.irq));
+  if (failure != serialerror::none) return driverFailed(app, failure, poolLine);
+  serial.setCarrierWatch(CarrierWatch::ignored);
+  initString += app.vars.crLf;
+
+  std::string resetString(config.modemResetString, sizeof config.modemResetString);
+  LineSetUp reset = askModem(app, trimField(resetString) + app.vars.crLf, poolLine);
+  if (reset != LineSetUp::ready) return reset;
+  serial.flushInput();
+  return askModem(app, initString, false);
 }
 
 }  // namespace
 
 int initModem(App& app, const ConfigRecord& config, std::string& initString, long speed) {
-  SerialDriver& serial = app.io.serial;
-  showProgress(app, "Initializing Modem!");
-  int failure = serial.openPort(config.comPort, standardLineFormat(speed, config.irq));
-  if (failure != serialerror::none) return failWithDriverError(app, failure);
-  serial.setCarrierWatch(CarrierWatch::ignored);
-  initString += app.vars.crLf;
+  return setUpModem(app, config, initString, speed, false) == LineSetUp::ready ? YES : NO;
+}
 
-  std::string resetString(config.modemResetString, sizeof config.modemResetString);
-  if (askModem(app, trimField(resetString) + app.vars.crLf) != YES) return NO;
-  serial.flushInput();
-  return askModem(app, initString);
+LineSetUp initModemOnLine(App& app, const ConfigRecord& config, std::string& initString, long speed) {
+  return setUpModem(app, config, initString, speed, true);
 }
 
 }  // namespace burolink

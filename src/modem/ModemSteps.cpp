@@ -20,6 +20,10 @@ std::string withLeadingBlank(long value) {
   return value < 0 ? std::to_string(value) : " " + std::to_string(value);
 }
 
+bool heldByAnother(int failure) {
+  return failure == serialerror::portInUse || failure == serialerror::connectionClosed;
+}
+
 std::string hangUpCommand(const App& app) { return "ATH0" + app.vars.crLf; }
 
 }  // namespace burolink

@@ -7,6 +7,9 @@ namespace burolink {
 struct Key {
   int code = 0;  // character code 1..255, or 0 for an extended key
   int scan = 0;  // scan code of an extended key, else 0
+  // The Unicode character a UTF-8 terminal sent for a key above 127; 0 where
+  // the terminal said none (a byte of another character set, a PC key).
+  char32_t character = 0;
 
   bool extended() const { return code == 0; }
   // What the screens that wait for one key look at: the key's last character.

@@ -245,7 +245,7 @@ bool KeyDecoder::decodeUtf8(long long nowMs) {
   }
   char32_t codePoint = lead & (need == 2 ? 0x1F : need == 3 ? 0x0F : 0x07);
   for (std::size_t i = 1; i < need; ++i) codePoint = (codePoint << 6) | (static_cast<unsigned char>(pending_[i]) & 0x3F);
-  deliver(Key{keyCodeForCodePoint(codePoint), 0});
+  deliver(Key{keyCodeForCodePoint(codePoint), 0, codePoint});
   pending_.erase(0, need);
   return true;
 }

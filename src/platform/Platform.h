@@ -129,10 +129,27 @@ class SerialDriver {
   virtual long bytesLost() const { return 0; }
   // File descriptor the idle wait can watch for received bytes, or -1.
   virtual int waitHandle() const { return -1; }
-  // What the port is set to (a device path or a URL), for the records.
+  // What the port is set to (a device path or a URL), for the records; for
+  // a pool, its lines separated by commas.
   virtual std::string deviceOf(int port) const {
     (void)port;
     return {};
+  }
+  // A port may be a pool of lines, devices and addresses that a call tries
+  // in order: how many the port has, 1 for a plain port.
+  virtual int lineCount(int port) const {
+    (void)port;
+    return 1;
+  }
+  // The line of the port that openPort opens from now on, 1 to lineCount.
+  virtual void chooseLine(int port, int line) {
+    (void)port;
+    (void)line;
+  }
+  // What one line of the port is set to, for the records.
+  virtual std::string deviceOfLine(int port, int line) const {
+    (void)line;
+    return deviceOf(port);
   }
   // How long the idle wait may sleep before the driver must look at its
   // line again (a modem line whose change wakes no poll), -1 for no bound.

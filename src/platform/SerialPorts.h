@@ -1,7 +1,12 @@
 #pragma once
 // The program's serial driver: each port goes to the termios driver or to
-// the network driver, as its setting names a device or an address.
+// the network driver, as its setting names a device or an address. A port
+// set to several lines (a pool) has a pair of drivers for each further line,
+// each seeing its one line as the port's setting.
+#include <array>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/NetworkSerial.h"
 #include "platform/Platform.h"
@@ -31,25 +36,33 @@ class SerialPorts : public SerialDriver {
   int lastError() const override { return current_->lastError(); }
   std::string failureDetail() const override { return current_->failureDetail(); }
   std::string quietLineDetail() const override { return current_->quietLineDetail(); }
-  long bytesLost() const override { return local_.bytesLost() + network_.bytesLost(); }
+  long bytesLost() const override;
   int waitHandle() const override { return current_->waitHandle(); }
   int recheckWithinMs() const override { return current_->recheckWithinMs(); }
   std::string deviceOf(int port) const override;
+  int lineCount(int port) const override;
+  void chooseLine(int port, int line) override;
+  std::string deviceOfLine(int port, int line) const override;
 
-  void setSystemLog(SystemLog* log) { network_.setSystemLog(log); }
+  void setSystemLog(SystemLog* log);
   // ESC ends a send the far end holds back.
-  void watchKeys(KeyWatch* keys) {
-    local_.watchKeys(keys);
-    network_.watchKeys(keys);
-  }
+  void watchKeys(KeyWatch* keys);
 
  private:
-  bool isNetworkPort(int port) const;
+  // The drivers of one rank of lines: the first line of every port, the
+  // second of every port that has one, and so on.
+  struct LineDrivers {
+    explicit LineDrivers(const SerialSettings& settings) : local(settings), network(settings) {}
+    TermiosSerial local;
+    NetworkSerial network;
+  };
 
-  SerialSettings settings_;
-  TermiosSerial local_;
-  NetworkSerial network_;
-  // The driver of the port last opened: it answers until the next open,
+  SerialDriver& driverOf(int port, int line);
+
+  std::array<std::vector<std::string>, 4> lines_;
+  std::array<int, 4> chosen_{1, 1, 1, 1};
+  std::vector<std::unique_ptr<LineDrivers>> ranks_;
+  // The driver of the line last opened: it answers until the next open,
   // also for the carrier after closePort.
   SerialDriver* current_;
 };

@@ -1,6 +1,7 @@
 #pragma once
 // What each serial port is: BUROLINK_COM1 ... BUROLINK_COM4 name a device
-// path, a network address (rfc2217://HOST:PORT, tcp://HOST:PORT) or "none".
+// path, a network address (rfc2217://HOST:PORT, tcp://HOST:PORT) or "none";
+// several of them, separated by commas, make the port a pool of lines.
 #include <array>
 #include <string>
 #include <vector>
@@ -25,6 +26,11 @@ struct SerialSettings {
 
 // What COM`port` is set to; empty for a number that is none of COM1 to COM4.
 const std::string& portSetting(const SerialSettings& settings, int port);
+
+// The lines of a port's setting, in the order a call tries them: the
+// pieces between commas, blanks around them and empty ones left out. A
+// setting without a comma is its own single line, as it stands.
+std::vector<std::string> linesOf(const std::string& setting);
 
 // The settings with BUROLINK_COM1 ... BUROLINK_COM4 applied.
 SerialSettings serialSettingsFromEnvironment();

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "platform/Files.h"
+
 namespace burolink {
 
 namespace signals {
@@ -43,6 +45,8 @@ void onResize(int) {
 }
 
 void onCrash(int signalNumber) {
+  // What a capture has on disk is published before the process dies.
+  files::publishCaptureOnCrash();
   if (crashRestoreSet) {
     tcsetattr(crashFd, TCSANOW, &crashTermios);
     ssize_t ignored = write(crashFd, crashBytes, crashLength);

@@ -14,8 +14,9 @@ LinuxSystemLog::~LinuxSystemLog() { closelog(); }
 
 void LinuxSystemLog::record(const std::string& text) { syslog(LOG_INFO, "%s", text.c_str()); }
 
-std::string loginName() {
-  uid_t uid = geteuid();
+std::string loginName() { return loginNameOf(geteuid()); }
+
+std::string loginNameOf(unsigned uid) {
   long size = sysconf(_SC_GETPW_R_SIZE_MAX);
   std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
   passwd entry{};

@@ -23,5 +23,7 @@ class LinuxSystemLog : public SystemLog {
 
 // The login name of the process's user; the number when it has no name.
 std::string loginName();
+// The same for any user number.
+std::string loginNameOf(unsigned uid);
 
 }  // namespace burolink

@@ -119,10 +119,7 @@ void takeComPortAnswer(TelnetSession& s) {
     case comPortAnswerOffset + code(ComPortCommand::setControl): s.controlAnswered = true; break;
     case comPortAnswerOffset + code(ComPortCommand::setModemStateMask): s.modemMaskAnswered = true; break;
     case comPortAnswerOffset + code(ComPortCommand::notifyModemState):
-      if (valueLength >= 1) {
-        s.modemState = value[0];
-        if (value[0] & comport::carrierDetect) s.carrierSeen = true;
-      }
+      if (valueLength >= 1) s.modemState = value[0];
       break;
     case comPortAnswerOffset + code(ComPortCommand::flowControlSuspend): s.suspended = true; break;
     case comPortAnswerOffset + code(ComPortCommand::flowControlResume): s.suspended = false; break;
@@ -139,14 +136,18 @@ void keepSubByte(TelnetSession& s, unsigned char byte) {
   }
 }
 
+// Data arrived while the server reported DCD high: its modem lines are real.
+// A report of DCD high alone is not enough: sredird in front of a device
+// without modem lines reports it high, then low, before any data.
+void noteData(TelnetSession& s) {
+  if (s.modemState >= 0 && (s.modemState & comport::carrierDetect)) s.carrierSeen = true;
+}
+
 // Data bytes up to the next IAC, in runs. Outside the server's binary mode
 // a NUL right after a CR is the NVT's padding and is dropped. Returns where
 // the run ended: at an IAC or at the end of the input.
-std::size_t takeData(TelnetSession& s, const unsigned char* bytes, std::size_t from, std::size_t count,
-                     unsigned char* data, std::size_t& taken) {
-  const void* found = std::memchr(bytes + from, telnet::iac, count - from);
-  const std::size_t end = found ? static_cast<std::size_t>(static_cast<const unsigned char*>(found) - bytes) : count;
-  if (end == from) return end;
+void copyData(TelnetSession& s, const unsigned char* bytes, std::size_t from, std::size_t end, unsigned char* data,
+              std::size_t& taken) {
   std::size_t at = from;
   if (s.binary.theirs != OptionState::on) {
     while (at < end) {
@@ -160,13 +161,23 @@ std::size_t takeData(TelnetSession& s, const unsigned char* bytes, std::size_t f
       at = k + 1;
       if (at == end) {
         s.afterCarriageReturn = false;
-        return end;
+        return;
       }
     }
   }
   std::memcpy(data + taken, bytes + at, end - at);
   taken += end - at;
   s.afterCarriageReturn = bytes[end - 1] == carriageReturn;
+}
+
+std::size_t takeData(TelnetSession& s, const unsigned char* bytes, std::size_t from, std::size_t count,
+                     unsigned char* data, std::size_t& taken) {
+  const void* found = std::memchr(bytes + from, telnet::iac, count - from);
+  const std::size_t end = found ? static_cast<std::size_t>(static_cast<const unsigned char*>(found) - bytes) : count;
+  if (end == from) return end;
+  const std::size_t before = taken;
+  copyData(s, bytes, from, end, data, taken);
+  if (taken > before) noteData(s);
   return end;
 }
 
@@ -204,6 +215,7 @@ std::size_t telnetReceive(TelnetSession& s, const unsigned char* bytes, std::siz
         if (byte == telnet::iac) {
           s.afterCarriageReturn = false;
           data[taken++] = byte;
+          noteData(s);
         } else if (byte >= telnet::will) {
           s.verb = byte;
           s.readState = TelnetReadState::option;

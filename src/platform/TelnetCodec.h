@@ -109,7 +109,7 @@ struct TelnetSession {
   bool controlAnswered = false;    // SET-CONTROL: the server has the lines
   bool modemMaskAnswered = false;  // SET-MODEMSTATE-MASK: its notices can be trusted
   int modemState = -1;             // last NOTIFY-MODEMSTATE, -1 before any
-  bool carrierSeen = false;        // DCD reported high since the session opened
+  bool carrierSeen = false;        // data came while DCD was reported high
   bool suspended = false;          // FLOWCONTROL-SUSPEND until FLOWCONTROL-RESUME
   int purgesAnswered = 0;
 
@@ -144,8 +144,9 @@ bool telnetReady(const TelnetSession& session, long nowMs);
 
 // 1 carrier present, 0 lost, -1 when the server does not report its modem
 // lines (then the connection itself is the carrier). A server whose reports
-// never showed DCD high since the session opened has a device without modem
-// lines behind it (or its DCD is not wired): it counts as not reporting.
+// never showed DCD high while data came since the session opened has a
+// device without modem lines behind it (or its DCD is not wired): it counts
+// as not reporting.
 int telnetCarrier(const TelnetSession& session);
 
 }  // namespace burolink

@@ -19,6 +19,10 @@ struct App;
 // (or the file's errno value when "Credit.rpt" cannot be read).
 int printReportPostScript(App& app);
 int printReportPostScript(Printer& printer, Clock& clock, const std::string& directory);
+// The same for a report already open, read from its start: a capture prints
+// the very file it wrote, whatever a colleague's call has published since.
+int printReportPostScript(App& app, files::InputFile& input);
+int printReportPostScript(Printer& printer, Clock& clock, files::InputFile& input);
 
 // The same job as a streaming writer, so it can be tested and measured
 // without a printer. `emit` receives the output in pieces of up to 64 KB.
@@ -41,6 +45,7 @@ class PostScriptWriter {
   void out(const std::string& text);
   void outLine(const char* text, std::size_t length);
   void outNumber(int value);
+  void outLineEnd();
   void outEscaped(const char* text, std::size_t length);
   void reserve(std::size_t length);
   void pageOpening(const std::string& pageLine);

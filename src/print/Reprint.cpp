@@ -8,10 +8,7 @@ namespace burolink {
 
 namespace {
 
-int printText(Printer& printer, const std::string& directory) {
-  files::InputFile input;
-  int opened = input.open(directory, reportFileName);
-  if (opened != 0) return opened;
+int printText(Printer& printer, files::InputFile& input) {
   int result = printer.openJob();
   if (result != 0) return result;
   bool readFailed = !input.readEach([&](const char* data, std::size_t length) {
@@ -55,9 +52,28 @@ std::string reprintFailureText(const Printer& printer, int result) {
   return text;
 }
 
-int reprintReport(Printer& printer, Clock& clock, const std::string& directory, bool postScript) {
-  if (postScript) return printReportPostScript(printer, clock, directory);
-  return printText(printer, directory);
+std::string reportToReprint(const std::string& directory, std::string& problem) {
+  problem.clear();
+  std::string own = loginReportFileName(files::fileLogin());
+  if (files::isOwnFile(directory, own)) return own;
+  std::string folders = files::findName(directory, reportFileName);
+  if (!folders.empty() && files::isOwnFile(directory, folders)) return folders;
+  problem = files::pathIn(directory, own) + ": no report to print";
+  // A colleague's report is never printed in the caller's place.
+  if (!folders.empty()) {
+    problem += " (" + files::pathIn(directory, folders) + " is " + files::ownerOf(directory, folders) +
+               "'s)";
+  }
+  return {};
+}
+
+int reprintReport(Printer& printer, Clock& clock, const std::string& directory,
+                  const std::string& name, bool postScript) {
+  files::InputFile input;
+  int opened = input.openExact(directory, name);
+  if (opened != 0) return opened;
+  if (postScript) return printReportPostScript(printer, clock, input);
+  return printText(printer, input);
 }
 
 }  // namespace burolink

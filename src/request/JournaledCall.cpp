@@ -66,6 +66,7 @@ bool JournaledCall::write(bool cutOff) {
   // Up to the last message the call showed, unless the program was ended.
   record_.seconds = elapsedSince(app_, start_);
   if (!cutOff && trace.lastShownAt >= 0) record_.seconds -= elapsedSince(app_, trace.lastShownAt);
+  if (!trace.device.empty()) record_.device = trace.device;
   record_.kept = trace.kept;
   record_.incomplete = trace.incomplete || (cutOff && trace.reportStarted);
   if (app_.io.systemLog != nullptr) app_.io.systemLog->record(systemLogText(record_));

@@ -1,5 +1,6 @@
 #include "request/ReportRequest.h"
 
+#include <cerrno>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -7,11 +8,13 @@
 #include "config/ConfigFile.h"
 #include "customer/CustomerForm.h"
 #include "customer/CustomerTexts.h"
+#include "platform/Files.h"
 #include "print/PrinterCheck.h"
 #include "request/JournaledCall.h"
 #include "ui/App.h"
 #include "ui/Desktop.h"
 #include "ui/FieldEditor.h"
+#include "ui/Menus.h"
 #include "ui/Primitives.h"
 #include "ui/TextField.h"
 #include "ui/TextHelpers.h"
@@ -56,21 +59,6 @@ void runBureauCalls(App& app, const ConfigRecord& config, const CustomerRecord& 
   }
 }
 
-// Waits for one of the accepted function keys and gives its scan code; ESC
-// gives 0, anything else beeps. The whole key counts: a plain ';' or 'D'
-// shares its code with F1 or F10 and must not start a paid call.
-int waitForChoice(App& app, const int* accepted, int count) {
-  while (!app.vars.programEnded) {
-    Key key = readKeyWaiting(app);
-    if (!key.extended() && key.code == keycode::escape) return 0;
-    for (int i = 0; key.extended() && i < count; ++i) {
-      if (key.scan == accepted[i]) return key.scan;
-    }
-    beep(app);
-  }
-  return 0;
-}
-
 // A search is answered only for a whole number: without one the bureau
 // gets an empty inquiry and the paid call runs to its time limit.
 bool canSearchSsn(const CustomerRecord& customer) { return ssnText(customer).size() == 9; }
@@ -87,6 +75,81 @@ void showSsnMissing(App& app) {
   printAt(app, 13, 28, "Press Any Key To Continue");
   setColour(app, 0, 7);
   waitKey(app);
+}
+
+// The room a report is asked to find before a call: far more than a
+// report takes, far less than any disk that is not full.
+constexpr std::size_t reportRoom = 64 * 1024;
+
+// The call will keep the report in a file: /FILE, a PostScript printer, or
+// debug mode's "Credit.rpt" and "Credit.inf".
+bool capturesToFile(const App& app, const ConfigRecord& config) {
+  return app.vars.captureToFile == 1 || config.postScriptPrinter == YES || app.vars.debugMode == YES;
+}
+
+// At least one call with a sign-on code among the keys' bureaus.
+bool callsABureau(const ConfigRecord& config, int bureauKey) {
+  switch (bureauKey) {
+    case scancode::f1: return isListed(config.equifax);
+    case scancode::f2: return isListed(config.transUnion);
+    case scancode::f3: return isListed(config.trw);
+    case scancode::f10:
+      return isListed(config.equifax) || isListed(config.transUnion) || isListed(config.trw);
+    default: return false;
+  }
+}
+
+struct FolderTrouble {
+  const char* reason;
+  const char* fix;
+};
+
+FolderTrouble folderTrouble(int error) {
+  switch (error) {
+    case EROFS:
+      return {"The Folder Is On A Read-Only Disk", "Have It Mounted For Writing, Or Use Another Folder"};
+    case ENOSPC:
+    case EDQUOT:
+      return {"There Is No Space Left For A Report", "Free Some Space On Its Disk, Then Try Again"};
+    case EACCES:
+    case EPERM:
+      return {"You Have No Permission To Write In It", "Ask For Write Access To It (Its Group)"};
+    default:
+      return {nullptr, "Mend The Folder, Or Use Another One"};
+  }
+}
+
+void printCentredAt(App& app, int row, const std::string& text) {
+  printAt(app, row, 41 - static_cast<int>(text.size() + 1) / 2, text);
+}
+
+// White on red, as for a form that needs mending: nothing was dialled, so
+// nothing is paid for a report that could not be kept.
+void showFolderCannotKeep(App& app, int error) {
+  FolderTrouble trouble = folderTrouble(error);
+  std::string reason = trouble.reason ? trouble.reason : "The Folder Refuses A New File: " + files::errorText(error);
+  setColour(app, 15, 4);
+  drawBox(app, 8, 10, 16, 70);
+  setColour(app, 14, 4);
+  printCentredAt(app, 9, "CANNOT KEEP A REPORT IN THE DATA FOLDER");
+  setColour(app, 15, 4);
+  printCentredAt(app, 10, tailFitted(app.io.directory.empty() ? "." : app.io.directory, 56));
+  printCentredAt(app, 11, tailFitted(reason, 56));
+  printCentredAt(app, 12, trouble.fix);
+  printCentredAt(app, 13, "No Bureau Was Called");
+  printCentredAt(app, 15, "Press Any Key To Continue");
+  setColour(app, 0, 7);
+  waitKey(app);
+}
+
+// Before a paid call that keeps its report in a file: can the folder take
+// one? False, with the reason shown, when it cannot.
+bool folderCanKeepTheReport(App& app, const ConfigRecord& config, int bureauKey) {
+  if (!capturesToFile(app, config) || !callsABureau(config, bureauKey)) return true;
+  int error = files::checkCanCreate(app.io.directory, reportRoom);
+  if (error == 0) return true;
+  showFolderCannotKeep(app, error);
+  return false;
 }
 
 }  // namespace
@@ -122,6 +185,7 @@ void requestReport(App& app, CustomerRecord& customer) {
         continue;
       }
       int bureauKey = chooseBureau(app, config);
+      if (!folderCanKeepTheReport(app, config, bureauKey)) continue;
       runBureauCalls(app, config, customer, bureauKey, *reportType);
     }
   }

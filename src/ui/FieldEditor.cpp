@@ -4,6 +4,7 @@
 #include <string>
 
 #include "ui/App.h"
+#include "ui/BaseLetters.h"
 #include "ui/Primitives.h"
 #include "ui/TextHelpers.h"
 
@@ -184,6 +185,15 @@ int ordinaryKey(EditSession& s, int code) {
   return noExit;
 }
 
+// A letter with a diacritic from a UTF-8 terminal is typed as its base
+// letters; every other key above 127 acts as nothing, as before.
+int typedKey(EditSession& s, const Key& key) {
+  std::string_view letters = key.code > 127 ? baseLetters(key.character) : std::string_view();
+  if (letters.empty()) return ordinaryKey(s, key.code);
+  for (char letter : letters) ordinaryKey(s, letter);
+  return noExit;
+}
+
 int extendedKey(EditSession& s, int scan) {
   int& cursor = s.app.vars.editCursor;
   switch (scan) {
@@ -246,7 +256,7 @@ int runEdit(EditSession& s, std::string& value) {
     showBlockCursor(app);
     Key key = readKeyWaiting(app);
     hideCursor(app);
-    exitKey = key.extended() ? extendedKey(s, key.scan) : ordinaryKey(s, key.code);
+    exitKey = key.extended() ? extendedKey(s, key.scan) : typedKey(s, key);
   }
   hideCursor(app);
   writeDisplay(s);

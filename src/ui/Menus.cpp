@@ -104,4 +104,16 @@ int menuKeyLoop(App& app, const MenuDefinition& menu, int top, int left) {
   }
 }
 
+int waitForChoice(App& app, const int* accepted, int count) {
+  while (!app.vars.programEnded) {
+    Key key = readKeyWaiting(app);
+    if (!key.extended() && key.code == keycode::escape) return 0;
+    for (int i = 0; key.extended() && i < count; ++i) {
+      if (key.scan == accepted[i]) return key.scan;
+    }
+    beep(app);
+  }
+  return 0;
+}
+
 }  // namespace burolink

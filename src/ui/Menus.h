@@ -21,4 +21,9 @@ int menuKeyLoop(App& app, const MenuDefinition& menu, int top, int left);
 void highlightMenuItem(App& app, const MenuDefinition& menu, int current, int top, int left);
 void drawMenuItems(App& app, const MenuDefinition& menu, int top, int left);
 
+// Waits for one of the accepted function keys and gives its scan code; ESC
+// gives 0, anything else beeps. The whole key counts: a plain ';' or 'D'
+// shares its code with F1 or F10 and must not start a paid call.
+int waitForChoice(App& app, const int* accepted, int count);
+
 }  // namespace burolink

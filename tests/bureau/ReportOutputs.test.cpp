@@ -195,6 +195,20 @@ TEST(ReportOutputs, ReportAndInquiryFilesAreTheOwnersOnlyWhateverTheUmask) {
   }
 }
 
+// What the capture's own file holds so far.
+std::string captured(const ReportOutputs& out) {
+  files::InputFile input;
+  if (out.openReport(input) != 0) return "(no capture file)";
+  std::string text;
+  input.readEach([&text](const char* data, std::size_t length) {
+    text.append(data, length);
+    return true;
+  });
+  return text;
+}
+
+// On disk in the capture's own file as the lines come; under the folder's
+// names only once the capture has ended.
 TEST(ReportOutputs, EachLineIsOnDiskOnceTheLineFallsQuiet) {
   TestPlatform t;
   t.app.vars.captureToFile = 1;
@@ -203,11 +217,14 @@ TEST(ReportOutputs, EachLineIsOnDiskOnceTheLineFallsQuiet) {
   ReportOutputs out(t.app);
   out.open(config, Bureau::transUnion);
   out.writeHeaderBeforeInquiry();
-  EXPECT_EQ(t.dir.read("Credit.rpt"), header);
+  EXPECT_EQ(captured(out), header);
   for (char ch : std::string("FIRST LINE\r\nSECO")) out.write(static_cast<unsigned char>(ch));
-  EXPECT_EQ(t.dir.read("Credit.rpt"), header + "FIRST LINE\r\n");
+  EXPECT_EQ(captured(out), header + "FIRST LINE\r\n");
+  EXPECT_FALSE(t.dir.has("Credit.rpt")) << "published while it was written";
   out.close();
   EXPECT_EQ(t.dir.read("Credit.rpt"), header + "FIRST LINE\r\nSECO");
+  EXPECT_EQ(t.dir.read(out.keptName()), header + "FIRST LINE\r\nSECO");
+  EXPECT_EQ(out.keptName(), loginReportFileName(files::fileLogin()));
 }
 
 std::string longReport(int lines) {

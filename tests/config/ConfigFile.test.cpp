@@ -167,13 +167,15 @@ TEST(SaveConfigDialog, ReservedBytesRoundTripThroughLoadAndSave) {
   TestPlatform t;
   t.dir.write("BUROLINK.cfg", patternBytes());
   ConfigRecord record{};
-  loadConfig(t.app, record);
+  files::FileStamp loaded;
+  loadConfig(t.app, record, loaded);
   t.keys.type("Y").enter();
-  ASSERT_EQ(saveConfigDialog(t.app, record), 1);
+  ASSERT_EQ(saveConfigDialog(t.app, record, loaded), 1);
   EXPECT_EQ(t.dir.read("BUROLINK.cfg"), patternBytes());
 }
 
-// A data folder deep enough that its path does not fit one row of the box.
+// A data folder deep enough that its path does not fit one row of the box;
+// the folder is what is in the way.
 TEST(SaveConfigDialog, AFailedSaveNamesTheWholePathOverTwoRows) {
   TestPlatform t;
   std::string deep = t.dir.path();
@@ -183,7 +185,7 @@ TEST(SaveConfigDialog, AFailedSaveNamesTheWholePathOverTwoRows) {
   setDefaultConfig(record);
   t.keys.type("Y").enter().whenScreenShows("Press any key").type("x");
   EXPECT_EQ(saveConfigDialog(t.app, record), 0);
-  std::string path = deep + "/BUROLINK.cfg";
+  const std::string& path = deep;
   ASSERT_GT(path.size(), 61u);
   ASSERT_LE(path.size(), 122u);
   EXPECT_EQ(t.text(20, 10, 61), path.substr(0, 61)) << t.dump();
@@ -196,19 +198,20 @@ TEST(SaveConfigDialog, AFailedSaveIsShownKeepsTheOldFileAndIsNotASuccess) {
     const char* name;
     std::function<void(TestPlatform&)> breakIt;
     bool oldFileStays;
+    const char* inTheWay;  // the path shown: the folder's, and this
   };
   const Case cases[] = {
-      {"the new file cannot be made",
-       [](TestPlatform& t) { std::filesystem::create_directory(t.dir.file(".BUROLINK.cfg.new")); },
-       true},
+      {"the lock cannot be taken",
+       [](TestPlatform& t) { std::filesystem::create_directory(t.dir.file(".BUROLINK.cfg.lock")); },
+       true, "/.BUROLINK.cfg.lock"},
       {"the name is taken by a directory",
        [](TestPlatform& t) {
          std::filesystem::remove(t.dir.file("BUROLINK.cfg"));
          std::filesystem::create_directories(t.dir.file("BUROLINK.cfg/inside"));
        },
-       false},
+       false, "/BUROLINK.cfg"},
       {"the directory is gone",
-       [](TestPlatform& t) { t.platform.directory = t.dir.file("no-such-directory"); }, true},
+       [](TestPlatform& t) { t.platform.directory = t.dir.file("no-such-directory"); }, true, ""},
   };
   for (const Case& c : cases) {
     TestPlatform t;
@@ -216,20 +219,23 @@ TEST(SaveConfigDialog, AFailedSaveIsShownKeepsTheOldFileAndIsNotASuccess) {
     c.breakIt(t);
     ConfigRecord record{};
     setDefaultConfig(record);
+    // As the screen found the file before the save.
+    files::FileStamp loaded = files::stampOf(t.app.io.directory, configFileName);
     t.keys.type("Y").enter().whenScreenShows("Press any key").type("x");
-    EXPECT_EQ(saveConfigDialog(t.app, record), 0) << c.name;
+    EXPECT_EQ(saveConfigDialog(t.app, record, loaded), 0) << c.name;
     EXPECT_TRUE(t.keys.empty()) << c.name;
     EXPECT_EQ(t.text(15, 26, 18), "   Save FAILED!   ") << c.name << "\n" << t.dump();
     EXPECT_EQ(t.foreground(15, 29), 4) << c.name;
     EXPECT_FALSE(t.shows("Data Saved!")) << c.name;
     EXPECT_TRUE(t.shows("Cannot write BUROLINK.cfg: ")) << c.name << "\n" << t.dump();
-    EXPECT_TRUE(t.shows(t.app.io.directory + "/BUROLINK.cfg")) << c.name << "\n" << t.dump();
+    EXPECT_TRUE(t.shows(t.app.io.directory + c.inTheWay)) << c.name << "\n" << t.dump();
     if (c.oldFileStays) {
       EXPECT_EQ(t.dir.read("BUROLINK.cfg"), patternBytes()) << c.name;
     }
-    EXPECT_FALSE(t.dir.has(".BUROLINK.cfg.new") &&
-                 !std::filesystem::is_directory(t.dir.file(".BUROLINK.cfg.new")))
-        << c.name << ": no half-written file is left";
+    for (const auto& entry : std::filesystem::directory_iterator(t.dir.path())) {
+      EXPECT_FALSE(files::isTemporaryNameOf(entry.path().filename(), configFileName))
+          << c.name << ": a half-written " << entry.path().filename() << " is left";
+    }
   }
 }
 

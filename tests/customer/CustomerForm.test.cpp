@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "customer/CustomerForm.h"
+#include "inquiry/Inquiry.h"
+#include "platform/KeyDecoder.h"
 #include "support/TestPlatform.h"
 #include "ui/TextField.h"
 
@@ -185,6 +187,53 @@ TEST(CustomerForm, EverySlotTypedIsStoredAndShown) {
   EXPECT_EQ(storedText(record.previousState), "NV");
   EXPECT_EQ(storedText(record.previousZipCode), "89501");
   EXPECT_EQ(storedText(record.initials), std::string("XY    ")) << "the form leaves the initials";
+}
+
+// A name as a UTF-8 terminal sends it, through the real key decoder and the
+// form, to the record and the inquiry lines: letters with a diacritic as their
+// base letters, every other character above 127 as nothing.
+TEST(CustomerForm, NamesTypedWithDiacriticsReachTheInquiryAsTheirLetters) {
+  struct Case {
+    const char* typed;  // UTF-8
+    std::string stored;
+  } cases[] = {
+      {"M\u00dcLLER", "MULLER"},
+      {"PE\u00d1A", "PENA"},
+      {"jos\u00e9", "JOSE"},
+      {"\u00c7EL\u0130K", "CELIK"},
+      {"\u00d8STERG\u00c5RD", "OSTERGARD"},
+      {"Stra\u00dfe", "STRASSE"},
+      {"\u00c6BEL\u00d8", "AEBELO"},
+      {"\u0152UVRE", "OEUVRE"},
+      {"\u0141UKASZ", "LUKASZ"},
+      {"\u00deORSD\u00d3TTIR", "THORSDOTTIR"},
+      {"\u00d0\u00d3R", "DOR"},
+      {"dvo\u0159\u00e1k", "DVORAK"},
+      {"y\u0131lmaz", "YILMAZ"},
+      {"\u00ff\u017e", "YZ"},
+      // Signs, other scripts and letters beyond Latin Extended-A do nothing.
+      {"\u00d7K\u00f7\u20ac\u00b5\u65e5\u0259\u00a0O", "KO"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    TestPlatform t;
+    CustomerRecord record{};
+    KeyDecoder decoder;
+    decoder.feed(c.typed, 0);
+    decoder.advance(1000);
+    tabTimes(t, 2);  // to the last name
+    for (Key key; decoder.take(key);) t.keys.press(key);
+    t.keys.fn(10);
+    FormRun run = runForm(t, record);
+    EXPECT_EQ(run.exitKey, 68);
+    EXPECT_EQ(storedText(record.lastName), padded(c.stored, 15));
+    EXPECT_EQ(t.text(6, 48, 15), padded(c.stored, 15));
+    for (const std::string& inquiry :
+         {buildEquifaxInquiry(record), buildTransUnionInquiry(record), buildTrwInquiry(record)}) {
+      EXPECT_NE(inquiry.find(c.stored), std::string::npos) << inquiry;
+      for (char byte : inquiry) EXPECT_LT(static_cast<unsigned char>(byte), 128) << inquiry;
+    }
+  }
 }
 
 // A stored number is offered to the editor with its leading zeros, or as

@@ -43,6 +43,33 @@ TEST(FindModem, ModemOnCom2OnlyIsFoundAfterCom1WasProbedForFourSeconds) {
   EXPECT_FALSE(rig.t.shows("FINDING MODEM"));  // the desktop is drawn again
 }
 
+// A pool is searched as one port: past its held lines to one that can be
+// asked; a port whose lines are all held shows no modem.
+TEST(FindModem, APoolIsOnePortWhoseFirstFreeLineAnswersForIt) {
+  ModemRig rig;
+  rig.serial.makePool(2);
+  rig.serial.lineBusy(1, serialerror::portInUse);
+  rig.serial.expect("at\r\n").onPort(3).onLine(2).always().vanish(serialerror::connectionClosed, 0.1);
+  rig.serial.expect("at\r\n").onPort(2).onLine(2).always().reply("at\r\r\nOK\r\n", 0.2);
+  rig.t.keys.whenScreenShows("FOUND A MODEM ON COM2").type(" ");
+  EXPECT_EQ(findModem(rig.app()), 2);
+  EXPECT_EQ(rig.timesShown("CHECKING COM2 FOR MODEM"), 1);
+  EXPECT_EQ(rig.serial.chosenLine(), 2);
+  EXPECT_EQ(rig.serial.portsOpened(), (std::vector<int>{1, 2}));
+  EXPECT_TRUE(rig.portClosedEverywhere());
+
+  ModemRig held;
+  held.serial.makePool(2);
+  held.serial.lineBusy(1, serialerror::portInUse);
+  held.serial.lineBusy(2, serialerror::portInUse);
+  bool shownNoModem = false;
+  held.serial.onClosePort = [&] { shownNoModem = shownNoModem || held.t.shows("PORT 1 SHOWS NO MODEM"); };
+  EXPECT_EQ(findModem(held.app()), 0);
+  EXPECT_TRUE(shownNoModem);
+  EXPECT_EQ(held.serial.count(SerialEvent::openFailed), 8) << "each line of each port once";
+  EXPECT_GE(held.shownAt("NO MODEM FOUND (1-4)!"), 0);
+}
+
 TEST(FindModem, OnlyTheLettersOkCountAndZeroBytesAreLeftOut) {
   struct Case {
     std::string answer;

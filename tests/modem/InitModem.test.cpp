@@ -7,6 +7,7 @@
 #include "config/ConfigRecord.h"
 #include "modem/ModemLink.h"
 #include "modem/ModemRig.h"
+#include "support/ProgressLine.h"
 #include "ui/Primitives.h"
 #include "ui/ProgramState.h"
 
@@ -207,6 +208,22 @@ TEST(InitModem, DriverFailureShowsTheDriversDetailUnderTheWindow) {
   plain.t.keys.atTime(7).type("x");
   EXPECT_EQ(runInit(plain).result, NO);
   EXPECT_NE(plain.t.text(19, 3, 1), "\xDA");
+}
+
+// A modem that never answers says so; where the driver knows why (a server
+// that took the connection, but whose modem is silent), the box says it.
+TEST(InitModem, AModemThatNeverAnswersShowsWhatTheDriverKnows) {
+  const std::string detail = "COM2 = tcp://modems.office.lan:4001: the server accepted the connection, but its "
+                             "modem never answered";
+  ModemRig rig;
+  rig.serial.quietDetail = detail;
+  std::string boxed;
+  rig.serial.onClosePort = [&] {
+    if (boxed.empty()) boxed = boxRowsText(rig.t.screen(), 20);
+  };
+  EXPECT_EQ(runInit(rig).result, NO);
+  EXPECT_GE(rig.shownAt("TIMOUT! MODEM NOT RESPONDING"), 0);
+  EXPECT_EQ(boxed, detail) << "told whole, over the rows it needs";
 }
 
 }  // namespace

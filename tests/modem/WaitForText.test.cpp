@@ -6,6 +6,7 @@
 
 #include "modem/ModemLink.h"
 #include "modem/ModemRig.h"
+#include "support/ProgressLine.h"
 #include "ui/Primitives.h"
 #include "ui/ProgramState.h"
 
@@ -81,6 +82,31 @@ TEST(WaitForText, ATimeOutShowsTheLastLineTheFarEndSent) {
     EXPECT_EQ(waitForText(rig.app(), "-ON", 10, "SIGNING ON"), NO) << c.name;
     EXPECT_EQ(rig.t.text(14, 11, progressWidth), c.row14) << c.name;
     EXPECT_EQ(rig.t.text(13, 28, 10), "HANGING UP") << c.name << ": the message row goes on as before";
+  }
+}
+
+// Nothing came that could be shown: the box under the window tells what the
+// driver knows (bytes held back by a low carrier, a connection gone). A last
+// line shown says enough on its own.
+TEST(WaitForText, ATimeOutWithNothingShownTellsWhatTheDriverKnows) {
+  const std::string detail = "COM2 = /dev/ttyUSB0: the modem reports no carrier (DCD) while data arrives: check "
+                             "its cable";
+  struct Case {
+    const char* name;
+    std::vector<Arrival> arrivals;
+    bool boxed;
+  } cases[] = {
+      {"nothing came", {}, true},
+      {"a last line came", {{1, "PASSWORD?"}}, false},
+  };
+  for (const Case& c : cases) {
+    ModemRig rig;
+    connect(rig, c.arrivals);
+    rig.serial.quietDetail = detail;
+    EXPECT_EQ(waitForText(rig.app(), "-ON", 10, "SIGNING ON"), NO) << c.name;
+    // The box under the window, over the rows the words need.
+    std::string boxed = boxRowsText(rig.t.screen(), 20);
+    EXPECT_EQ(boxed == detail, c.boxed) << c.name << ": " << boxed;
   }
 }
 

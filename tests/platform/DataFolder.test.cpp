@@ -28,8 +28,10 @@ struct stat statOf(const std::string& path) {
 // Every way the program creates a file in the data folder.
 void createEach(const std::string& folder) {
   ASSERT_EQ(files::replaceAtomically(folder, "BUROLINK.cfg", "cfg", 3), 0);
-  files::OutputFile report;
+  files::CaptureFile report;
   ASSERT_EQ(report.create(folder, "Credit.rpt"), 0);
+  ASSERT_EQ(report.publish("Credit-login.rpt", files::OtherCases::kept), 0);
+  ASSERT_EQ(report.publish("Credit.rpt", files::OtherCases::removed), 0);
   ASSERT_EQ(report.close(), 0);
   ASSERT_EQ(files::appendRecord(folder, "BUROLINK.log", "{}\n"), 0);
 }
@@ -54,7 +56,7 @@ TEST(DataFolder, FilesAreTheOwnersAloneOrTheSharedFoldersGroupsNeverOthers) {
     }
     Umask mask(c.umask);
     createEach(dir.path());
-    for (const char* name : {"BUROLINK.cfg", "Credit.rpt", "BUROLINK.log"}) {
+    for (const char* name : {"BUROLINK.cfg", "Credit.rpt", "Credit-login.rpt", "BUROLINK.log"}) {
       struct stat status = statOf(dir.file(name));
       EXPECT_EQ(status.st_mode & 07777, c.expected)
           << name << " umask " << std::oct << c.umask << " setgid " << c.setGroupId;

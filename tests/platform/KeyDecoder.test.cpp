@@ -356,11 +356,29 @@ TEST(KeyDecoder, Utf8CharacterIsOneHighKey) {
   });
 }
 
+// The character itself goes with the key, for the fields that take a
+// letter with a diacritic as its base letter.
+TEST(KeyDecoder, AUtf8KeyCarriesItsCharacter) {
+  struct Case {
+    const char* bytes;
+    char32_t character;
+  } cases[] = {{"\xc3\x89", U'\u00c9'}, {"\xc5\x81", U'\u0141'}, {"\xe2\x82\xac", U'\u20ac'},
+               {"\xf0\x9f\x98\x80", U'\U0001f600'}, {"e", 0}};
+  for (const Case& c : cases) {
+    KeyDecoder decoder;
+    auto keys = decodeAll(decoder, {{0, c.bytes}}, 10);
+    ASSERT_EQ(keys.size(), 1u) << c.bytes;
+    EXPECT_EQ(keys[0].character, c.character) << c.bytes;
+  }
+}
+
 TEST(KeyDecoder, WithoutUtf8EveryHighByteIsAKey) {
   KeyDecoder decoder;
   decoder.setUtf8(false);
   auto keys = decodeAll(decoder, {{0, "\xe9\xc3"}}, 10);
   EXPECT_EQ(show(keys), show({ch(0xE9), ch(0xC3)}));
+  // Of another character set the decoder knows no character.
+  for (const Key& key : keys) EXPECT_EQ(key.character, 0u);
 }
 
 TEST(KeyDecoder, TerminfoSequencesWinOverBuiltIns) {

@@ -5,12 +5,18 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <net/if.h>
 #include <poll.h>
+#include <sched.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <thread>
@@ -593,6 +599,79 @@ TEST(NetworkSerial, DataUnderALowCarrierIsHeldAndSaidSo) {
   EXPECT_EQ(serial.quietLineDetail(),
             "COM1 = " + url + ": the modem reports no carrier (DCD) while data arrives: check its cable");
   serial.closePort();
+}
+
+// Sets the loopback interface of this network namespace up or down.
+bool setLoopback(bool up) {
+  int fd = socket(AF_INET, SOCK_DGRAM, 0);
+  ifreq request{};
+  std::strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
+  bool done = ioctl(fd, SIOCGIFFLAGS, &request) == 0;
+  if (done) {
+    request.ifr_flags = static_cast<short>(up ? request.ifr_flags | IFF_UP : request.ifr_flags & ~IFF_UP);
+    done = ioctl(fd, SIOCSIFFLAGS, &request) == 0;
+  }
+  close(fd);
+  return done;
+}
+
+// In a call over a connection whose path dies: "" when it ended as it
+// should, "skip: ..." where no network namespace can be made, else what
+// went wrong. Runs in a child process of its own: the namespace is its.
+std::string deadPathCall() {
+  if (unshare(CLONE_NEWNET) != 0 && unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0)
+    return std::string("skip: no network namespace: ") + std::strerror(errno);
+  if (!setLoopback(true)) return std::string("skip: loopback not set up: ") + std::strerror(errno);
+  Server server;
+  if (server.port == 0) return "no listener";
+  const std::string url = server.url("tcp://");
+  NetworkSerial serial(settingsFor(url));
+  if (serial.openPort(1, standardLineFormat(2400)) != 0) return "not opened: " + serial.failureDetail();
+  serial.sendText("ATDT1\r");
+  if (!until(serial, &server, [&] { return server.received == "ATDT1\r"; })) return "nothing sent";
+  serial.setCarrierWatch(CarrierWatch::watched);
+  server.send("CONNECT 2400\r\nthe first page");
+  if (readAll(serial, server, 28) != "CONNECT 2400\r\nthe first page") return "nothing received";
+  // Nothing is acknowledged any more, and nothing comes: as a cable pulled.
+  if (!setLoopback(false)) return "loopback not taken down";
+  const long start = monotonicMs();
+  const long bound = 45000;
+  while (serial.carrierLost() == 0 && monotonicMs() - start < bound) {
+    serial.dataWaiting();
+    poll(nullptr, 0, 100);
+  }
+  const long took = monotonicMs() - start;
+  if (serial.carrierLost() != 1) return "the carrier held for " + std::to_string(took) + " ms";
+  const std::string expected = "COM1 = " + url + ": the connection timed out";
+  if (serial.quietLineDetail() != expected) return "detail \"" + serial.quietLineDetail() + "\"";
+  if (serial.lastError() != 0) return "a failure number in a call: " + std::to_string(serial.lastError());
+  serial.closePort();
+  return "";
+}
+
+// Keepalive and the user timeout find a dead path long before the
+// capture's own limit.
+TEST(NetworkSerial, ADeadPathInACallIsALostCarrierThatSaysTheConnectionTimedOut) {
+  int result[2];
+  ASSERT_EQ(pipe(result), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(result[0]);
+    std::string outcome = deadPathCall();
+    ssize_t written = write(result[1], outcome.data(), outcome.size());
+    _exit(written == static_cast<ssize_t>(outcome.size()) ? 0 : 1);
+  }
+  close(result[1]);
+  std::string outcome;
+  char buffer[512];
+  for (ssize_t n; (n = read(result[0], buffer, sizeof buffer)) > 0;) outcome.append(buffer, static_cast<size_t>(n));
+  close(result[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child process failed: " << outcome;
+  if (outcome.rfind("skip: ", 0) == 0) GTEST_SKIP() << outcome.substr(6);
+  EXPECT_EQ(outcome, "");
 }
 
 TEST(SerialPorts, EachPortGoesToTheDriverItsSettingNames) {

@@ -67,6 +67,26 @@ TEST(ReceiveSide, PollingLoopsUseTheCarrierIntervalOnlyWhileTheCarrierIsWatched)
   }
 }
 
+// Bytes that wait while the watched carrier reads low are held back, and
+// the receive side remembers it until the port opens again.
+TEST(ReceiveSide, BytesHeldByALowCarrierAreRemembered) {
+  struct LowLine : EndlessLine {
+    using EndlessLine::EndlessLine;
+    bool lost = false;
+    bool checkCarrierLost() override { return lost; }
+    bool carrierKnownLost() const override { return lost; }
+  };
+  ReceiveSide side(0);
+  LowLine line(side, 4);
+  side.open(false, CarrierWatch::watched);
+  EXPECT_EQ(side.dataWaiting(line), 1);
+  EXPECT_FALSE(side.heldByLowCarrier());
+  line.lost = true;
+  EXPECT_EQ(side.dataWaiting(line), 0);
+  EXPECT_TRUE(side.heldByLowCarrier());
+  side.open(false, CarrierWatch::ignored);
+  EXPECT_FALSE(side.heldByLowCarrier());
+}
 
 // What the far end hears depends on whether the reader keeps up: a reader
 // that empties the ring a block a pass never stops it, one that leaves

@@ -233,19 +233,25 @@ TEST(TelnetCodec, TheCarrierFollowsNotifyModemStateOnceTheMaskIsTaken) {
       {"option only", bytes({IAC, DO, COMPORT}), -1},
       {"mask never answered", bytes({IAC, DO, COMPORT}) + fromServer(107, {0x80}), -1},
       {"mask answered, no notice yet", bytes({IAC, DO, COMPORT}) + fromServer(111, {0x80}), -1},
-      {"DCD up", bytes({IAC, DO, COMPORT}) + fromServer(111, {0x80}) + fromServer(107, {0x80}), 1},
+      // The modem's lines count once data came while DCD was high.
+      {"DCD up, data", bytes({IAC, DO, COMPORT}) + fromServer(111, {0x80}) + fromServer(107, {0x80}) + "x", 1},
+      {"DCD up, data as a doubled IAC", bytes({IAC, DO, COMPORT}) + fromServer(111, {0x80}) +
+                                            fromServer(107, {0x80}) + bytes({IAC, IAC}), 1},
       {"DCD up with other lines and deltas", bytes({IAC, DO, COMPORT}) + fromServer(111, {0x80}) +
-                                                 fromServer(107, {0xB8}), 1},
-      // Never high since the session opened: a device without modem lines
-      // (or DCD not wired), so the connection is the carrier.
-      {"DCD never up", bytes({IAC, DO, COMPORT}) + fromServer(111, {0x80}) + fromServer(107, {0x30}), -1},
-      {"DCD never up, several notices", bytes({IAC, DO, COMPORT}) + fromServer(111, {0x80}) +
-                                            fromServer(107, {0x30}) + fromServer(107, {0x01}), -1},
-      {"DCD dropped", bytes({IAC, DO, COMPORT}) + fromServer(111, {0x80}) + fromServer(107, {0x80}) +
+                                                 fromServer(107, {0xB8}) + "x", 1},
+      // Never high while data came: a device without modem lines (or DCD
+      // not wired), so the connection is the carrier. sredird reports DCD
+      // high, then low, before any data.
+      {"DCD up, no data yet", bytes({IAC, DO, COMPORT}) + fromServer(111, {0x80}) + fromServer(107, {0x80}), -1},
+      {"DCD never up", bytes({IAC, DO, COMPORT}) + fromServer(111, {0x80}) + fromServer(107, {0x30}) + "x", -1},
+      {"DCD up and down before data", bytes({IAC, DO, COMPORT}) + fromServer(107, {0x33}) + fromServer(111, {0x80}) +
+                                          fromServer(107, {0x80}) + fromServer(107, {0x00}) + "CONNECT", -1},
+      {"data before DCD up", bytes({IAC, DO, COMPORT}) + fromServer(111, {0x80}) + "x" + fromServer(107, {0x80}), -1},
+      {"DCD dropped", bytes({IAC, DO, COMPORT}) + fromServer(111, {0x80}) + fromServer(107, {0x80}) + "x" +
                           fromServer(107, {0x08}), 0},
-      {"DCD back", bytes({IAC, DO, COMPORT}) + fromServer(111, {0x80}) + fromServer(107, {0x00}) +
-                       fromServer(107, {0x88}), 1},
-      {"empty notice ignored", bytes({IAC, DO, COMPORT}) + fromServer(111, {0x80}) + fromServer(107, {0x80}) +
+      {"DCD back", bytes({IAC, DO, COMPORT}) + fromServer(111, {0x80}) + fromServer(107, {0x88}) + "x" +
+                       fromServer(107, {0x08}) + fromServer(107, {0x88}), 1},
+      {"empty notice ignored", bytes({IAC, DO, COMPORT}) + fromServer(111, {0x80}) + fromServer(107, {0x80}) + "x" +
                                    fromServer(107, {}), 1},
   };
   for (const Case& c : cases) {

@@ -6,6 +6,7 @@
 
 #include "platform/LinuxPrinter.h"
 #include "print/Reprint.h"
+#include "support/ProgressLine.h"
 #include "support/TestPlatform.h"
 #include "ui/App.h"
 
@@ -117,18 +118,6 @@ TEST(PrinterCheck, AnyKeyAfterOneEscAlsoGoesOn) {
   EXPECT_EQ(t.printer.checks, 1);
 }
 
-// The detail box's rows under the fault box, joined by blanks.
-std::string detailUnderTheBox(const Screen& screen) {
-  std::string joined;
-  for (int row = 14; row < 24 && screen.text(row, 3, 1) == "\xB3"; ++row) {
-    std::string inside = screen.text(row, 4, 74);
-    std::size_t first = inside.find_first_not_of(' ');
-    if (first == std::string::npos) continue;
-    joined += (joined.empty() ? "" : " ") + inside.substr(first, inside.find_last_not_of(' ') - first + 1);
-  }
-  return joined;
-}
-
 // Without /dev/lp0 and with BUROLINK_LPT1 unset, the box says which printer
 // was tried, why it failed, the number and the fix, under the Part's lines.
 TEST(PrinterCheck, TheBoxNamesThePrinterTheReasonTheNumberAndTheFix) {
@@ -139,7 +128,7 @@ TEST(PrinterCheck, TheBoxNamesThePrinterTheReasonTheNumberAndTheFix) {
   t.keys.escape().type("y");  // ESC in the fault box, any key in the next
   EXPECT_EQ(checkPrinter(app), 0);
   const Screen& screen = platform.screen;
-  EXPECT_EQ(detailUnderTheBox(screen),
+  EXPECT_EQ(boxRowsText(screen, 14),
             "LPT1 = /dev/burolink-no-such-lp0 (BUROLINK_LPT1 is unset): No such file or directory (error 24); "
             "set BUROLINK_LPT1, for instance '|lp' for the default CUPS queue");
   EXPECT_EQ(screen.text(13, 3, 1), "\xDA");

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "bureau/ReportOutputs.h"
@@ -227,6 +228,13 @@ TEST(Faults, KillDuringConfigurationSaveLeavesOneWholeVersion) {
     waitpid(child, &status, 0);
     string now = dir.read(configFileName);
     EXPECT_TRUE(now == a || now == b) << "round " << round << ": " << now.size() << " bytes";
+  }
+  // Whatever temporary file the kills left blocks nobody: the next save goes
+  // through and clears it.
+  ASSERT_EQ(files::replaceAtomically(dir.path(), configFileName, a.data(), a.size()), 0);
+  EXPECT_EQ(dir.read(configFileName), a);
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    EXPECT_FALSE(files::isTemporaryNameOf(entry.path().filename(), configFileName)) << entry.path();
   }
 }
 

@@ -1,6 +1,6 @@
 // A folder another user can write to: whatever that user leaves under the
-// names the program writes ("BUROLINK.cfg"'s temporary file, "Credit.rpt",
-// "Credit.inf") is never written through, and whatever is planted under the
+// names the program writes ("BUROLINK.cfg"'s temporary files and its lock,
+// "Credit.rpt", "Credit.inf") is never written through, and whatever is planted under the
 // name it reads ("BUROLINK.cfg") is never waited on.
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <string>
 
 #include "bureau/ReportOutputs.h"
@@ -21,6 +22,8 @@
 namespace burolink {
 
 namespace {
+
+using std::string;
 
 constexpr uid_t otherUser = 65534;  // nobody
 const std::string victimText = "the victim's own bytes";
@@ -69,22 +72,67 @@ void expectVictimUntouched(const TempDir& outside, const char* what) {
   EXPECT_FALSE(outside.has("victim.new")) << what << ": a file was made through the link";
 }
 
-TEST(HostileFolder, ASaveRefusesWhateverSitsAtItsTemporaryName) {
-  for (const Plant& plant : plants) {
+// Each save makes a temporary file of a new name, and clears what an earlier
+// save left under that pattern: whatever is planted there is taken away by
+// its name, never written through, and the save goes on.
+TEST(HostileFolder, ASaveNeverWritesThroughWhatSitsAtATemporaryName) {
+  for (const char* temporary : {".BUROLINK.cfg.new", ".BUROLINK.cfg.Ab3dE6g8.new"}) {
+    for (const Plant& plant : plants) {
+      if (skipForRoot(plant)) continue;
+      SCOPED_TRACE(string(temporary) + ", " + plant.name);
+      TestPlatform t;
+      TempDir outside;
+      outside.write("victim", victimText);
+      t.dir.write("BUROLINK.cfg", patternBytes());
+      ASSERT_TRUE(plant.make(t.dir.file(temporary), outside.file("victim")));
+
+      ConfigRecord record{};
+      files::FileStamp loaded;
+      loadConfig(t.app, record, loaded);
+      t.keys.type("Y").enter();
+      EXPECT_EQ(saveConfigDialog(t.app, record, loaded), 1);
+      EXPECT_TRUE(t.shows("Data Saved!")) << t.dump();
+      EXPECT_EQ(t.dir.read("BUROLINK.cfg"), patternBytes());
+      EXPECT_FALSE(t.dir.has(temporary)) << "the leftover name is cleared";
+      expectVictimUntouched(outside, plant.name);
+    }
+  }
+}
+
+// The lock is the one fixed name a save opens: a link or a FIFO there is
+// refused and named; a file in its place is only opened to be locked,
+// never written.
+TEST(HostileFolder, ASaveRefusesALinkOrAFifoAtItsLockAndNamesIt) {
+  const char* const refusals[] = {nullptr, "Too many levels of symbolic links",
+                                  "Too many levels of symbolic links", nullptr, "Not a regular file"};
+  static_assert(std::size(refusals) == std::size(plants));
+  for (std::size_t i = 0; i < std::size(plants); ++i) {
+    const Plant& plant = plants[i];
     if (skipForRoot(plant)) continue;
+    SCOPED_TRACE(plant.name);
     TestPlatform t;
     TempDir outside;
     outside.write("victim", victimText);
     t.dir.write("BUROLINK.cfg", patternBytes());
-    ASSERT_TRUE(plant.make(t.dir.file(".BUROLINK.cfg.new"), outside.file("victim"))) << plant.name;
+    ASSERT_TRUE(plant.make(t.dir.file(".BUROLINK.cfg.lock"), outside.file("victim")));
 
     ConfigRecord record{};
+    files::FileStamp loaded;
+    loadConfig(t.app, record, loaded);
     setDefaultConfig(record);
-    t.keys.type("Y").enter().whenScreenShows("Press any key").type("x");
-    EXPECT_EQ(saveConfigDialog(t.app, record), 0) << plant.name;
-    EXPECT_TRUE(t.shows("Cannot write BUROLINK.cfg: File exists")) << plant.name << "\n" << t.dump();
-    EXPECT_FALSE(t.shows("Data Saved!")) << plant.name;
-    EXPECT_EQ(t.dir.read("BUROLINK.cfg"), patternBytes()) << plant.name << ": the old file stays";
+    const char* refusal = refusals[i];
+    t.keys.type("Y").enter();
+    if (refusal) t.keys.whenScreenShows("Press any key").type("x");
+    EXPECT_EQ(saveConfigDialog(t.app, record, loaded), refusal ? 0 : 1);
+    if (refusal) {
+      EXPECT_TRUE(t.shows(string("Cannot write BUROLINK.cfg: ") + refusal)) << t.dump();
+      EXPECT_TRUE(t.shows(".BUROLINK.cfg.lock")) << "the file in the way is named\n" << t.dump();
+      EXPECT_FALSE(t.shows("Data Saved!"));
+      EXPECT_EQ(t.dir.read("BUROLINK.cfg"), patternBytes()) << "the old file stays";
+    } else {
+      EXPECT_TRUE(t.shows("Data Saved!")) << t.dump();
+      EXPECT_EQ(t.dir.read("BUROLINK.cfg"), recordBytes(record));
+    }
     expectVictimUntouched(outside, plant.name);
   }
 }
@@ -114,8 +162,8 @@ TEST(HostileFolder, OurOwnLeftoverIsReplacedByAPrivateFile) {
     const char* name;
     const char* leftover;
   };
-  for (Case c : {Case{"BUROLINK.cfg", ".BUROLINK.cfg.new"}, Case{reportFileName, reportFileName},
-                 Case{inquiryFileName, inquiryFileName}}) {
+  for (Case c : {Case{"BUROLINK.cfg", ".BUROLINK.cfg.new"}, Case{"BUROLINK.cfg", ".BUROLINK.cfg.K1lled00.new"},
+                 Case{reportFileName, reportFileName}, Case{inquiryFileName, inquiryFileName}}) {
     TempDir dir;
     ASSERT_TRUE(writeFile(dir.file(c.leftover), "left over", 0666));
     mode_t saved = umask(0277);
@@ -134,6 +182,9 @@ TEST(HostileFolder, OurOwnLeftoverIsReplacedByAPrivateFile) {
     ASSERT_EQ(stat(dir.file(c.name).c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0600u) << c.name;
     EXPECT_EQ(info.st_uid, geteuid()) << c.name;
+    if (std::strcmp(c.name, c.leftover) != 0) {
+      EXPECT_FALSE(dir.has(c.leftover)) << c.leftover;
+    }
   }
 }
 

@@ -94,11 +94,11 @@ TEST_P(FarEndVanishes, ThenTheCallEndsAndTheFormComesBack) {
           << ::testing::PrintToString(sent());
       break;
     case Stage::capture:
-      ASSERT_TRUE(waitUntil([&] { return readWhole(dir.file("Credit.rpt")).size() > 1000; }, 60))
+      ASSERT_TRUE(waitUntil([&] { return captureSoFar(programPid, dir.path()).size() > 1000; }, 60))
           << tmux.capture();
       break;
   }
-  const std::size_t keptBefore = readWhole(dir.file("Credit.rpt")).size();
+  const std::size_t keptBefore = captureSoFar(programPid, dir.path()).size();
   ASSERT_EQ(kill(sim->pid(), SIGKILL), 0);
   sim->waitForExit(10);
 
@@ -194,6 +194,43 @@ TEST_F(RealLine, PortWithTheLockFileOfALiveProcessIsRefusedWith55AndTheLockKept)
   }
   EXPECT_EQ(readWhole(lock), text) << "another process's lock must stay as it was";
   std::remove(lock.c_str());
+}
+
+// A pool of two modems whose first another program holds (its lock file
+// names this live test): the call takes the second, quietly.
+TEST_F(RealLine, APoolPassesOverALockedDeviceToTheNextLine) {
+  std::vector<std::unique_ptr<BurosimProcess>> modems;
+  for (const char* link : {"modem1", "modem2"}) {
+    string simError;
+    modems.push_back(startBurosim({"--link", dir.file(link), "--log", dir.file(string(link) + ".log"), "--quick"},
+                                  simError));
+    ASSERT_TRUE(modems.back()) << simError;
+  }
+  const string lock = lockFileFor(modems[0]->device());
+  ASSERT_FALSE(lock.empty());
+  char text[16];
+  std::snprintf(text, sizeof text, "%10d\n", static_cast<int>(getpid()));
+  {
+    std::FILE* f = std::fopen(lock.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs(text, f);
+    std::fclose(f);
+  }
+  TmuxSession tmux;
+  ASSERT_TRUE(startProgram(tmux, dir.file("modem1") + "," + dir.file("modem2"))) << tmux.lastError();
+  string why = startEquifaxCall(tmux);
+  ASSERT_TRUE(why.empty()) << why;
+  ProgressWatch progress(tmux);
+  ASSERT_TRUE(progress.untilTheCallEnds(120)) << progress.seen << tmux.capture();
+  why = leaveFromTheForm(tmux);
+  std::remove(lock.c_str());
+  ASSERT_TRUE(why.empty()) << why;
+  EXPECT_TRUE(progress.showed("LINE 2 OF 2")) << progress.seen;
+  EXPECT_TRUE(progress.showed("GOT REPORT")) << progress.seen;
+  EXPECT_FALSE(progress.showed("ERROR")) << progress.seen;
+  string calls = readWhole(dir.file("BUROLINK.log"));
+  EXPECT_NE(calls.find("\"device\":\"" + dir.file("modem2") + "\""), string::npos) << calls;
+  EXPECT_EQ(readWhole(dir.file("modem1.log")).find("AT"), string::npos) << "the held modem was not touched";
 }
 
 TEST_F(RealLine, MissingDeviceIsRefusedWith53) {

@@ -4,6 +4,7 @@
 // real printer: the demo set-up on disk, the ports and printer of one run,
 // an applicant typed with real keys, and a few looks at the outside world
 // (lock files, what a process has read).
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <poll.h>
@@ -116,7 +117,7 @@ inline void typeApplicant(TmuxSession& tmux, const std::string& firstName = "joh
 }
 
 // Empty once the pane shows the text; otherwise what is missing and the pane.
-inline std::string awaitShown(TmuxSession& tmux, const std::string& text, double seconds) {
+inline std::string waitStep(TmuxSession& tmux, const std::string& text, double seconds) {
   return tmux.waitFor(text, seconds) ? std::string() : "no \"" + text + "\"\n" + tmux.capture();
 }
 
@@ -124,27 +125,42 @@ inline std::string awaitShown(TmuxSession& tmux, const std::string& text, double
 // applicant. Returns a reason when a screen did not come, empty when the
 // form shows the applicant.
 inline std::string openFormWithApplicant(TmuxSession& tmux, const std::string& firstName = "john") {
-  std::string why = awaitShown(tmux, "Main Menu", 15);
+  std::string why = waitStep(tmux, "Main Menu", 15);
   if (!why.empty()) return why;
   tmux.sendText("A");
-  if (!(why = awaitShown(tmux, "Your Initials?", 15)).empty()) return why;
+  if (!(why = waitStep(tmux, "Your Initials?", 15)).empty()) return why;
   tmux.sendText("jd");
   tmux.sendKeys({"Enter"});
-  if (!(why = awaitShown(tmux, "Personal Information", 15)).empty()) return why;
+  if (!(why = waitStep(tmux, "Personal Information", 15)).empty()) return why;
   typeApplicant(tmux, firstName);
-  return awaitShown(tmux, "OLDTOWN", 15);
+  return waitStep(tmux, "OLDTOWN", 15);
 }
 
-// From the form to the Equifax call: F10, the report type, F1 for Equifax
-// alone. A reason, or empty when the call has begun.
-inline std::string callEquifaxFromTheForm(TmuxSession& tmux) {
+// From the form to the bureau box: F10, then F1 for the report type. Empty
+// when the bureau box waits for its key.
+inline std::string fromTheFormToTheBureauBox(TmuxSession& tmux) {
   tmux.sendKeys({"F10"});
-  std::string why = awaitShown(tmux, "TYPE OF REPORT", 15);
+  std::string why = waitStep(tmux, "TYPE OF REPORT", 15);
   if (!why.empty()) return why;
   tmux.sendKeys({"F1"});
-  if (!(why = awaitShown(tmux, "F10 = ALL LISTED", 15)).empty()) return why;
+  return waitStep(tmux, "F10 = ALL LISTED", 15);
+}
+
+// From the main menu to the bureau box: A, initials, the applicant, F10, the
+// report type. Returns a reason when a screen did not come, empty when the
+// bureau box waits for its key.
+inline std::string toTheBureauBox(TmuxSession& tmux, const std::string& firstName = "john") {
+  std::string why = openFormWithApplicant(tmux, firstName);
+  return why.empty() ? fromTheFormToTheBureauBox(tmux) : why;
+}
+
+// From the form to the Equifax call: the bureau box, then F1 for Equifax
+// alone. A reason, or empty when the call has begun.
+inline std::string callEquifaxFromTheForm(TmuxSession& tmux) {
+  std::string why = fromTheFormToTheBureauBox(tmux);
+  if (!why.empty()) return why;
   tmux.sendKeys({"F1"});
-  return awaitShown(tmux, "CALLING EQUIFAX", 30);
+  return waitStep(tmux, "CALLING EQUIFAX", 30);
 }
 
 // From the main menu to the Equifax call. Returns a reason when a screen did
@@ -265,6 +281,35 @@ inline std::unique_ptr<BurosimProcess> startBurosim(const std::vector<std::strin
   }
   error = "every device burosim was given is locked by another process";
   return nullptr;
+}
+
+// What a program's capture holds so far: the file it writes has no name in
+// the data folder until the capture ends (or a private name of its own
+// where the file system cannot make such a file), so it is read through the
+// process's open files. Empty when it has none open there.
+inline std::string captureSoFar(int pid, const std::string& folder) {
+  char* real = realpath(folder.c_str(), nullptr);
+  const std::string prefix = std::string(real ? real : folder.c_str()) + "/";
+  std::free(real);
+  const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+  DIR* dir = opendir(fds.c_str());
+  if (!dir) return "";
+  std::string found;
+  while (dirent* entry = readdir(dir)) {
+    char target[4096];
+    std::string link = fds + "/" + entry->d_name;
+    ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
+    if (n <= 0) continue;
+    std::string path(target, static_cast<std::size_t>(n));
+    if (path.rfind(prefix, 0) != 0) continue;
+    std::string name = path.substr(prefix.size());
+    if (name.rfind("#", 0) == 0 || name.rfind(".Credit.rpt.", 0) == 0) {
+      found = readWhole(link);
+      break;
+    }
+  }
+  closedir(dir);
+  return found;
 }
 
 // The bytes a process has read so far (rchar of /proc/PID/io), -1 when unknown.

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 
 #include <cstring>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 
 #include "Sim.h"
 #include "reliability/RealProgram.h"
+#include "reliability/SerialServers.h"
 #include "support/SilentHost.h"
 
 extern char** environ;
@@ -28,54 +30,12 @@ namespace burolink {
 namespace {
 
 using namespace realprogram;
+using serialservers::freePort;
 using std::string;
 
 const string dc3 = "\x13";
 
-string ser2netBinary() {
-  std::vector<string> places;
-  if (const char* path = std::getenv("PATH")) {
-    string all = path;
-    for (std::size_t start = 0; start <= all.size();) {
-      std::size_t end = all.find(':', start);
-      if (end == string::npos) end = all.size();
-      places.push_back(all.substr(start, end - start));
-      start = end + 1;
-    }
-  }
-  places.insert(places.end(), {"/usr/sbin", "/usr/local/sbin", "/sbin"});
-  for (const string& place : places) {
-    string candidate = place + "/ser2net";
-    if (!place.empty() && access(candidate.c_str(), X_OK) == 0) return candidate;
-  }
-  return "";
-}
-
-// A loopback port nothing listens on at the moment.
-int freePort() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t length = sizeof address;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  close(fd);
-  return ntohs(address.sin_port);
-}
-
-// True when the kernel lists a socket listening on 127.0.0.1:port (asking
-// by connecting would make ser2net open the device).
-bool listening(int port) {
-  std::ifstream table("/proc/net/tcp");
-  string line;
-  char wanted[32];
-  std::snprintf(wanted, sizeof wanted, "0100007F:%04X", port);
-  while (std::getline(table, line)) {
-    if (line.find(wanted) != string::npos && line.find(" 0A ") != string::npos) return true;
-  }
-  return false;
-}
+string ser2netBinary() { return serialservers::findBinary("ser2net"); }
 
 // ser2net with two accepters for one device: RFC 2217 and raw TCP.
 class Ser2net {
@@ -84,58 +44,67 @@ class Ser2net {
   int rawPort = freePort();
 
   bool start(const TempDir& dir, const string& device, string& error) {
-    string binary = ser2netBinary();
+    dir.write("ser2net.yaml", connection("modem-rfc2217", "telnet(rfc2217),", rfc2217Port, device, "1200e71") +
+                                  connection("modem-tcp", "", rawPort, device, "2400e71"));
+    return launch(dir, error);
+  }
+  // A modem pool: RFC 2217 on rfc2217Port for the first device, on rawPort
+  // (then RFC 2217 as well) for the second.
+  bool startPool(const TempDir& dir, const string& first, const string& second, string& error) {
+    dir.write("ser2net.yaml", connection("line-1", "telnet(rfc2217),", rfc2217Port, first, "1200e71") +
+                                  connection("line-2", "telnet(rfc2217),", rawPort, second, "1200e71"));
+    return launch(dir, error);
+  }
+  static string connection(const string& alias, const string& protocol, int port, const string& device,
+                           const string& format) {
+    return "connection: &" + alias + "\n  accepter: " + protocol + "tcp,127.0.0.1," + std::to_string(port) +
+           "\n  connector: serialdev," + device + "," + format + ",local\n";
+  }
+  bool launch(const TempDir& dir, string& error) {
     string config = dir.file("ser2net.yaml");
-    dir.write("ser2net.yaml",
-              "connection: &modem-rfc2217\n"
-              "  accepter: telnet(rfc2217),tcp,127.0.0.1," + std::to_string(rfc2217Port) + "\n"
-              "  connector: serialdev," + device + ",1200e71,local\n"
-              "connection: &modem-tcp\n"
-              "  accepter: tcp,127.0.0.1," + std::to_string(rawPort) + "\n"
-              "  connector: serialdev," + device + ",2400e71,local\n");
-    log_ = dir.file("ser2net.log");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    std::vector<string> args = {binary, "-n", "-d", "-c", config, "-P", dir.file("ser2net.pid")};
-    std::vector<char*> argv;
-    for (string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    int result = posix_spawn(&pid_, binary.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (result != 0) {
-      pid_ = -1;
-      error = "ser2net could not be started: " + string(std::strerror(result));
-      return false;
-    }
-    if (!waitUntil([&] { return listening(rfc2217Port) && listening(rawPort); }, 10)) {
-      error = "ser2net does not listen:\n" + readWhole(log_);
-      return false;
-    }
-    return true;
+    return process_.start({ser2netBinary(), "-n", "-d", "-c", config, "-P", dir.file("ser2net.pid")},
+                          dir.file("ser2net.log"), {rfc2217Port, rawPort}, error);
   }
   // Gone at once, as a machine that loses power or its network.
-  void kill() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-  }
-  ~Ser2net() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGTERM);
-    if (!waitUntil([&] { return waitpid(pid_, nullptr, WNOHANG) == pid_; }, 5)) kill();
-  }
-  string log() const { return readWhole(log_); }
+  void kill() { process_.kill(); }
+  string log() const { return process_.log(); }
   string url(const char* scheme) const {
     int port = string(scheme) == "rfc2217" ? rfc2217Port : rawPort;
     return string(scheme) + "://127.0.0.1:" + std::to_string(port);
   }
 
  private:
-  pid_t pid_ = -1;
-  string log_;
+  serialservers::ServerProcess process_;
+};
+
+// The other servers, in front of the same device: sredird (Debian's RFC 2217
+// server, inetd style: socat hands it each connection on its standard input
+// and output) and socat alone for raw TCP. socat forks a child a connection
+// and keeps the device open a moment after the connection ends.
+class OtherServer {
+ public:
+  int port = freePort();
+
+  static string missing(const string& kind) {
+    if (serialservers::findBinary("socat").empty()) return "socat";
+    if (kind == "sredird" && serialservers::findBinary("sredird").empty()) return "sredird";
+    return "";
+  }
+  bool start(const TempDir& dir, const string& kind, const string& device, string& error) {
+    kind_ = kind;
+    const string listen = "TCP-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr,fork";
+    string peer = kind == "sredird" ? "EXEC:" + serialservers::findBinary("sredird") + " 5 " + device + " " +
+                                          dir.file("LCK..modem")
+                                    : "FILE:" + device + ",raw,echo=0";
+    return process_.start({serialservers::findBinary("socat"), "-d", "-d", listen, peer}, dir.file(kind + ".log"),
+                          {port}, error);
+  }
+  string url() const { return (kind_ == "sredird" ? "rfc2217" : "tcp") + string("://127.0.0.1:") + std::to_string(port); }
+  string log() const { return process_.log(); }
+
+ private:
+  string kind_;
+  serialservers::ServerProcess process_;
 };
 
 // JOHN Q SAMPLE JR, single, typed with real keys.
@@ -154,21 +123,50 @@ class Ser2netLine : public ::testing::Test {
   void SetUp() override {
     if (!burosimBinary) GTEST_SKIP() << "burosim is not built";
     if (!TmuxSession::available()) GTEST_SKIP() << TmuxSession::missingMessage();
-    if (ser2netBinary().empty())
-      GTEST_SKIP() << "ser2net is not installed (scripts/setup.sh --test installs it as root)";
+    string missing = serverMissing();
+    if (!missing.empty())
+      GTEST_SKIP() << missing << " is not installed (scripts/setup.sh --test installs it as root)";
     writeDemoConfig(dir);
   }
+  virtual string serverMissing() const { return ser2netBinary().empty() ? "ser2net" : ""; }
 
   // burosim, then ser2net in front of its link (burosim may replace the
   // device behind the link after a call).
   void startLine(const std::vector<string>& extra = {}) {
+    startModem(extra);
+    if (HasFatalFailure()) return;
+    string error;
+    ASSERT_TRUE(server.start(dir, dir.file("modem"), error)) << error;
+  }
+  void startModem(const std::vector<string>& extra) {
     std::vector<string> args = {"--link", dir.file("modem"), "--log", dir.file("sent.log"), "--quick"};
     args.insert(args.end(), extra.begin(), extra.end());
     string error;
     sim = startBurosim(args, error);
     ASSERT_TRUE(sim) << error;
-    ASSERT_TRUE(server.start(dir, dir.file("modem"), error)) << error;
   }
+
+  // F10: a report from every bureau through `address`, one call after the
+  // other, printed, and the modem given every line once, in order.
+  void pullAllThree(const string& address, const std::function<string()>& serverLog) {
+    {
+      TmuxSession tmux;
+      ASSERT_TRUE(startProgram(tmux, address)) << tmux.lastError();
+      string why = requestReport(tmux, "F10");
+      ASSERT_TRUE(why.empty()) << why;
+      const std::vector<string> calling = {"CALLING EQUIFAX", "CALLING TRANS UNION", "CALLING TRW"};
+      for (std::size_t i = 0; i < calling.size(); ++i) {
+        ASSERT_TRUE(tmux.waitFor(calling[i], 90)) << calling[i] << "\n" << tmux.capture() << serverLog();
+        std::vector<string> ends = {"GOT REPORT"};
+        if (i + 1 < calling.size()) ends.push_back(calling[i + 1]);
+        ASSERT_FALSE(waitForAny(tmux, ends, 180).empty()) << calling[i] << " did not end\n" << tmux.capture();
+      }
+      why = leaveFromTheForm(tmux);
+      ASSERT_TRUE(why.empty()) << why;
+    }
+    checkAllThreeArrived(address);
+  }
+  void checkAllThreeArrived(const string& address);
 
   bool startProgram(TmuxSession& tmux, const string& com2, const string& words = "") {
     return tmux.start(shellQuote(BUROLINK_BINARY) + words, programOptions(dir, com2, dir.file("printer.txt")));
@@ -203,28 +201,7 @@ class Ser2netLine : public ::testing::Test {
   Ser2net server;
 };
 
-class Ser2netReports : public Ser2netLine, public ::testing::WithParamInterface<const char*> {};
-
-TEST_P(Ser2netReports, AllThreeReportsArePulledAndPrintedAsOverADevice) {
-  startLine({"--pace", "4000"});
-  if (HasFatalFailure()) return;
-  const string address = server.url(GetParam());
-  {
-    TmuxSession tmux;
-    ASSERT_TRUE(startProgram(tmux, address)) << tmux.lastError();
-    string why = requestReport(tmux, "F10");
-    ASSERT_TRUE(why.empty()) << why;
-    const std::vector<string> calling = {"CALLING EQUIFAX", "CALLING TRANS UNION", "CALLING TRW"};
-    for (std::size_t i = 0; i < calling.size(); ++i) {
-      ASSERT_TRUE(tmux.waitFor(calling[i], 90)) << calling[i] << "\n" << tmux.capture() << server.log();
-      std::vector<string> ends = {"GOT REPORT"};
-      if (i + 1 < calling.size()) ends.push_back(calling[i + 1]);
-      ASSERT_FALSE(waitForAny(tmux, ends, 180).empty()) << calling[i] << " did not end\n" << tmux.capture();
-    }
-    why = leaveFromTheForm(tmux);
-    ASSERT_TRUE(why.empty()) << why;
-  }
-
+void Ser2netLine::checkAllThreeArrived(const string& address) {
   // The printer: the check, then header, report and form feed per bureau.
   const string header = reportHeader();
   EXPECT_EQ(readWhole(dir.file("printer.txt")),
@@ -263,6 +240,14 @@ TEST_P(Ser2netReports, AllThreeReportsArePulledAndPrintedAsOverADevice) {
        p = calls.find("\"device\":\"" + address + "\"", p + 1))
     ++named;
   EXPECT_EQ(named, 3u) << calls;
+}
+
+class Ser2netReports : public Ser2netLine, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(Ser2netReports, AllThreeReportsArePulledAndPrintedAsOverADevice) {
+  startLine({"--pace", "4000"});
+  if (HasFatalFailure()) return;
+  pullAllThree(server.url(GetParam()), [this] { return server.log(); });
 }
 
 // Every byte value the capture keeps crosses as itself: 0xFF (the telnet
@@ -333,16 +318,25 @@ TEST_F(Ser2netLine, RefusedHostIsAFailureOfItsOwnNumber) {
   EXPECT_NE(calls.find("ERROR #  81"), string::npos) << calls;
 }
 
-TEST_F(Ser2netLine, PortHeldByAnotherClientIsAClearFailure) {
-  startLine();
-  if (HasFatalFailure()) return;
-  // Another program has the port on the server.
+// Another program takes the port on the server; the socket holds it.
+int holdPort(int port) {
   int other = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = htons(static_cast<uint16_t>(server.rawPort));
-  ASSERT_EQ(connect(other, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  if (connect(other, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    close(other);
+    return -1;
+  }
+  return other;
+}
+
+TEST_F(Ser2netLine, PortHeldByAnotherClientIsAClearFailure) {
+  startLine();
+  if (HasFatalFailure()) return;
+  int other = holdPort(server.rawPort);
+  ASSERT_GE(other, 0);
   TmuxSession tmux;
   ASSERT_TRUE(startProgram(tmux, server.url("tcp"))) << tmux.lastError();
   string why = requestReport(tmux, "F1");
@@ -354,6 +348,38 @@ TEST_F(Ser2netLine, PortHeldByAnotherClientIsAClearFailure) {
   ASSERT_TRUE(why.empty()) << why;
 }
 
+// Two modems behind one server, the first taken by another client: the
+// call hunts to the second, which the journal names.
+TEST_F(Ser2netLine, APoolSkipsThePortAnotherClientHolds) {
+  std::vector<std::unique_ptr<BurosimProcess>> modems;
+  for (const char* link : {"modem1", "modem2"}) {
+    string error;
+    modems.push_back(startBurosim({"--link", dir.file(link), "--log", dir.file(string(link) + ".log"), "--quick"}, error));
+    ASSERT_TRUE(modems.back()) << error;
+  }
+  string error;
+  ASSERT_TRUE(server.startPool(dir, dir.file("modem1"), dir.file("modem2"), error)) << error;
+  int other = holdPort(server.rfc2217Port);
+  ASSERT_GE(other, 0);
+  const string first = "rfc2217://127.0.0.1:" + std::to_string(server.rfc2217Port);
+  const string second = "rfc2217://127.0.0.1:" + std::to_string(server.rawPort);
+  TmuxSession tmux;
+  ASSERT_TRUE(startProgram(tmux, first + "," + second, " /FILE")) << tmux.lastError();
+  string why = requestReport(tmux, "F1");
+  ASSERT_TRUE(why.empty()) << why;
+  ASSERT_TRUE(tmux.waitFor("LINE 2 OF 2", 30)) << tmux.capture() << server.log();
+  ASSERT_TRUE(tmux.waitForGone("CALLING EQUIFAX", 120)) << tmux.capture();
+  why = leaveFromTheForm(tmux);
+  close(other);
+  ASSERT_TRUE(why.empty()) << why;
+  string calls = journal();
+  EXPECT_NE(calls.find("\"device\":\"" + second + "\""), string::npos) << calls;
+  EXPECT_NE(calls.find("\"result\":\"GOT REPORT\""), string::npos) << calls;
+  EXPECT_EQ(calls.find("ERROR #"), string::npos) << calls;
+  EXPECT_NE(readWhole(dir.file("modem2.log")).find("ATDT"), string::npos) << "the second modem dialled";
+  EXPECT_EQ(readWhole(dir.file("modem1.log")).find("ATDT"), string::npos) << "the held one was left alone";
+}
+
 TEST_F(Ser2netLine, ConnectionLostInACaptureIsALostCarrier) {
   startLine({"--pace", "300", "--report-lines", "200"});
   if (HasFatalFailure()) return;
@@ -363,8 +389,11 @@ TEST_F(Ser2netLine, ConnectionLostInACaptureIsALostCarrier) {
   ASSERT_TRUE(why.empty()) << why;
   ASSERT_TRUE(tmux.waitFor("GETTING REPORT", 90)) << tmux.capture();
   // Some of the report is in, then the server is gone.
-  ASSERT_TRUE(waitUntil([&] { return readWhole(dir.file("Credit.rpt")).size() > 400; }, 60));
+  const int pid = tmux.programPid();
+  ASSERT_TRUE(waitUntil([&] { return captureSoFar(pid, dir.path()).size() > 400; }, 60));
   server.kill();
+  // The reason stands under the window while LOST CARRIER is shown.
+  EXPECT_TRUE(tmux.waitFor("COM2 = " + server.url("tcp") + ": the server", 60)) << tmux.capture();
   ASSERT_TRUE(tmux.waitForGone("CALLING EQUIFAX", 60)) << tmux.capture();
   why = leaveFromTheForm(tmux);
   ASSERT_TRUE(why.empty()) << why;
@@ -389,6 +418,79 @@ TEST_F(Ser2netLine, EscapeWhileConnectingEndsTheCall) {
   string calls = journal();
   EXPECT_NE(calls.find("\"device\":\"" + address + "\""), string::npos) << calls;
   EXPECT_EQ(calls.find("ERROR #"), string::npos) << "ESC ended it before the connection's bound\n" << calls;
+}
+
+// sredird and socat as the server: every bureau, one call after the other.
+// Through socat the calls come back to back on one address: each waits the
+// guard time, so its "ATZ" reaches its own session, not the last one's.
+class OtherServerReports : public Ser2netLine, public ::testing::WithParamInterface<const char*> {
+ protected:
+  string serverMissing() const override { return OtherServer::missing(GetParam()); }
+  OtherServer other;
+};
+
+TEST_P(OtherServerReports, AllThreeReportsArePulledAndPrintedAsOverADevice) {
+  startModem({"--pace", "4000"});
+  if (HasFatalFailure()) return;
+  string error;
+  ASSERT_TRUE(other.start(dir, GetParam(), dir.file("modem"), error)) << error;
+  pullAllThree(other.url(), [this] { return other.log(); });
+  EXPECT_EQ(journal().find("MODEM NOT RESPONDING"), string::npos) << journal();
+}
+
+INSTANTIATE_TEST_SUITE_P(OtherServers, OtherServerReports, ::testing::Values("sredird", "socat"),
+                         [](const ::testing::TestParamInfo<const char*>& param) { return string(param.param); });
+
+// Host names connect as numeric addresses do, and a name or port that
+// fails is told by its own number at once: the documented example through
+// localhost pulls a report; a name that cannot exist is 80, a refused
+// localhost port 81, and a server that takes the connection but whose
+// modem never speaks says exactly that.
+TEST_F(Ser2netLine, HostNamesConnectAndTheirFailuresHaveTheirOwnNumbers) {
+  startLine({"--pace", "4000"});
+  if (HasFatalFailure()) return;
+  {
+    TmuxSession tmux;
+    ASSERT_TRUE(startProgram(tmux, "rfc2217://localhost:" + std::to_string(server.rfc2217Port))) << tmux.lastError();
+    string why = requestReport(tmux, "F1");
+    ASSERT_TRUE(why.empty()) << why;
+    ASSERT_TRUE(tmux.waitFor("GOT REPORT", 120)) << tmux.capture() << server.log();
+    why = leaveFromTheForm(tmux);
+    ASSERT_TRUE(why.empty()) << why;
+  }
+  int mute = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(mute, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(mute, 4), 0);  // the kernel accepts; nobody ever answers
+  socklen_t length = sizeof address;
+  getsockname(mute, reinterpret_cast<sockaddr*>(&address), &length);
+  struct Case {
+    string setting;
+    string shown;
+    string detail;
+  } cases[] = {
+      {"tcp://burolink-no-such-host.invalid:3001", "ERROR! MODEM NOT RESPONDING ERROR #  80",
+       "COM2 = tcp://burolink-no-such-host.invalid:3001: "},
+      {"tcp://localhost:" + std::to_string(freePort()), "ERROR! MODEM NOT RESPONDING ERROR #  81", "refused"},
+      {"tcp://localhost:" + std::to_string(ntohs(address.sin_port)), "TIMOUT! MODEM NOT RESPONDING",
+       "the server accepted the connection"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.setting);
+    TmuxSession tmux;
+    ASSERT_TRUE(startProgram(tmux, c.setting)) << tmux.lastError();
+    string why = requestReport(tmux, "F1");
+    ASSERT_TRUE(why.empty()) << why;
+    // Each within its own short bound, far below the call's own limits.
+    ASSERT_TRUE(tmux.waitFor(c.shown, 20)) << tmux.capture();
+    EXPECT_TRUE(tmux.waitFor(c.detail, 5)) << tmux.capture();
+    tmux.sendKeys({"Enter"});
+    why = leaveFromTheForm(tmux);
+    ASSERT_TRUE(why.empty()) << why;
+  }
+  close(mute);
 }
 
 }  // namespace

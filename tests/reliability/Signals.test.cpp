@@ -6,11 +6,14 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <memory>
 #include <ostream>
 #include <string>
 
 #include "Sim.h"
 #include "journal/CallJournal.h"
+#include "platform/Files.h"
+#include "print/ReportFiles.h"
 #include "reliability/RealProgram.h"
 
 namespace burolink {
@@ -44,42 +47,58 @@ struct SignalRun {
   long long readSince = 0;
 };
 
+// An Equifax call pulled slowly with /FILE, started and under way.
+struct SlowFileCall {
+  TempDir dir;
+  string whole;  // what a finished capture would hold
+  std::unique_ptr<BurosimProcess> sim;
+  TmuxSession tmux;
+  int pid = 0;
+
+  void start() {
+    writeDemoConfig(dir);
+    const string report = slowReport();
+    dir.write("report.txt", report);
+    whole = reportHeader() + crLf + report + "END OF REPORT";
+    string simError;
+    sim = startBurosim({"--link", dir.file("modem"), "--log", dir.file("sent.log"), "--quick",
+                        "--pace", "300", "--report-file", dir.file("report.txt")},
+                       simError);
+    ASSERT_TRUE(sim) << simError;
+    ASSERT_TRUE(tmux.start(shellQuote(BUROLINK_BINARY) + " /FILE",
+                           programOptions(dir, dir.file("modem"), dir.file("printer.txt"))))
+        << tmux.lastError();
+    string why = startEquifaxCall(tmux);
+    ASSERT_TRUE(why.empty()) << why;
+    pid = tmux.programPid();
+    ASSERT_GT(pid, 0);
+  }
+};
+
 // Pulls the Equifax report slowly with /FILE and sends the signal in the
 // long run; checks everything but how much of the run was kept.
 void signalDuringCapture(const SignalCase& signal, SignalRun& run) {
-  TempDir dir;
-  writeDemoConfig(dir);
-  const string report = slowReport();
-  dir.write("report.txt", report);
-  run.whole = reportHeader() + crLf + report + "END OF REPORT";
+  SlowFileCall slow;
+  slow.start();
+  if (::testing::Test::HasFatalFailure()) return;
+  TempDir& dir = slow.dir;
+  TmuxSession& tmux = slow.tmux;
+  const int pid = slow.pid;
+  run.whole = slow.whole;
   const string rpt = dir.file("Credit.rpt");
-
-  string simError;
-  auto sim = startBurosim({"--link", dir.file("modem"), "--log", dir.file("sent.log"),
-                                        "--quick", "--pace", "300", "--report-file",
-                                        dir.file("report.txt")}, simError);
-  ASSERT_TRUE(sim) << simError;
-  const string lock = lockFileFor(sim->device());
+  const string lock = lockFileFor(slow.sim->device());
   ASSERT_FALSE(lock.empty()) << "no writable lock directory";
-
-  TmuxSession tmux;
-  ASSERT_TRUE(tmux.start(shellQuote(BUROLINK_BINARY) + " /FILE",
-                         programOptions(dir, dir.file("modem"), dir.file("printer.txt"))))
-      << tmux.lastError();
-  string why = startEquifaxCall(tmux);
-  ASSERT_TRUE(why.empty()) << why;
-  const int pid = tmux.programPid();
-  ASSERT_GT(pid, 0);
 
   // The twelfth line on disk: the capture is well under way, and the run
   // without line ends comes next.
   const string twelve = run.whole.substr(0, run.whole.find("RUN0-"));
-  ASSERT_TRUE(waitUntil([&] { return readWhole(rpt).size() >= twelve.size(); }, 60))
+  ASSERT_TRUE(waitUntil([&] { return captureSoFar(pid, dir.path()).size() >= twelve.size(); }, 60))
       << "the capture did not get going\n" << tmux.capture();
   EXPECT_EQ(std::stoi(readWhole(lock)), pid) << "the program holds the line's lock file";
+  EXPECT_FALSE(fileExists(rpt)) << "Credit.rpt is published only once the capture ends";
   // On disk first, then what the program has read: everything read after
   // this belongs on top of what is on disk now.
-  run.onDisk = readWhole(rpt).size();
+  run.onDisk = captureSoFar(pid, dir.path()).size();
   const long long readBefore = bytesReadBy(pid);
   ASSERT_GE(readBefore, 0) << "cannot read /proc/" << pid << "/io";
   ASSERT_TRUE(waitUntil([&] { return bytesReadBy(pid) >= readBefore + 200; }, 30))
@@ -108,12 +127,13 @@ void signalDuringCapture(const SignalCase& signal, SignalRun& run) {
   EXPECT_EQ(journal.find('\n'), journal.size() - 1) << "one line per call";
   EXPECT_EQ(call.result, "PROGRAM ENDED");
   EXPECT_TRUE(call.incomplete);
-  EXPECT_EQ(call.kept, "Credit.rpt");
+  EXPECT_EQ(call.kept, loginReportFileName(files::fileLogin()));
+  EXPECT_EQ(readWhole(dir.file(call.kept)), run.kept) << "the login's own file is the same report";
   EXPECT_EQ(call.device, dir.file("modem"));
   EXPECT_GE(call.bytes, static_cast<long>(run.kept.size() - reportHeader().size() - crLf.size()));
 
   // burosim took the close for a dropped DTR: its modem takes commands again.
-  string answer = askModem(sim->device(), "AT\r", "OK", 10);
+  string answer = askModem(slow.sim->device(), "AT\r", "OK", 10);
   EXPECT_NE(answer.find("OK"), string::npos) << ::testing::PrintToString(answer);
 }
 
@@ -179,6 +199,33 @@ TEST(SignalsWhilePrinting, APrintoutCutOffEndsInTheIncompleteMark) {
   EXPECT_EQ(call.result, "PROGRAM ENDED");
   EXPECT_TRUE(call.incomplete);
   EXPECT_EQ(call.kept, "printer");
+}
+
+// A crash in the middle of a capture (SIGSEGV, as a fault would raise it):
+// no shutdown runs, but what the capture had on disk is published all the
+// same, a prefix of the report under both names.
+TEST(SignalsWhileCapturing, ACrashStillPublishesWhatWasOnDisk) {
+  if (!burosimBinary) GTEST_SKIP() << "burosim is not built";
+  if (!TmuxSession::available()) GTEST_SKIP() << TmuxSession::missingMessage();
+  SlowFileCall call;
+  call.start();
+  if (HasFatalFailure()) return;
+  const TempDir& dir = call.dir;
+  TmuxSession& tmux = call.tmux;
+  const int pid = call.pid;
+  const string& whole = call.whole;
+  ASSERT_TRUE(waitUntil([&] { return captureSoFar(pid, dir.path()).size() > 600; }, 60))
+      << "the capture did not get going\n" << tmux.capture();
+  const std::size_t onDisk = captureSoFar(pid, dir.path()).size();
+  ASSERT_EQ(kill(pid, SIGSEGV), 0);
+  ASSERT_TRUE(tmux.waitForExit(20)) << tmux.capture();
+  EXPECT_EQ(tmux.exitStatus(), 128 + SIGSEGV);
+  for (const string& name : {string(reportFileName), loginReportFileName(files::fileLogin())}) {
+    string kept = readWhole(dir.file(name));
+    EXPECT_GE(kept.size(), onDisk) << name << ": what was on disk was lost";
+    EXPECT_LT(kept.size(), whole.size()) << name;
+    EXPECT_EQ(kept, whole.substr(0, kept.size())) << name << ": not a prefix of the report";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Capture, Signals,

@@ -10,7 +10,9 @@
 
 #include "config/ConfigFile.h"
 #include "journal/CallJournal.h"
+#include "platform/Files.h"
 #include "platform/SystemLog.h"
+#include "print/ReportFiles.h"
 #include "request/ReportRequest.h"
 #include "support/RequestRig.h"
 #include "support/SimHarness.h"
@@ -98,7 +100,7 @@ TEST(CallRecords, EachOutcomeIsJournaledPrintedAndLoggedAsItEnded) {
          c.h.app().vars.captureByFileWord = 1;
          c.h.world.bureau(Bureau::equifax).dropAfterBytes = 300;
        },
-       "LOST CARRIER", 1, "Credit.rpt", true, ""},
+       "LOST CARRIER", 1, loginReportFileName(files::fileLogin()), true, ""},
       {"the PostScript printer",
        [](OneEquifaxCall& c) { c.config.postScriptPrinter = YES; },
        "GOT REPORT", 1, "PostScript", false, "job"},

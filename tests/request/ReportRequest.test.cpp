@@ -1,6 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -447,5 +454,95 @@ TEST(ReportRequest, BureauBoxEscapeGivesZero) {
 }
 
 }  // namespace
+
+
+namespace {
+
+// The data folder refuses new files for as long as it lives: immutable for
+// root (whom modes do not stop), without write permission for anyone else.
+// False where neither can be had.
+class RefusingFolder {
+ public:
+  explicit RefusingFolder(const std::string& path) : path_(path) {
+    if (geteuid() != 0) {
+      set_ = ::chmod(path.c_str(), 0555) == 0;
+      return;
+    }
+    int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int flags = 0;
+    if (fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+      flags |= FS_IMMUTABLE_FL;
+      set_ = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    if (fd >= 0) ::close(fd);
+  }
+  ~RefusingFolder() {
+    if (!set_) return;
+    if (geteuid() != 0) {
+      ::chmod(path_.c_str(), 0700);
+      return;
+    }
+    int fd = ::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int flags = 0;
+    if (fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+      flags &= ~FS_IMMUTABLE_FL;
+      ioctl(fd, FS_IOC_SETFLAGS, &flags);
+    }
+    if (fd >= 0) ::close(fd);
+  }
+  RefusingFolder(const RefusingFolder&) = delete;
+  RefusingFolder& operator=(const RefusingFolder&) = delete;
+  bool set() const { return set_; }
+
+ private:
+  std::string path_;
+  bool set_ = false;
+};
+
+}  // namespace
+
+// Only a call that keeps its report in a file needs the folder; one that
+// prints straight to the printer goes on as it always did.
+TEST(ReportRequest, AFolderThatCannotKeepTheReportStopsOnlyTheCallsThatWouldKeepIt) {
+  struct Case {
+    const char* name;
+    int fileWord;
+    int postScript;
+    int debugMode;
+    bool refuses;
+    bool called;
+  } cases[] = {
+      {"direct printing", 0, NO, NO, true, true},
+      {"/FILE", 1, NO, NO, true, false},
+      {"a PostScript printer", 0, YES, NO, true, false},
+      {"debug mode with direct printing", 0, NO, YES, true, false},
+      {"/FILE in a folder that takes it", 1, NO, NO, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RequestFixture f(equifax, NO, c.postScript);
+    f.t.app.vars.captureByFileWord = c.fileWord;
+    f.t.app.vars.debugMode = c.debugMode;
+    std::optional<RefusingFolder> refusing;
+    if (c.refuses) refusing.emplace(f.t.dir.path());
+    if (refusing && !refusing->set()) GTEST_SKIP() << "no way to make a folder refuse files here";
+    std::string box;  // the screen while the box waits
+    f.t.idle.onTick.push_back([&](double) {
+      if (box.empty() && f.t.shows("CANNOT KEEP A REPORT IN THE DATA FOLDER")) box = f.t.dump();
+    });
+    f.t.keys.enter().fn(10).fn(1);
+    if (!c.called) f.t.keys.whenScreenShows("CANNOT KEEP A REPORT IN THE DATA FOLDER").type("x");
+    f.t.keys.whenScreenShows("Personal Information").escape();
+    f.run();
+    EXPECT_EQ(f.bureausCalled().size(), c.called ? 1u : 0u) << f.t.dump();
+    if (c.called) {
+      EXPECT_EQ(box, "");
+      continue;
+    }
+    EXPECT_NE(box.find("No Bureau Was Called"), std::string::npos) << box;
+    EXPECT_NE(box.find("You Have No Permission To Write In It"), std::string::npos) << box;
+    EXPECT_NE(box.find(f.t.dir.path()), std::string::npos) << "the box names the folder\n" << box;
+  }
+}
 
 }  // namespace burolink

@@ -42,6 +42,11 @@ ScriptedSerial& ScriptedSerial::onPort(int port) {
   return *this;
 }
 
+ScriptedSerial& ScriptedSerial::onLine(int line) {
+  current().line = line;
+  return *this;
+}
+
 ScriptedSerial& ScriptedSerial::reply(const std::string& bytes, double delay) {
   current().actions.push_back(Action{delay, bytes});
   return *this;
@@ -71,6 +76,26 @@ ScriptedSerial& ScriptedSerial::times(int uses) {
 
 void ScriptedSerial::failOpen(int port, int number) { openFailures_.emplace_back(port, number); }
 void ScriptedSerial::failSend(int port, int number) { sendFailures_.emplace_back(port, number); }
+void ScriptedSerial::lineBusy(int line, int number, double until) { busyLines_.push_back({line, number, until}); }
+
+void ScriptedSerial::chooseLine(int port, int line) {
+  if (line >= 1 && line <= lineCount(port)) line_ = line;
+}
+
+std::string ScriptedSerial::deviceOfLine(int port, int line) const {
+  (void)port;
+  return poolLines_ > 1 ? "line" + std::to_string(line) : std::string();
+}
+
+std::string ScriptedSerial::deviceOf(int port) const {
+  std::string all;
+  for (int line = 1; line <= lineCount(port); ++line) all += (line > 1 ? "," : "") + deviceOfLine(port, line);
+  return all;
+}
+
+bool ScriptedSerial::onThisLine(const Rule& rule, int port) const {
+  return (rule.port == 0 || rule.port == port) && (rule.line == 0 || rule.line == line_);
+}
 
 int ScriptedSerial::failureFor(const std::vector<std::pair<int, int>>& table, int port) const {
   for (const auto& [failingPort, number] : table) {
@@ -80,7 +105,7 @@ int ScriptedSerial::failureFor(const std::vector<std::pair<int, int>>& table, in
 }
 
 void ScriptedSerial::record(SerialEvent::Kind kind, const std::string& text, long value) {
-  log.push_back(SerialEvent{kind, now(), openPort_ ? openPort_ : lastPort_, text, value});
+  log.push_back(SerialEvent{kind, now(), openPort_ ? openPort_ : lastPort_, text, value, line_});
   if (onEvent) onEvent(log.back());
 }
 
@@ -97,7 +122,7 @@ void ScriptedSerial::release() {
   if (!isOpen()) return;
   double time = now();
   for (Rule& rule : rules_) {
-    bool forThisPort = rule.port == 0 || rule.port == openPort_;
+    bool forThisPort = onThisLine(rule, openPort_);
     if (rule.atTime >= 0 && rule.uses != 0 && forThisPort && time >= rule.atTime) {
       fire(rule, rule.atTime);
     }
@@ -130,7 +155,7 @@ void ScriptedSerial::dropReceived() {
 void ScriptedSerial::watchSent(unsigned char byte) {
   bool fired = false;
   for (Rule& rule : rules_) {
-    if (rule.trigger.empty() || (rule.port != 0 && rule.port != openPort_)) continue;
+    if (rule.trigger.empty() || !onThisLine(rule, openPort_)) continue;
     if (!feedByte(rule.matcher, byte)) continue;
     forgetText(rule.matcher);
     if (!fired && rule.uses != 0) {
@@ -142,6 +167,9 @@ void ScriptedSerial::watchSent(unsigned char byte) {
 
 int ScriptedSerial::openPort(int port, const LineFormat& format) {
   int failure = port < 1 || port > 4 ? serialerror::badPortNumber : failureFor(openFailures_, port);
+  for (const BusyLine& busy : busyLines_) {
+    if (failure == serialerror::none && poolLines_ > 1 && busy.line == line_ && now() < busy.until) failure = busy.number;
+  }
   if (failure != serialerror::none) {
     lastPort_ = port;
     record(SerialEvent::openFailed, {}, failure);
@@ -160,7 +188,7 @@ int ScriptedSerial::openPort(int port, const LineFormat& format) {
   record(SerialEvent::dtr, {}, 1);
   for (Rule& rule : rules_) {
     forgetText(rule.matcher);
-    bool forThisPort = rule.port == 0 || rule.port == port;
+    bool forThisPort = onThisLine(rule, port);
     if (rule.onOpen && forThisPort && rule.uses != 0) fire(rule, now());
   }
   return serialerror::none;

@@ -13,6 +13,9 @@
 //   serial.at(12.5).carrier(false);
 //   serial.failOpen(1, serialerror::noSuchDevice);
 //   serial.expect("at\r\n").vanish(serialerror::ioError, 1);  // unplugged
+//   serial.makePool(2);                                  // every port two lines
+//   serial.lineBusy(1, serialerror::portInUse, 30);      // line 1 held until 30 s
+//   serial.expect("ATZ").onLine(2).reply("OK\r\n");
 //
 // A rule fires when its trigger has appeared in what the program sent on the
 // port since the port was opened (or since the rule last fired); when several
@@ -39,6 +42,7 @@ struct SerialEvent {
   int port;
   std::string text;  // the bytes of a send
   long value = 0;    // DTR level, watch mode (its number), the speed of an open, a failure number
+  int line = 1;      // the line of a pool it was on
 };
 
 class ScriptedSerial : public SerialDriver {
@@ -52,6 +56,7 @@ class ScriptedSerial : public SerialDriver {
   ScriptedSerial& whenOpened();
   ScriptedSerial& at(double time);
   ScriptedSerial& onPort(int port);
+  ScriptedSerial& onLine(int line);  // a pool's line only
   ScriptedSerial& reply(const std::string& bytes, double delay = 0);
   // Like reply, one byte after another, `gap` seconds apart.
   ScriptedSerial& replySpaced(const std::string& bytes, double delay, double gap);
@@ -64,6 +69,10 @@ class ScriptedSerial : public SerialDriver {
 
   void failOpen(int port, int number);
   void failSend(int port, int number);
+  // Every port becomes a pool of this many lines, named "line1", "line2" ...
+  void makePool(int lines) { poolLines_ = lines; }
+  // Opening the line fails with this number until the time (for ever by default).
+  void lineBusy(int line, int number, double until = 1e18);
   // Off: a DTR drop does not take the carrier down.
   bool dtrDropEndsCarrier = true;
   // Called at every closePort, before it acts: lets a test look at the
@@ -83,10 +92,18 @@ class ScriptedSerial : public SerialDriver {
   int carrierLost() override;
   void setDtr(int level) override;
   bool isOpen() const override { return openPort_ != 0; }
+  std::string deviceOf(int port) const override;
+  int lineCount(int port) const override { return port >= 1 && port <= 4 ? poolLines_ : 1; }
+  void chooseLine(int port, int line) override;
+  std::string deviceOfLine(int port, int line) const override;
+  int chosenLine() const { return line_; }
   int lastError() const override { return lastError_; }
   // What failureDetail tells while a failure stands.
   std::string detail;
   std::string failureDetail() const override { return lastError_ != 0 ? detail : std::string(); }
+  // What quietLineDetail tells: why nothing came, as a driver would know.
+  std::string quietDetail;
+  std::string quietLineDetail() const override { return quietDetail; }
 
   // Log queries.
   std::vector<SerialEvent> log;
@@ -115,6 +132,7 @@ class ScriptedSerial : public SerialDriver {
   };
   struct Rule {
     int port = 0;  // 0: any port
+    int line = 0;  // 0: any line
     std::string trigger;
     bool onOpen = false;
     double atTime = -1;
@@ -138,6 +156,7 @@ class ScriptedSerial : public SerialDriver {
   void watchSent(unsigned char byte);
   void record(SerialEvent::Kind kind, const std::string& text = {}, long value = 0);
   int failureFor(const std::vector<std::pair<int, int>>& table, int port) const;
+  bool onThisLine(const Rule& rule, int port) const;
 
   VirtualClock* clock_ = nullptr;
   std::vector<Rule> rules_;
@@ -150,6 +169,14 @@ class ScriptedSerial : public SerialDriver {
   std::vector<std::pair<int, int>> openFailures_;
   std::vector<std::pair<int, int>> sendFailures_;
   int openPort_ = 0;
+  int poolLines_ = 1;
+  int line_ = 1;
+  struct BusyLine {
+    int line;
+    int number;
+    double until;
+  };
+  std::vector<BusyLine> busyLines_;
   int lastPort_ = 0;
   int lastError_ = 0;
   CarrierWatch watch_ = CarrierWatch::ignored;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
+
 #include "config/ConfigBytes.h"
 #include "support/TestPlatform.h"
 #include "support/Tmux.h"
@@ -104,6 +106,46 @@ TEST_F(ConfigTerminal, EditedFieldsAreSavedByteForByte) {
   struct stat info {};
   ASSERT_EQ(stat(dir.file("BUROLINK.cfg").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+// Two operators of one folder in the configuration menu at once: the second
+// save is told of the first, and overwrites only when asked.
+TEST_F(ConfigTerminal, TwoOperatorsSavingInTurnAreToldOfEachOther) {
+  TmuxSession other;
+  TmuxOptions options;
+  options.directory = dir.path();
+  options.env = {{"BUROLINK_COM1", "none"}, {"BUROLINK_COM2", "none"},
+                 {"BUROLINK_COM3", "none"}, {"BUROLINK_COM4", "none"},
+                 {"BUROLINK_LPT1", dir.file("printer2.out")}};
+  ASSERT_TRUE(other.start(shellQuote(BUROLINK_BINARY), options)) << other.lastError();
+  for (TmuxSession* session : {&tmux, &other}) {
+    ASSERT_TRUE(session->waitFor("Main Menu", 10)) << session->capture();
+    session->sendKeys({"b"});
+    ASSERT_TRUE(session->waitFor("Edit Configuration File Menu", 10)) << session->capture();
+    session->sendKeys({"a"});
+    ASSERT_TRUE(session->waitFor("HARDWARE", 10)) << session->capture();
+  }
+  // A makes the port 3 and saves; B makes it 4, and is told.
+  tmux.sendKeys({"C-e", "3", "Enter", "Escape"});
+  whenShown("Edit Configuration File Menu", {"x"});
+  whenShown("Save CFG File?", {"y", "Enter"});
+  ASSERT_TRUE(tmux.waitFor("Data Saved!", 10)) << tmux.capture();
+  other.sendKeys({"C-e", "4", "Enter", "Escape"});
+  ASSERT_TRUE(other.waitFor("Edit Configuration File Menu", 10)) << other.capture();
+  other.sendKeys({"x"});
+  ASSERT_TRUE(other.waitFor("Save CFG File?", 10)) << other.capture();
+  other.sendKeys({"y", "Enter"});
+  ASSERT_TRUE(other.waitFor("BUROLINK.CFG WAS CHANGED", 10)) << other.capture();
+  EXPECT_NE(other.capture().find("F1 = RELOAD   F2 = OVERWRITE   ESC = DO NOT SAVE"), std::string::npos)
+      << other.capture();
+  EXPECT_EQ(dir.read("BUROLINK.cfg").substr(offsets::comPort, 2), std::string("\x03\x00", 2)) << "A's save stands";
+  other.sendKeys({"F2"});
+  ASSERT_TRUE(other.waitFor("Data Saved!", 10)) << other.capture();
+  EXPECT_EQ(dir.read("BUROLINK.cfg").substr(offsets::comPort, 2), std::string("\x04\x00", 2)) << "B overwrote, asked";
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    std::string name = entry.path().filename();
+    EXPECT_EQ(name.find(".new"), std::string::npos) << name << " was left";
+  }
 }
 
 }  // namespace

@@ -61,19 +61,16 @@ std::string configBytes() {
   return bytes;
 }
 
-TEST(FormTerminal, ApplicantTypedWithRealKeysShowsWhereItBelongs) {
-  if (!TmuxSession::available()) GTEST_SKIP() << TmuxSession::missingMessage();
-  TempDir dir;
-  std::string config = configBytes();
-  ASSERT_EQ(config.size(), 624u);
-  dir.write("BUROLINK.cfg", config);
-
+// The program in the test's folder, from its start through "A" and the
+// initials to the form; `more` adds to its environment.
+void openTheForm(TmuxSession& tmux, const TempDir& dir,
+                 const std::vector<std::pair<std::string, std::string>>& more = {}) {
   TmuxOptions options;
   options.directory = dir.path();
   options.env = {{"BUROLINK_COM1", "none"}, {"BUROLINK_COM2", "none"},
                  {"BUROLINK_COM3", "none"}, {"BUROLINK_COM4", "none"},
                  {"BUROLINK_LPT1", dir.file("printer.out")}};
-  TmuxSession tmux;
+  options.env.insert(options.env.end(), more.begin(), more.end());
   ASSERT_TRUE(tmux.start(shellQuote(BUROLINK_BINARY), options)) << tmux.lastError();
   ASSERT_TRUE(tmux.waitFor("Main Menu", 10)) << tmux.capture();
 
@@ -82,6 +79,17 @@ TEST(FormTerminal, ApplicantTypedWithRealKeysShowsWhereItBelongs) {
   tmux.sendText("jd");
   tmux.sendKeys({"Enter"});
   ASSERT_TRUE(tmux.waitFor("Personal Information", 10)) << tmux.capture();
+}
+
+TEST(FormTerminal, ApplicantTypedWithRealKeysShowsWhereItBelongs) {
+  if (!TmuxSession::available()) GTEST_SKIP() << TmuxSession::missingMessage();
+  TempDir dir;
+  std::string config = configBytes();
+  ASSERT_EQ(config.size(), 624u);
+  dir.write("BUROLINK.cfg", config);
+
+  TmuxSession tmux;
+  ASSERT_NO_FATAL_FAILURE(openTheForm(tmux, dir));
 
   // Something to clear first: F5 empties the form.
   tmux.sendText("scratch");
@@ -191,6 +199,30 @@ TEST(FormTerminal, ApplicantTypedWithRealKeysShowsWhereItBelongs) {
   EXPECT_EQ(tmux.exitStatus(), 0);
   EXPECT_TRUE(terminalIsCooked(tmux.terminalSettings())) << tmux.terminalSettings();
   EXPECT_EQ(dir.read("BUROLINK.cfg"), config) << "the request never writes the configuration";
+}
+
+// A UTF-8 terminal sends each letter with a diacritic as two bytes; the form
+// takes its base letter, and a sign above 127 does nothing.
+TEST(FormTerminal, LettersWithDiacriticsFromAUtf8TerminalAreTheirBaseLetters) {
+  if (!TmuxSession::available()) GTEST_SKIP() << TmuxSession::missingMessage();
+  TempDir dir;
+  dir.write("BUROLINK.cfg", configBytes());
+  TmuxSession tmux;
+  ASSERT_NO_FATAL_FAILURE(openTheForm(tmux, dir, {{"LC_ALL", "C.UTF-8"}}));
+  tmux.sendText("jos\u00e9");
+  tmux.sendKeys({"Tab", "Tab"});
+  tmux.sendText("m\u00fcller\u00d7stra\u00dfe");
+  tmux.sendKeys({"Tab"});
+  ASSERT_TRUE(tmux.waitFor("MULLERSTRASSE", 10)) << tmux.capture();
+  expectSlots(tmux, {{6, 15, "JOSE           "}, {6, 48, "MULLERSTRASSE  "}}, "typed");
+  tmux.sendKeys({"Escape"});
+  ASSERT_TRUE(tmux.waitFor("Main Menu", 10)) << tmux.capture();
+  tmux.sendText("X");
+  ASSERT_TRUE(tmux.waitFor("Exit BUROLINK?", 10)) << tmux.capture();
+  tmux.sendText("y");
+  tmux.sendKeys({"Enter"});
+  ASSERT_TRUE(tmux.waitForExit(10)) << tmux.capture();
+  EXPECT_EQ(tmux.exitStatus(), 0);
 }
 
 }  // namespace
