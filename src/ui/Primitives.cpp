@@ -193,6 +193,7 @@ void showFailureDetail(App& app, const std::string& detail, int top) {
   const std::size_t mostRows = static_cast<std::size_t>(std::max(1, lastBoxRow - top - 1));
   std::vector<std::string> rows = fittedRows(detail, failureDetailWidth, mostRows);
   if (rows.empty()) rows.emplace_back();
+  app.vars.failureBoxShown = true;
   setColour(app, 0, 7);
   drawBox(app, top, detailLeft, top + static_cast<int>(rows.size()) + 1, detailRight);
   for (std::size_t i = 0; i < rows.size(); ++i) {
