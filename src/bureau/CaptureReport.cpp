@@ -6,6 +6,7 @@
 #include "modem/TextMatcher.h"
 #include "platform/ByteScan.h"
 #include "print/PostScript.h"
+#include "print/PrinterCheck.h"
 #include "ui/App.h"
 #include "ui/CallProgress.h"
 #include "ui/Waits.h"
@@ -45,10 +46,17 @@ Ending lineEnding(const Capture& capture) {
 
 bool lineEnded(const Capture& capture) { return lineEnding(capture) != Ending::none; }
 
+// The printer that failed, named under the progress window.
+void showPrinterFailure(App& app, int errorNumber) {
+  app.progress->driverDetail(printerFailureText(app.io.printer, errorNumber));
+}
+
 void keepRun(App& app, ReportOutputs& out, const unsigned char* run, std::size_t length,
              bool moreFollow) {
   OutputTrouble trouble = out.write(run, length, moreFollow);
-  if (trouble != OutputTrouble::none) app.progress->message(troubleMessage(trouble));
+  if (trouble == OutputTrouble::none) return;
+  app.progress->message(troubleMessage(trouble));
+  if (trouble == OutputTrouble::printerFailed) showPrinterFailure(app, out.printerError());
 }
 
 // Feeds a run of kept bytes to both matchers up to the byte that completes
@@ -158,14 +166,20 @@ void finishCapture(App& app, const ConfigRecord& config, ReportOutputs& out,
   if (out.printerFellBack()) {
     pauseFor(app, 2);
     app.progress->message(troubleMessage(OutputTrouble::printerFailed));
+    showPrinterFailure(app, out.printerError());
   }
   if (config.postScriptPrinter == YES && !fileFailed) {
     app.progress->message("PRINTING REPORT");
     // The job is made from the capture's own file, never from a name that
     // another call may have published over since.
     files::InputFile report;
-    bool printed = out.openReport(report) == 0 && printReportPostScript(app, report) == 0;
-    if (!printed) app.progress->message("PRINTING FAILED - REPORT IN CREDIT.RPT");
+    bool opened = out.openReport(report) == 0;
+    int printError = opened ? printReportPostScript(app, report) : 0;
+    bool printed = opened && printError == 0;
+    if (!printed) {
+      app.progress->message("PRINTING FAILED - REPORT IN CREDIT.RPT");
+      if (opened) showPrinterFailure(app, printError);
+    }
     trace.kept = printed ? postScriptKept : out.keptName();
   }
   pauseFor(app, 2);

@@ -297,7 +297,7 @@ int runPullCommand(const std::vector<std::string>& arguments) {
   LinuxIdle idle(clock);
   idle.leaveFirstTerminationToTheCall();
   SerialPorts serial;
-  LinuxPrinter printer(printerTargetFromEnvironment());
+  LinuxPrinter printer(printerSetting());
   LinuxSystemLog systemLog;
   serial.setSystemLog(&systemLog);
   printer.keepReceivingDuringWaits(&serial);

@@ -26,15 +26,25 @@ namespace {
 
 void runChosenCalls(App& app, const ConfigRecord& config, const CustomerRecord& customer,
                     int bureauKey, ReportType reportType) {
+  // A call's failure box reaches beyond the form; the screen is the
+  // driver's to give back whole before the next call or the form.
+  auto giveBackTheForm = [&](Bureau, const CallTrace&) {
+    if (app.vars.failureBoxShown) {
+      drawStatusScreen(app, 1);
+      drawCustomerForm(app);
+      showCustomerValues(app, customer);
+    }
+    return true;
+  };
+  BureauChoice choice = BureauChoice::allListed;
   switch (bureauKey) {
-    case scancode::f1: return runBureauCalls(app, config, customer, BureauChoice::equifax, reportType);
-    case scancode::f2:
-      return runBureauCalls(app, config, customer, BureauChoice::transUnion, reportType);
-    case scancode::f3: return runBureauCalls(app, config, customer, BureauChoice::trw, reportType);
-    case scancode::f10:
-      return runBureauCalls(app, config, customer, BureauChoice::allListed, reportType);
-    default: break;
+    case scancode::f1: choice = BureauChoice::equifax; break;
+    case scancode::f2: choice = BureauChoice::transUnion; break;
+    case scancode::f3: choice = BureauChoice::trw; break;
+    case scancode::f10: break;
+    default: return;
   }
+  runBureauCalls(app, config, customer, choice, reportType, giveBackTheForm);
 }
 
 // White on red, unlike the grey dialogs: nothing was sent, the form needs

@@ -31,8 +31,8 @@ class CallProgress {
   virtual void message(const std::string& text) = 0;
   // What explains the last message: the far end's last line, a path.
   virtual void detail(const std::string& text) = 0;
-  // The driver's own account of the line (why a connection ended, what a
-  // server said), told in full where a failure's detail goes.
+  // A driver's own account in full, where a failure's detail goes: why a
+  // connection ended, what a server said, which printer failed and why.
   virtual void driverDetail(const std::string& text) = 0;
   // An end that is not shown (ESC while the modem is set up), for the records.
   virtual void outcome(const std::string& text) = 0;

@@ -20,12 +20,11 @@ void ScreenProgress::driverDetail(const std::string& text) { showFailureDetail(a
 // The screen says nothing of it; the journal's listener notes it.
 void ScreenProgress::outcome(const std::string&) {}
 
-// Red on the progress row, not centred; the detail in a box of its own.
+// Red on the progress row from its own column, the detail in a box of its
+// own, and a key awaited as the window's last row says.
 void ScreenProgress::failure(const std::string& text, const LineFailure& failure) {
-  setColour(app_, 4, 7);
-  moveCursor(app_, 13, 25);
-  printLine(app_, text);
-  setColour(app_, 0, 7);
+  showAnyKeyLine(app_);
+  showProgressFailure(app_, 25, text);
   if (!failure.detail.empty()) showFailureDetail(app_, failure.detail);
   waitKey(app_);
 }
