@@ -1,9 +1,11 @@
 #!/bin/sh
 # `burolink --postscript FILE` beside enscript, a2ps and paps as whole
-# processes on the same 100,000- and 1,000,000-line report: each one a child
-# of a small C parent (bench/measure_process.c) that takes its wall time, CPU
-# and peak resident set from wait4, output to /dev/null, the median of RUNS runs (paps: one run at a
-# million lines, it takes minutes).
+# processes on the same 100,000- and 1,000,000-line report, and beside `cat`
+# of its own output (the floor: reading that many bytes and writing them):
+# each one a child of a small C parent (bench/measure_process.c) that takes
+# its wall time, CPU and peak resident set from wait4, output to /dev/null,
+# the runs interleaved, the minimum and median of RUNS runs (paps: one run at
+# a million lines, it takes minutes).
 #   bench/postscript_command.sh [RUNS]
 set -eu
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
@@ -48,29 +50,44 @@ for n in range(1, 5):
     env["BUROLINK_COM%d" % n] = "none"
 env["BUROLINK_DIR"] = work
 
-print("%-9s %9s %10s %10s %12s %11s" % ("program", "lines", "wall s", "cpu s", "M lines/s", "peak KB"))
+print("%-9s %9s %19s %19s %12s %11s" % ("program", "lines", "wall s min / med", "cpu s min / med",
+                                         "M lines/s", "peak KB"))
 for lines in (100000, 1000000):
     path = os.path.join(work, "report-%d.txt" % lines)
     sample(path, lines)
+    job = os.path.join(work, "job-%d.ps" % lines)
+    with open(job, "wb") as out:
+        subprocess.run([burolink, "--postscript", path], env=env, stdout=out, check=True)
     peers = [
         ("burolink", [burolink, "--postscript", path]),
+        ("cat", ["cat", job]),
         ("enscript", ["enscript", "-q", "-B", "-p", "-", path]),
         ("a2ps", ["a2ps", "-q", "-1", "-B", "--borders=no", "-o", "-", path]),
         ("paps", ["paps", path]),
     ]
+    peers = [(name, argv) for name, argv in peers if shutil.which(argv[0]) is not None]
+    got = {name: [] for name, _ in peers}
+    for run in range(runs):  # interleaved, so that the load falls on all alike
+        for name, argv in peers:
+            if name == "paps" and lines > 100000 and run > 0:
+                continue
+            got[name].append(once(argv, env))
     results = {}
-    for name, argv in peers:
-        if shutil.which(argv[0]) is None:
-            continue
-        count = 1 if name == "paps" and lines > 100000 else runs
-        got = [once(argv, env) for _ in range(count)]
-        wall = statistics.median(g[0] for g in got)
-        cpu = statistics.median(g[1] for g in got)
-        peak = max(g[2] for g in got)
-        results[name] = (wall, peak)
-        print("%-9s %9d %10.3f %10.3f %12.2f %11d" % (name, lines, wall, cpu, lines / wall / 1e6, peak))
-    if "burolink" in results and "enscript" in results:
-        ours, theirs = results["burolink"], results["enscript"]
-        print("  at %d lines: %.1f x enscript's speed, peak %d KB against enscript's %d KB"
-              % (lines, theirs[0] / ours[0], ours[1], theirs[1]))
+    for name, _ in peers:
+        walls = [g[0] for g in got[name]]
+        cpus = [g[1] for g in got[name]]
+        wall = statistics.median(walls)
+        peak = max(g[2] for g in got[name])
+        results[name] = (min(walls), wall, peak)
+        print("%-9s %9d %8.3f / %8.3f %8.3f / %8.3f %12.2f %11d" % (name, lines, min(walls), wall, min(cpus),
+              statistics.median(cpus), lines / wall / 1e6, peak))
+    ours = results["burolink"]
+    if "cat" in results:
+        floor = results["cat"]
+        print("  at %d lines: %.2f x cat of its own output (min), %.2f x (median); %d MB of output"
+              % (lines, ours[0] / floor[0], ours[1] / floor[1], os.path.getsize(job) // 1000000))
+    if "enscript" in results:
+        theirs = results["enscript"]
+        print("  at %d lines: %.1f x enscript's speed (median), peak %d KB against enscript's %d KB"
+              % (lines, theirs[1] / ours[1], ours[2], theirs[2]))
 EOF

@@ -1,7 +1,10 @@
 #include "print/PostScript.h"
 
-#include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/ByteScan.h"
 #include "platform/Files.h"
@@ -38,25 +41,34 @@ struct EscapeTable {
 };
 const EscapeTable escapes;
 
-// Whether any of eight bytes is one the table does not pass as it is: a
-// control byte, DEL, a parenthesis or a backslash. Exact as a yes or no,
-// so a report's plain text is tested eight bytes a step.
-bool anyEscaped(std::uint64_t eight) {
-  constexpr std::uint64_t ones = 0x0101010101010101ULL;
-  constexpr std::uint64_t highs = 0x8080808080808080ULL;
-  auto anyZero = [](std::uint64_t v) { return (v - ones) & ~v & highs; };
-  auto anyEqual = [&](unsigned char byte) { return anyZero(eight ^ (ones * byte)); };
-  std::uint64_t anyControl = (eight - ones * 0x20) & ~eight & highs;
-  return (anyControl | anyEqual('(') | anyEqual(')') | anyEqual('\\') | anyEqual(deleteChar)) != 0;
-}
-
-// How many bytes from the start pass into a string as they are.
+// How many bytes from the start pass into a string as they are: every byte
+// but the control bytes, DEL, the parentheses and the backslash. Tested
+// sixteen bytes a step where the processor can, the rest one by one.
 std::size_t plainRun(const unsigned char* bytes, std::size_t length) {
   std::size_t i = 0;
-  for (std::uint64_t eight; i + 8 <= length; i += 8) {
-    std::memcpy(&eight, bytes + i, 8);
-    if (anyEscaped(eight)) break;
+#if defined(__SSE2__)
+  const __m128i lastControl = _mm_set1_epi8(31);
+  const __m128i open = _mm_set1_epi8('(');
+  const __m128i close = _mm_set1_epi8(')');
+  const __m128i backslash = _mm_set1_epi8('\\');
+  const __m128i del = _mm_set1_epi8(static_cast<char>(deleteChar));
+  auto escapedAmong = [&](const unsigned char* at) {
+    __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(sixteen, lastControl), sixteen);  // at most 31
+    __m128i marks = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(sixteen, open), _mm_cmpeq_epi8(sixteen, close)),
+                                 _mm_or_si128(_mm_cmpeq_epi8(sixteen, backslash), _mm_cmpeq_epi8(sixteen, del)));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(control, marks)));
+  };
+  for (; i + 16 <= length; i += 16) {
+    if (unsigned mask = escapedAmong(bytes + i)) return i + static_cast<std::size_t>(__builtin_ctz(mask));
   }
+  if (i < length && length >= 16) {
+    // The last sixteen bytes, overlapping those already found plain.
+    const std::size_t last = length - 16;
+    unsigned mask = escapedAmong(bytes + last) >> (i - last);
+    return mask ? i + static_cast<std::size_t>(__builtin_ctz(mask)) : length;
+  }
+#endif
   while (i < length && escapes.kind[bytes[i]] == plain) ++i;
   return i;
 }
@@ -140,6 +152,35 @@ void PostScriptWriter::outEscaped(const char* text, std::size_t length) {
   }
 }
 
+namespace {
+
+// ") 24  y  ms" and CR LF for each baseline of a page, made once: every line
+// of the job ends with one of them.
+struct LineEnds {
+  static constexpr int count = linesPerPage + 1;
+  std::string text[count];
+  LineEnds() {
+    for (int slot = 0; slot < count; ++slot)
+      text[slot] = ") 24  " + std::to_string(firstBaseline - slot * lineStep) + "  ms\r\n";
+  }
+};
+
+}  // namespace
+
+void PostScriptWriter::outLineEnd() {
+  static const LineEnds ends;
+  const int slot = (firstBaseline - y_) / lineStep;
+  if (slot >= 0 && slot < LineEnds::count && firstBaseline - slot * lineStep == y_) {
+    out(ends.text[slot]);
+    return;
+  }
+  reserve(5);
+  std::memcpy(buffer_.data() + used_, ") 24 ", 5);
+  used_ += 5;
+  outNumber(y_);
+  outLine(" ms", 3);
+}
+
 void PostScriptWriter::prolog(const std::string& dateText, const std::string& timeText) {
   static const char* const before[] = {"%!PS-Adobe-3.0", "%%Title: Credit Report"};
   static const char* const after[] = {"%%Orientation: Portrait",
@@ -220,13 +261,7 @@ void PostScriptWriter::linePiece(const char* text, std::size_t length, bool ends
   }
   heldBlanks_ += length - kept;
   if (!ends) return;
-  if (opened_) {
-    reserve(5);
-    std::memcpy(buffer_.data() + used_, ") 24 ", 5);
-    used_ += 5;
-    outNumber(y_);
-    outLine(" ms", 3);
-  }
+  if (opened_) outLineEnd();
   y_ -= lineStep;
   inLine_ = anyByte_ = opened_ = false;
   heldBlanks_ = 0;
@@ -256,8 +291,8 @@ void ReportLineSplitter::feed(const char* data, std::size_t length) {
     if (*at == '\n') ++at;
     afterCr_ = false;
   }
-  EitherByteScan lineEnds(end, '\r', '\n');
-  for (const unsigned char* stop = lineEnds.next(at); stop < end; stop = lineEnds.next(at)) {
+  for (const unsigned char* stop = findEither(at, end, '\r', '\n'); stop < end;
+       stop = findEither(at, end, '\r', '\n')) {
     endLine(reinterpret_cast<const char*>(at), static_cast<std::size_t>(stop - at));
     at = stop + 1;
     if (*stop == '\r') {

@@ -45,6 +45,7 @@ class PostScriptWriter {
   void out(const std::string& text);
   void outLine(const char* text, std::size_t length);
   void outNumber(int value);
+  void outLineEnd();
   void outEscaped(const char* text, std::size_t length);
   void reserve(std::size_t length);
   void pageOpening(const std::string& pageLine);
