@@ -13,9 +13,7 @@ namespace burolink {
 namespace {
 
 void showNoModemOnPort(App& app, int port) {
-  setColour(app, 4, 7);
-  printAt(app, 13, 25, "PORT" + withLeadingBlank(port) + " SHOWS NO MODEM ");
-  setColour(app, 0, 7);
+  showProgressFailure(app, 25, "PORT" + withLeadingBlank(port) + " SHOWS NO MODEM ");
 }
 
 }  // namespace

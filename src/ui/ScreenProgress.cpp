@@ -25,6 +25,7 @@ void ScreenProgress::outcome(const std::string&) {}
 void ScreenProgress::failure(const std::string& text, const LineFailure& failure) {
   showAnyKeyLine(app_);
   showProgressFailure(app_, 25, text);
+  printLine(app_, "");  // the cursor to the start of the next row
   if (!failure.detail.empty()) showFailureDetail(app_, failure.detail);
   waitKey(app_);
 }
