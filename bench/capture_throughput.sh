@@ -34,15 +34,17 @@ burolink_run() {
   n0=$(cpu_ns "$PROGRAM_PID"); t0=$(now)
   keys F1  # the standard report; Equifax, the only bureau with a code, is called at once
   wait_for_text "GETTING REPORT" 3000
-  g0=$(cpu_ns "$PROGRAM_PID"); tg=$(now)
-  # The report has begun once Credit.rpt holds more than its header; what
-  # the line got before that is the inquiry (its DC3 ending included).
+  g0=$(cpu_ns "$PROGRAM_PID"); tg=$(now); lg=$(file_size "$WORK/line.log")
+  # "GETTING REPORT" shows while the program waits for PROCEED; then the
+  # inquiry goes out, ending in DC3, and the report follows it after burosim's
+  # --report-delay (0.5 s). What the line gets after the inquiry is counted.
   i=0
-  until [ "$(file_size "$WORK/Credit.rpt")" -gt 1000 ]; do
-    i=$((i + 1)); [ $i -gt 3000 ] && { echo "the report did not begin" >&2; exit 1; }
-    sleep 0.005
+  until [ "$(file_size "$WORK/line.log")" -gt "$lg" ] &&
+        [ "$(tail -c 1 "$WORK/line.log" | od -An -tx1 | tr -d ' ')" = 13 ]; do
+    i=$((i + 1)); [ $i -gt 3000 ] && { echo "the inquiry did not go out" >&2; exit 1; }
+    sleep 0.002
   done
-  tr=$(now); l0=$(file_size "$WORK/line.log")
+  ti=$(now); l0=$(file_size "$WORK/line.log")
   wait_for_text "GOT REPORT" 30000
   n1=$(cpu_ns "$PROGRAM_PID"); t1=$(now); l1=$(file_size "$WORK/line.log")
   sleep 3  # the call ends: EOT, hang-up, Credit.rpt closed
@@ -56,7 +58,7 @@ burolink_run() {
   STARTED=""
   sleep 0.5
   [ "$got" = "$BYTES" ] && [ "$gotsum" = "$SUM" ] && whole=whole || whole=NOT_WHOLE
-  echo "burolink call=$(echo "$t1 $t0" | awk '{ print $1 - $2 }') before=$(echo "$g0 $n0" | awk '{ print ($1 - $2) / 1e9 }') capture=$(echo "$n1 $g0" | awk '{ print ($1 - $2) / 1e9 }') transfer=$(echo "$t1 $tr" | awk '{ print $1 - $2 }') line=$((l1 - l0)) flow=$flow $whole"
+  echo "burolink call=$(echo "$t1 $t0" | awk '{ print $1 - $2 }') before=$(echo "$g0 $n0" | awk '{ print ($1 - $2) / 1e9 }') capture=$(echo "$n1 $g0" | awk '{ print ($1 - $2) / 1e9 }') transfer=$(echo "$t1 $ti" | awk '{ print $1 - $2 - 0.5 }') line=$((l1 - l0)) flow=$flow $whole"
 }
 
 # The peer: cat reading the same stream from a raw pseudo-terminal into a file.
@@ -161,6 +163,6 @@ END {
     printf "ratio, run by run: min %.2f, median %.2f x socat through the server\n", least(peerRatio, p), median(peerRatio, p);
   }
   printf "bytes to the line while the report came: min %d, median %d (XON/XOFF among them: median %d)\n", least(line, b), median(line, b), median(flow, b);
-  printf "transfer (Credit.rpt past its header to GOT REPORT, 5 ms and 20 ms polls): median %.1f MB/s of wall time\n", median(speed, b);
+  printf "transfer (the inquiry sent, 0.5 s of report delay, to GOT REPORT; 2 ms and 20 ms polls): median %.1f MB/s of wall time\n", median(speed, b);
   printf "the call, report type to GOT REPORT: median %.2f s of wall time\n", median(call, b);
 }' "$WORK/runs"

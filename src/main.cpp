@@ -155,22 +155,6 @@ int writePostScript(const std::string& folder, const std::string& file) {
   return 1;
 }
 
-std::string printerProblem(int error) {
-  switch (error) {
-    case printererror::timeout: return "the printer is not responding";
-    case printererror::deviceFault: return "the printer reports a device fault";
-    case printererror::outOfPaper: return "the printer is out of paper";
-    case printererror::ioError: return "the printer failed with an I/O error";
-    case printererror::diskFull: return "the printer file's disk is full";
-    case printererror::permissionDenied: return "the printer cannot be opened: permission denied";
-    case printererror::pathAccess: return "the printer target is not a device, FIFO or file";
-    case printererror::pathNotFound: return "the folder of the printer file does not exist";
-    case printererror::commandNotFound:
-      return "the printer command cannot be found (check BUROLINK_LPT1 and the PATH)";
-    default: return "printer error";
-  }
-}
-
 int reprint(const std::string& folder) {
   ConfigRecord config{};
   std::size_t got = 0;
@@ -189,10 +173,10 @@ int reprint(const std::string& folder) {
   }
   std::fprintf(stderr, "burolink: printing %s\n", files::pathIn(folder, name).c_str());
   LinuxClock clock;
-  LinuxPrinter printer(printerTargetFromEnvironment());
+  LinuxPrinter printer(printerSetting());
   int result = reprintReport(printer, clock, folder, name, config.postScriptPrinter == YES);
   if (result == 0) return 0;
-  std::fprintf(stderr, "burolink: %s (error %d)\n", printerProblem(result).c_str(), result);
+  std::fprintf(stderr, "burolink: %s\n", reprintFailureText(printer, result).c_str());
   return 1;
 }
 
@@ -262,7 +246,7 @@ int runBurolink(int argc, char** argv) {
   LinuxClock clock;
   LinuxIdle idle(terminal, keyboard, clock);
   SerialPorts serial;
-  LinuxPrinter printer(printerTargetFromEnvironment());
+  LinuxPrinter printer(printerSetting());
   printer.watchKeys(&keyboard);
   LinuxSystemLog systemLog;
   serial.setSystemLog(&systemLog);

@@ -6,6 +6,7 @@
 #include "modem/TextMatcher.h"
 #include "platform/ByteScan.h"
 #include "print/PostScript.h"
+#include "print/PrinterCheck.h"
 #include "ui/App.h"
 #include "ui/Primitives.h"
 
@@ -44,10 +45,17 @@ Ending lineEnding(const Capture& capture) {
 
 bool lineEnded(const Capture& capture) { return lineEnding(capture) != Ending::none; }
 
+// The printer that failed, named under the progress window.
+void showPrinterFailure(App& app, int errorNumber) {
+  showFailureDetail(app, printerFailureText(app.io.printer, errorNumber));
+}
+
 void keepRun(App& app, ReportOutputs& out, const unsigned char* run, std::size_t length,
              bool moreFollow) {
   OutputTrouble trouble = out.write(run, length, moreFollow);
-  if (trouble != OutputTrouble::none) showProgress(app, troubleMessage(trouble));
+  if (trouble == OutputTrouble::none) return;
+  showProgress(app, troubleMessage(trouble));
+  if (trouble == OutputTrouble::printerFailed) showPrinterFailure(app, out.printerError());
 }
 
 // Feeds a run of kept bytes to both matchers up to the byte that completes
@@ -157,14 +165,20 @@ void finishCapture(App& app, const ConfigRecord& config, ReportOutputs& out,
   if (out.printerFellBack()) {
     pauseFor(app, 2);
     showProgress(app, troubleMessage(OutputTrouble::printerFailed));
+    showPrinterFailure(app, out.printerError());
   }
   if (config.postScriptPrinter == YES && !fileFailed) {
     showProgress(app, "PRINTING REPORT");
     // The job is made from the capture's own file, never from a name that
     // another call may have published over since.
     files::InputFile report;
-    bool printed = out.openReport(report) == 0 && printReportPostScript(app, report) == 0;
-    if (!printed) showProgress(app, "PRINTING FAILED - REPORT IN CREDIT.RPT");
+    bool opened = out.openReport(report) == 0;
+    int printError = opened ? printReportPostScript(app, report) : 0;
+    bool printed = opened && printError == 0;
+    if (!printed) {
+      showProgress(app, "PRINTING FAILED - REPORT IN CREDIT.RPT");
+      if (opened) showPrinterFailure(app, printError);
+    }
     trace.kept = printed ? postScriptKept : out.keptName();
   }
   pauseFor(app, 2);

@@ -71,6 +71,7 @@ class ReportOutputs {
   // The report is streaming to the printer and the printer still takes it.
   bool printingDirectly() const { return printerRoute_ && printerError_ == 0; }
   bool fileFailed() const { return fileError_ != 0; }
+  int printerError() const { return printerError_; }  // the printer's first failure, 0 when none
   // "Credit.rpt" took over from a printer that failed.
   bool printerFellBack() const { return printerFellBack_; }
 

@@ -188,7 +188,7 @@ struct Column {
   Cut cut;                // how it is cut to fit
   std::size_t preferred;  // cut down to this first, then to the least
   std::size_t least;
-  bool yieldsFirst;       // cut to its least before the others go below preferred
+  int yields;             // in which turn it is cut below preferred: 1 first, 0 never
 };
 
 std::string seconds(const CallRecord& r) {
@@ -198,25 +198,25 @@ std::string seconds(const CallRecord& r) {
 }
 
 const Column columns[] = {
-    {"TIME", false, [](const CallRecord& r) { return r.time; }, true, false, Cut::none, 0, 0, false},
-    {"TIME", false, [](const CallRecord& r) { return toTheMinute(r.time); }, false, true, Cut::end, 16, 16, false},
-    {"USER", false, [](const CallRecord& r) { return r.user; }, true, true, Cut::end, 8, 8, false},
-    {"INIT", false, [](const CallRecord& r) { return r.initials; }, true, false, Cut::none, 0, 0, false},
-    {"BUREAU", false, [](const CallRecord& r) { return r.bureau; }, true, true, Cut::end, 11, 11, false},
+    {"TIME", false, [](const CallRecord& r) { return r.time; }, true, false, Cut::none, 0, 0, 0},
+    {"TIME", false, [](const CallRecord& r) { return toTheMinute(r.time); }, false, true, Cut::end, 16, 16, 0},
+    {"USER", false, [](const CallRecord& r) { return r.user; }, true, true, Cut::end, 8, 8, 0},
+    {"INIT", false, [](const CallRecord& r) { return r.initials; }, true, false, Cut::none, 0, 0, 0},
+    {"BUREAU", false, [](const CallRecord& r) { return r.bureau; }, true, true, Cut::end, 11, 11, 0},
     {"TYPE", true, [](const CallRecord& r) { return std::to_string(r.reportType); }, true, false, Cut::none, 0, 0,
-     false},
-    {"APPLICANT", false, [](const CallRecord& r) { return r.applicant; }, true, true, Cut::end, 14, 9, false},
-    {"SSN", false, [](const CallRecord& r) { return r.ssn; }, true, false, Cut::none, 0, 0, false},
-    {"PORT", false, [](const CallRecord& r) { return r.port; }, true, false, Cut::none, 0, 0, false},
-    {"DEVICE", false, [](const CallRecord& r) { return r.device; }, true, true, Cut::start, 10, 6, true},
+     0},
+    {"APPLICANT", false, [](const CallRecord& r) { return r.applicant; }, true, true, Cut::end, 14, 9, 2},
+    {"SSN", false, [](const CallRecord& r) { return r.ssn; }, true, false, Cut::none, 0, 0, 0},
+    {"PORT", false, [](const CallRecord& r) { return r.port; }, true, false, Cut::none, 0, 0, 0},
+    {"DEVICE", false, [](const CallRecord& r) { return r.device; }, true, true, Cut::start, 10, 6, 1},
     {"DIALS", true, [](const CallRecord& r) { return std::to_string(r.dialTries); }, true, false, Cut::none, 0, 0,
-     false},
-    {"RESULT", false, [](const CallRecord& r) { return r.result; }, true, true, Cut::middle, 24, 11, false},
+     0},
+    {"RESULT", false, [](const CallRecord& r) { return r.result; }, true, true, Cut::middle, 24, 11, 2},
     {"BYTES", true, [](const CallRecord& r) { return std::to_string(r.bytes); }, true, true, Cut::none, 0, 0,
-     false},
-    {"SECONDS", true, seconds, true, false, Cut::none, 0, 0, false},
+     0},
+    {"SECONDS", true, seconds, true, false, Cut::none, 0, 0, 0},
     {"KEPT", false, [](const CallRecord& r) { return r.kept + (r.incomplete ? " (incomplete)" : ""); }, true,
-     false, Cut::none, 0, 0, false},
+     false, Cut::none, 0, 0, 0},
 };
 
 }  // namespace
@@ -235,17 +235,16 @@ std::string journalTable(const std::vector<CallRecord>& records, JournalLayout l
     std::size_t total = 2 * (shown.size() - 1);
     for (std::size_t width : widths) total += width;
     // One character at a time from the column furthest above its floor:
-    // first down to the preferred widths, then the device to its least,
-    // then every column to its least.
-    enum class Pass { toPreferred, firstToLeast, allToLeast };
-    for (Pass pass : {Pass::toPreferred, Pass::firstToLeast, Pass::allToLeast}) {
+    // first every column down to its preferred width, then the device to
+    // its least, then the applicant and the result to theirs.
+    for (int turn = 0; turn <= 2; ++turn) {
       while (total > fittedJournalWidth) {
         std::size_t pick = shown.size();
         std::size_t most = 0;
         for (std::size_t c = 0; c < shown.size(); ++c) {
           const Column& column = *shown[c];
           if (column.cut == Cut::none) continue;
-          bool toLeast = pass == Pass::allToLeast || (pass == Pass::firstToLeast && column.yieldsFirst);
+          bool toLeast = column.yields > 0 && column.yields <= turn;
           std::size_t floor = std::max(toLeast ? column.least : column.preferred, widthOf(column.title));
           if (widths[c] > floor && widths[c] - floor > most) most = widths[c] - floor, pick = c;
         }

@@ -62,8 +62,8 @@ class JournalTail {
   std::vector<std::string> pieces_;
   std::vector<CallRecord> newestFirst_;
 };
-// fitted: the columns a person reads first, within 80 columns, the applicant,
-// the device and, last, the result cut to fit; wide: every field, uncut.
+// fitted: the columns a person reads first, within 80 columns: the device,
+// then the applicant and the result cut to fit; wide: every field, uncut.
 enum class JournalLayout { fitted, wide };
 constexpr std::size_t fittedJournalWidth = 80;
 

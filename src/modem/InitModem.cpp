@@ -16,12 +16,10 @@ constexpr double answerSeconds = 6;
 
 // The driver refused: say so with its number, wait for a key, give up.
 void failWithDriverError(App& app, int failure) {
-  setColour(app, 4, 7);
-  moveCursor(app, 13, 25);
   std::string message = std::string("ERROR! MODEM NOT RESPONDING") + " ERROR # " + numberText(failure);
-  printLine(app, message);
+  showAnyKeyLine(app);
+  showProgressFailure(app, 25, message);
   noteProgress(app.vars.callTrace, message, startTime(app));
-  setColour(app, 0, 7);
   std::string detail = app.io.serial.failureDetail();
   if (!detail.empty()) showFailureDetail(app, detail);
   waitKey(app);

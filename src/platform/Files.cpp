@@ -299,11 +299,23 @@ int resolveFolder(const std::string& folder, std::string& absolute) {
   return S_ISDIR(status.st_mode) ? 0 : ENOTDIR;
 }
 
+namespace {
+int createWithMode(const std::string& directory, const std::string& name);
+}  // namespace
+
 int appendRecord(const std::string& directory, const std::string& name, const std::string& text) {
   // Opened for each record, so a file that logrotate moved away is never
   // written again after the move.
-  int fd = ::open(pathIn(directory, name).c_str(),
-                  O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+  const std::string path = pathIn(directory, name);
+  const int flags = O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+  int fd = ::open(path.c_str(), flags);
+  if (fd < 0 && errno == ENOENT) {
+    // Two logins' first records at once: the file appears with its mode
+    // already given, so the other's open never finds it private.
+    int made = createWithMode(directory, name);
+    fd = made == 0 || made == EEXIST ? ::open(path.c_str(), flags)
+                                     : ::open(path.c_str(), flags | O_CREAT, 0600);
+  }
   if (fd < 0) return errno;
   struct stat status {};
   int result = 0;
@@ -371,6 +383,18 @@ int linkOpenFile(int fd, const std::string& ownName, const std::string& path) {
   if (errno == EEXIST) return errno;
   if (!ownName.empty() && link(ownName.c_str(), path.c_str()) == 0) return 0;
   return errno == EEXIST ? EEXIST : error;
+}
+
+// A new empty file under the name, given its creation mode before it has
+// the name. 0, EEXIST when something is there already, or errno (ENOTSUP
+// where the file system makes no unnamed files).
+int createWithMode(const std::string& directory, const std::string& name) {
+  int fd = ::open(folderOf(directory).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (fd < 0) return noUnnamedFiles(errno) ? ENOTSUP : errno;
+  int result = giveCreationMode(fd, directory);
+  if (result == 0) result = linkOpenFile(fd, "", pathIn(directory, name));
+  ::close(fd);
+  return result;
 }
 
 // Where no link can be made (a file system without them): a copy of the
@@ -584,11 +608,17 @@ int checkCanCreate(const std::string& directory, std::size_t room) {
 }
 
 std::string fileLogin() {
+  // Asked for every capture: the user database is read once per user.
+  static uid_t cachedFor = static_cast<uid_t>(-1);
+  static std::string cached;
+  if (cachedFor == geteuid() && !cached.empty()) return cached;
   std::string login = loginName();
   bool plain = !login.empty() && login.find_first_not_of(
                                      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789._-") ==
                                      std::string::npos;
-  return plain ? login : std::to_string(geteuid());
+  cached = plain ? login : std::to_string(geteuid());
+  cachedFor = geteuid();
+  return cached;
 }
 
 std::string ownerOf(const std::string& directory, const std::string& name) {

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cerrno>
 #include <cstdlib>
 #include <initializer_list>
@@ -126,7 +127,26 @@ int deviceStatusNumber(int fd) {
 
 bool underDev(const std::string& path) { return path.rfind("/dev/", 0) == 0; }
 
+// What the device's status lines say, as the operator is told it.
+std::string statusText(int number) {
+  switch (number) {
+    case printererror::outOfPaper: return "the printer is out of paper";
+    case printererror::timeout: return "the printer is off line";
+    default: return "the printer reports a fault";
+  }
+}
+
+std::string secondsText(int milliseconds) { return std::to_string((milliseconds + 999) / 1000); }
+
 std::string commandText(const std::string& target) { return target.substr(1); }
+
+// The first word of a command, as the shell would look it up.
+std::string firstWord(const std::string& command) {
+  std::size_t start = command.find_first_not_of(" \t");
+  if (start == std::string::npos) return "";
+  std::size_t end = command.find_first_of(" \t;|&<>()\n", start);
+  return command.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
 
 bool isExecutableFile(const std::string& path) {
   struct stat info{};
@@ -146,10 +166,7 @@ bool isShellBuiltin(const std::string& word) {
 // Whether the shell would find the command's first word. A word the shell
 // would first have to expand (quotes, variables, assignments) is taken as found.
 bool commandCanBeFound(const std::string& command) {
-  std::size_t start = command.find_first_not_of(" \t");
-  if (start == std::string::npos) return false;
-  std::size_t end = command.find_first_of(" \t;|&<>()\n", start);
-  std::string word = command.substr(start, end == std::string::npos ? std::string::npos : end - start);
+  std::string word = firstWord(command);
   if (word.empty()) return false;
   if (word.find_first_of("'\"$`\\=*?~{") != std::string::npos) return true;
   if (isShellBuiltin(word)) return true;
@@ -228,16 +245,72 @@ int numberForExit(int status) {
   return printererror::deviceFault;
 }
 
-}  // namespace
-
-std::string printerTargetFromEnvironment() {
-  const char* value = setting("BUROLINK_LPT1");
-  return value && *value ? std::string(value) : std::string("/dev/lp0");
+// How the command ended, as waitpid told it.
+std::string exitText(int status) {
+  if (WIFSIGNALED(status)) {
+    int sig = WTERMSIG(status);
+    return "the command was ended by signal " + std::to_string(sig) + " (" + strsignal(sig) + ")";
+  }
+  int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  if (code == 127) return "the shell found no such program (exit status 127)";
+  if (code == 126) return "the command cannot be run (exit status 126)";
+  return "the command ended with exit status " + std::to_string(code);
 }
 
+}  // namespace
+
+PrinterSetting printerSetting(const char* defaultDevice) {
+  const char* value = setting("BUROLINK_LPT1");
+  if (value && *value) return {value, true};
+  return {defaultDevice, false};
+}
+
+std::string printerTargetFromEnvironment() { return printerSetting().target; }
+
 LinuxPrinter::LinuxPrinter(std::string target, int stallMilliseconds)
-    : target_(std::move(target)), stallMilliseconds_(stallMilliseconds) {
+    : LinuxPrinter(PrinterSetting{std::move(target), true}, stallMilliseconds) {}
+
+LinuxPrinter::LinuxPrinter(const PrinterSetting& setting, int stallMilliseconds)
+    : target_(setting.target), given_(setting.given), stallMilliseconds_(stallMilliseconds) {
   isCommand_ = !target_.empty() && target_[0] == '|';
+}
+
+PrinterFailure LinuxPrinter::lastFailure() const {
+  PrinterFailure failure;
+  if (reason_.empty()) return failure;
+  failure.printer = "LPT1 = " + target_ + (given_ ? " (BUROLINK_LPT1)" : " (BUROLINK_LPT1 is unset)");
+  failure.reason = reason_;
+  if (!printerAtFault_) failure.fix = printerSettingFix;
+  failure.command = isCommand_;
+  return failure;
+}
+
+int LinuxPrinter::refuse(int number, const std::string& reason) {
+  reason_ = reason;
+  printerAtFault_ = false;
+  return number;
+}
+
+int LinuxPrinter::failed(int errorValue) {
+  if (errorValue == interrupted) {
+    return refuse(printererror::timeout, "given up while the printer took nothing");
+  }
+  if ((errorValue == stalled || errorValue == EIO) && isDevice_) {
+    int status = deviceStatus();
+    if (status != 0) return status;
+  }
+  int number = failureNumber(errorValue);
+  if (errorValue == stalled) return refuse(number, "took nothing for " + secondsText(stallUsedMs_) + " s");
+  return refuse(number, std::strerror(errorValue));
+}
+
+int LinuxPrinter::deviceStatus() {
+  int number = fd_ >= 0 ? deviceStatusNumber(fd_) : 0;
+  if (number != 0) {
+    refuse(number, statusText(number));
+    printerAtFault_ = true;
+  }
+  return number;
 }
 
 LinuxPrinter::~LinuxPrinter() {
@@ -292,17 +365,20 @@ int LinuxPrinter::openPath(bool& isDevice) {
   isDevice = false;
   struct stat info{};
   bool exists = stat(target_.c_str(), &info) == 0;
-  if (!exists && (errno != ENOENT || underDev(target_))) return printererror::timeout;
-  if (exists && S_ISDIR(info.st_mode)) return printererror::pathAccess;
-  if (exists && S_ISBLK(info.st_mode)) return printererror::pathAccess;  // never print onto a disk
+  if (!exists && (errno != ENOENT || underDev(target_))) {
+    return refuse(printererror::timeout, std::strerror(errno));
+  }
+  if (exists && S_ISDIR(info.st_mode)) return refuse(printererror::pathAccess, "a folder, not a printer");
+  if (exists && S_ISBLK(info.st_mode)) return refuse(printererror::pathAccess, "a disk, never printed onto");
   if (exists && S_ISCHR(info.st_mode)) {
     isDevice = true;
     fd_ = ::open(target_.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    return fd_ < 0 ? printererror::timeout : 0;
+    return fd_ < 0 ? refuse(printererror::timeout, std::strerror(errno)) : 0;
   }
   if (exists && S_ISFIFO(info.st_mode)) {
     fd_ = ::open(target_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    return fd_ < 0 ? printererror::timeout : 0;  // ENXIO: nobody reads it
+    if (fd_ >= 0) return 0;
+    return refuse(printererror::timeout, errno == ENXIO ? "a FIFO no program reads" : std::strerror(errno));
   }
   int flags = O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC;
   if (!exists) {
@@ -311,40 +387,47 @@ int LinuxPrinter::openPath(bool& isDevice) {
       fchmod(fd_, 0600);
       return 0;
     }
-    if (errno == ENOENT || errno == ENOTDIR) return printererror::pathNotFound;
-    if (errno != EEXIST) return failureNumber(errno);
+    if (errno == ENOENT || errno == ENOTDIR) {
+      return refuse(printererror::pathNotFound, "its folder does not exist");
+    }
+    if (errno != EEXIST) return failed(errno);
   }
   fd_ = ::open(target_.c_str(), flags);
-  return fd_ < 0 ? failureNumber(errno) : 0;
+  return fd_ < 0 ? failed(errno) : 0;
 }
 
 int LinuxPrinter::check() {
+  reason_.clear();
   if (isCommand_) {
-    return commandCanBeFound(commandText(target_)) ? printererror::none : printererror::commandNotFound;
+    std::string command = commandText(target_);
+    if (commandCanBeFound(command)) return printererror::none;
+    return refuse(printererror::commandNotFound,
+                  "\"" + firstWord(command) + "\" is not a program on the PATH");
   }
   if (open_) closeJob();
   int result = openPath(isDevice_);
   if (result != 0) return result;
-  if (isDevice_) result = deviceStatusNumber(fd_);
+  if (isDevice_) result = deviceStatus();
   if (result == 0) {
-    int written = writeWithin(fd_, " \b", 2, std::min(stallMilliseconds_, checkStallMilliseconds),
-                              keys_);
-    if (written != 0) result = failureNumber(written);
+    stallUsedMs_ = std::min(stallMilliseconds_, checkStallMilliseconds);
+    int written = writeWithin(fd_, " \b", 2, stallUsedMs_, keys_);
+    if (written != 0) result = failed(written);
   }
-  if (::close(fd_) != 0 && result == 0 && !isDevice_) result = failureNumber(errno);
+  if (::close(fd_) != 0 && result == 0 && !isDevice_) result = failed(errno);
   fd_ = -1;
   return result;
 }
 
 int LinuxPrinter::startCommand() {
   int pipeEnds[2];
-  if (pipe2(pipeEnds, O_CLOEXEC) != 0) return printererror::ioError;
+  if (pipe2(pipeEnds, O_CLOEXEC) != 0) return refuse(printererror::ioError, std::strerror(errno));
   std::string command = commandText(target_);
   pid_t pid = fork();
   if (pid < 0) {
+    int error = errno;
     ::close(pipeEnds[0]);
     ::close(pipeEnds[1]);
-    return printererror::ioError;
+    return refuse(printererror::ioError, std::strerror(error));
   }
   if (pid == 0) runInChild(pipeEnds[0], command.c_str());
   setpgid(pid, pid);  // either side may come first
@@ -382,12 +465,17 @@ int LinuxPrinter::endCommand(bool stoppedEarly) {
   int result = 0;
   if (done == 0) {
     endGroup(child_, false);
-    result = printererror::timeout;
+    result = refuse(printererror::timeout,
+                    "the command did not end within " + secondsText(stallMilliseconds_) + " s");
   } else if (done < 0) {
-    result = printererror::ioError;
+    result = refuse(printererror::ioError, std::strerror(errno));
   } else {
     result = numberForExit(status);
-    if (result == 0 && stoppedEarly) result = printererror::deviceFault;
+    const std::string early = stoppedEarly ? " before it took the whole job" : "";
+    if (result != 0) refuse(result, exitText(status) + early);
+    if (result == 0 && stoppedEarly) {
+      result = refuse(printererror::deviceFault, "the command stopped reading before the end of the job");
+    }
   }
   child_ = -1;
   return result;
@@ -397,6 +485,7 @@ int LinuxPrinter::openJob() {
   if (open_) closeJob();
   jobError_ = 0;
   hurried_ = false;
+  reason_.clear();
   int result = 0;
   if (isCommand_) {
     isDevice_ = false;
@@ -404,7 +493,7 @@ int LinuxPrinter::openJob() {
   } else {
     result = openPath(isDevice_);
     if (result == 0 && isDevice_) {
-      result = deviceStatusNumber(fd_);
+      result = deviceStatus();
       if (result != 0) {
         ::close(fd_);
         fd_ = -1;
@@ -425,6 +514,7 @@ int LinuxPrinter::write(const char* data, std::size_t length) {
   int stall = hurried_ || signals::pendingTermination()
                   ? std::min(stallMilliseconds_, endingStallMilliseconds)
                   : stallMilliseconds_;
+  stallUsedMs_ = stall;
   int written = writeWithin(fd_, data, length, stall, keys_, line_);
   if (written == 0) return 0;
   if (isCommand_) {
@@ -433,12 +523,13 @@ int LinuxPrinter::write(const char* data, std::size_t length) {
     } else {
       // The job is abandoned: a command that stopped taking it is not
       // waited for a second time.
-      jobError_ = written == stalled || written == interrupted ? printererror::timeout
-                                                                : printererror::deviceFault;
+      jobError_ = written == stalled || written == interrupted
+                      ? failed(written)
+                      : refuse(printererror::deviceFault, std::strerror(written));
       endCommandNow();
     }
   } else {
-    jobError_ = failureNumber(written);
+    jobError_ = failed(written);
   }
   return jobError_;
 }
@@ -450,7 +541,7 @@ int LinuxPrinter::closeJob() {
   if (isCommand_) {
     result = endCommand(false);
   } else if (fd_ >= 0) {
-    if (::close(fd_) != 0 && !isDevice_) result = failureNumber(errno);
+    if (::close(fd_) != 0 && !isDevice_) result = failed(errno);
     fd_ = -1;
   }
   return jobError_ != 0 ? jobError_ : result;

@@ -21,14 +21,26 @@ namespace burolink {
 
 class KeyWatch;
 
+constexpr const char* defaultPrinterDevice = "/dev/lp0";
+
+// The printer the settings name: BUROLINK_LPT1 when it is set and not
+// empty (`given`), otherwise the default device.
+struct PrinterSetting {
+  std::string target;
+  bool given = false;
+};
+PrinterSetting printerSetting(const char* defaultDevice = defaultPrinterDevice);
 // BUROLINK_LPT1, or /dev/lp0 when it is not set or empty.
 std::string printerTargetFromEnvironment();
+// The fix told for a printer that cannot be reached.
+constexpr const char* printerSettingFix = "set BUROLINK_LPT1, for instance '|lp' for the default CUPS queue";
 
 class LinuxPrinter : public Printer {
  public:
   // A write that cannot go on for `stallMilliseconds` counts as a printer
   // that does not respond.
   explicit LinuxPrinter(std::string target, int stallMilliseconds = 30000);
+  explicit LinuxPrinter(const PrinterSetting& setting, int stallMilliseconds = 30000);
   ~LinuxPrinter() override;
   LinuxPrinter(const LinuxPrinter&) = delete;
   LinuxPrinter& operator=(const LinuxPrinter&) = delete;
@@ -39,6 +51,7 @@ class LinuxPrinter : public Printer {
   int closeJob() override;
   bool jobOpen() const override { return open_; }
   void hurry() override { hurried_ = true; }
+  PrinterFailure lastFailure() const override;
 
   // A wait for a printer that takes nothing ends as soon as ESC is typed on
   // these keys (the key stays for the screen that reads it), as it does for
@@ -56,8 +69,15 @@ class LinuxPrinter : public Printer {
   // without waiting for the job to finish.
   void endCommandNow();
   int failureNumber(int errorValue) const;
+  // Records why the printer failed and answers its number.
+  int refuse(int number, const std::string& reason);
+  // failureNumber with the system's reason recorded.
+  int failed(int errorValue);
+  // The device's own status lines, recorded when they tell a fault.
+  int deviceStatus();
 
   std::string target_;
+  bool given_ = true;  // BUROLINK_LPT1 named the target
   int stallMilliseconds_;
   int fd_ = -1;
   KeyWatch* keys_ = nullptr;
@@ -68,6 +88,9 @@ class LinuxPrinter : public Printer {
   bool open_ = false;
   int jobError_ = 0;  // the first failure of the open job
   bool hurried_ = false;  // until the next job
+  std::string reason_;    // of the last failure
+  int stallUsedMs_ = 0;   // the stall limit of the last wait
+  bool printerAtFault_ = false;  // the device's status told it: no setting helps
 };
 
 }  // namespace burolink

@@ -171,6 +171,15 @@ constexpr int pathNotFound = 76;      // the folder of a printer file is missing
 constexpr int commandNotFound = 77;   // a |command whose program is not on the PATH
 }  // namespace printererror
 
+// Which printer failed, the system's reason and the fix, in the words the
+// operator is told.
+struct PrinterFailure {
+  std::string printer;  // "LPT1 = |lp (BUROLINK_LPT1)"
+  std::string reason;   // "the command ended with exit status 1"
+  std::string fix;      // empty when the printer itself needs a hand
+  bool command = false;  // the printer is a |command
+};
+
 class Printer {
  public:
   virtual ~Printer() = default;
@@ -185,6 +194,9 @@ class Printer {
   // The operator gave up on the report: what is left of this job gets a
   // moment, not the whole stall limit, from a printer that takes nothing.
   virtual void hurry() {}
+  // The last failure of check, openJob, write or closeJob; empty fields
+  // when the printer has nothing to tell.
+  virtual PrinterFailure lastFailure() const { return {}; }
 };
 
 struct Platform {

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/Platform.h"
 #include "ui/App.h"
 #include "ui/Desktop.h"
 #include "ui/Primitives.h"
@@ -50,7 +51,19 @@ void showGoingOnWithoutPrinter(App& app) {
   setColour(app, 0, 7);
 }
 
+// Under the fault box, which printer failed and why.
+constexpr int detailTop = 13;
+
 }  // namespace
+
+std::string printerFailureText(const Printer& printer, int errorNumber) {
+  PrinterFailure failure = printer.lastFailure();
+  const std::string number = "error " + std::to_string(errorNumber);
+  std::string text = failure.printer.empty() ? "" : failure.printer + ": ";
+  text += failure.reason.empty() ? number : failure.reason + " (" + number + ")";
+  if (!failure.fix.empty()) text += "; " + failure.fix;
+  return text;
+}
 
 int checkPrinter(App& app) {
   // Each key but ESC in the fault box tries the printer again.
@@ -62,6 +75,8 @@ int checkPrinter(App& app) {
     }
     if (printerErrorDialog(app, errorNumber) == 0) return 0;
     if (app.vars.programEnded) return 0;
+    // The boxes are gone before the printer is tried again.
+    drawStatusScreen(app, 1);
   }
 }
 
@@ -75,6 +90,7 @@ int printerErrorDialog(App& app, int errorNumber) {
   printAt(app, 9, 24, lines.third);
   printAt(app, 10, 16, "Or Press Esc Twice To Continue Without Printer");
   setColour(app, 0, 7);
+  showFailureDetail(app, printerFailureText(app.io.printer, errorNumber), detailTop);
   if (waitKey(app) != keycode::escape) return 1;
   showGoingOnWithoutPrinter(app);
   return 0;

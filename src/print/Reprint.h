@@ -17,5 +17,8 @@ std::string reportToReprint(const std::string& directory, std::string& problem);
 // form feed. 0, a printer error number, or the file's errno value.
 int reprintReport(Printer& printer, Clock& clock, const std::string& directory,
                   const std::string& name, bool postScript);
+// Why the reprint failed, for standard error: the printer named with the
+// system's reason, the number and the fix.
+std::string reprintFailureText(const Printer& printer, int result);
 
 }  // namespace burolink

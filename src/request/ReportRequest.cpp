@@ -37,6 +37,13 @@ void runBureauCalls(App& app, const ConfigRecord& config, const CustomerRecord& 
     JournaledCall journal(app, config, customer, bureau, reportType);
     run(app, config, customer, reportType);
     journal.close();
+    // A call's failure box reaches beyond the form; the screen is the
+    // driver's to give back whole before the next call or the form.
+    if (app.vars.failureBoxShown) {
+      drawStatusScreen(app, 1);
+      drawCustomerForm(app);
+      showCustomerValues(app, customer);
+    }
   };
   auto equifax = [&] { call(app.calls.equifax, config.equifax, Bureau::equifax); };
   auto transUnion = [&] { call(app.calls.transUnion, config.transUnion, Bureau::transUnion); };

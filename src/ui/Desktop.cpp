@@ -40,6 +40,7 @@ int hourOf(const std::string& time) {
 }  // namespace
 
 void drawStatusScreen(App& app, int background) {
+  app.vars.failureBoxShown = false;  // every cell is drawn again
   setColour(app, 0, 7);
   printAt(app, 1, 1, repeatChar(80, ' '));
   printOnBottomRow(app, 1, repeatChar(80, ' '));

@@ -1,14 +1,30 @@
 #include "ui/Primitives.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "ui/App.h"
+#include "ui/TextHelpers.h"
 
 namespace burolink {
 
 namespace {
 
 constexpr double secondsPerDay = 86400.0;
+
+// The progress window: its frame, the message row and the key row.
+constexpr int abortBoxTop = 10, abortBoxLeft = 10, abortBoxBottom = 17, abortBoxRight = 56;
+constexpr int progressRow = 13;
+constexpr int keyRow = 16;
+// The last row a shadowed box may end on, and the detail box's sides.
+constexpr int lastBoxRow = Screen::rows - 1;
+constexpr int detailLeft = 3, detailRight = 78;
+
+// Blanks the interior of the progress window's row in the current colours.
+void clearInsideAbortBox(App& app, int row) {
+  printAt(app, row, abortBoxLeft + 1, repeatChar(abortBoxRight - abortBoxLeft - 1, ' '));
+}
 
 // The clock passed midnight, or a start just before it was rounded up to
 // the next day's zero.
@@ -130,13 +146,35 @@ bool escapePressed(App& app) {
 
 void showAbortBox(App& app, const std::string& title) {
   setColour(app, 0, 7);
-  drawBox(app, 10, 10, 17, 56);
+  drawBox(app, abortBoxTop, abortBoxLeft, abortBoxBottom, abortBoxRight);
   std::string separator = "\xC3" + repeatChar(45, 196) + "\xB4";
-  printAt(app, 12, 10, separator);
+  printAt(app, 12, abortBoxLeft, separator);
   printAt(app, 11, 33 - static_cast<int>(title.size()) / 2, title);
   setColour(app, 0, 7);
-  printAt(app, 15, 10, separator);
-  printAt(app, 16, 24, "Press ESC to Abort");
+  printAt(app, 15, abortBoxLeft, separator);
+  printAt(app, keyRow, 24, "Press ESC to Abort");
+}
+
+void showAnyKeyLine(App& app) {
+  const std::string text = "Press Any Key To Continue";
+  setColour(app, 0, 7);
+  clearInsideAbortBox(app, keyRow);
+  printAt(app, keyRow, 33 - static_cast<int>(text.size()) / 2, text);
+  app.io.terminal.present(app.io.screen);
+}
+
+int fittedColumn(int column, int length, int first, int last) {
+  return std::max(first, std::min(column, last - length + 1));
+}
+
+void showProgressFailure(App& app, int column, const std::string& message) {
+  setColour(app, 4, 7);
+  clearInsideAbortBox(app, progressRow);
+  const int first = abortBoxLeft + 1, last = abortBoxRight - 1;
+  std::string shown = message.substr(0, static_cast<std::size_t>(last - first + 1));
+  moveCursor(app, progressRow, fittedColumn(column, static_cast<int>(shown.size()), first, last));
+  printLine(app, shown);
+  setColour(app, 0, 7);
 }
 
 void showProgress(App& app, const std::string& message) {
@@ -151,11 +189,16 @@ void showProgress(App& app, const std::string& message) {
   app.io.terminal.present(app.io.screen);
 }
 
-void showFailureDetail(App& app, const std::string& detail) {
-  std::string shown = detail.substr(0, failureDetailWidth);
+void showFailureDetail(App& app, const std::string& detail, int top) {
+  const std::size_t mostRows = static_cast<std::size_t>(std::max(1, lastBoxRow - top - 1));
+  std::vector<std::string> rows = fittedRows(detail, failureDetailWidth, mostRows);
+  if (rows.empty()) rows.emplace_back();
+  app.vars.failureBoxShown = true;
   setColour(app, 0, 7);
-  drawBox(app, 19, 3, 21, 78);
-  printAt(app, 20, 41 - static_cast<int>(shown.size() + 1) / 2, shown);
+  drawBox(app, top, detailLeft, top + static_cast<int>(rows.size()) + 1, detailRight);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    printAt(app, top + 1 + static_cast<int>(i), 41 - static_cast<int>(rows[i].size() + 1) / 2, rows[i]);
+  }
   app.io.terminal.present(app.io.screen);
 }
 

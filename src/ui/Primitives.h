@@ -44,10 +44,24 @@ void showProgress(App& app, const std::string& message);
 // progress row's width, centred as the message is.
 constexpr int progressWidth = 44;
 void showProgressDetail(App& app, const std::string& detail);
-// A failure told in full (a device path does not fit the progress row): one
-// line in a box of its own under the progress window, cut to its width.
+// A failure told in full (a device path does not fit the progress row): a
+// box of its own from row `top` (under the progress window by default),
+// as many rows of its width as the text needs down to the screen's last
+// box row. A path too long for them loses its middle, never the reason or
+// the fix after it.
 constexpr int failureDetailWidth = 72;
-void showFailureDetail(App& app, const std::string& detail);
+constexpr int failureDetailTop = 19;
+void showFailureDetail(App& app, const std::string& detail, int top = failureDetailTop);
+// The first column from which a text of `length` starting at `column` ends
+// by `last`; never before `first`.
+int fittedColumn(int column, int length, int first, int last);
+// A failure on the progress row at its own column (red on grey): the row
+// cleared inside the frame first, the text moved left when it would run past
+// the frame; the cursor then at the start of the next row.
+void showProgressFailure(App& app, int column, const std::string& message);
+// The progress window waits for any key now: its last row says so in place
+// of "Press ESC to Abort".
+void showAnyKeyLine(App& app);
 
 // The clock convention of the time limits: a start time is the clock rounded
 // to a whole second; elapsed time also counts across midnight.

@@ -42,6 +42,9 @@ struct ProgramState {
   CustomerRecord customer{};
 
   CallTrace callTrace;  // the bureau call under way, for its journal line
+  // A failure box reached past the screen's owner's boxes: the owner must
+  // draw its whole screen again, and then clears this.
+  bool failureBoxShown = false;
 
   // Set by the closing screen; every loop unwinds to the entry once it is.
   bool programEnded = false;

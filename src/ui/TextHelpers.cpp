@@ -1,10 +1,29 @@
 #include "ui/TextHelpers.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace burolink {
 
 namespace {
+
+// No word is cut shorter than this: its two ends must still say what it is.
+constexpr std::size_t shortestCutWord = 16;
+
+std::vector<std::string> wrappedRows(const std::vector<std::string>& words, std::size_t width) {
+  std::vector<std::string> rows;
+  std::string row;
+  for (const std::string& word : words) {
+    if (!row.empty() && row.size() + 1 + word.size() > width) {
+      rows.push_back(row);
+      row.clear();
+    }
+    row += (row.empty() ? "" : " ") + word;
+  }
+  if (!row.empty()) rows.push_back(row);
+  return rows;
+}
 
 std::string trimBlanks(const std::string& text) {
   std::size_t first = text.find_first_not_of(' ');
@@ -64,6 +83,40 @@ std::string numberText(long value) {
 std::string tailFitted(const std::string& text, std::size_t width) {
   if (text.size() <= width) return text;
   return "..." + text.substr(text.size() - (width - 3));
+}
+
+std::string middleFitted(const std::string& text, std::size_t width) {
+  if (text.size() <= width) return text;
+  if (width <= 3) return text.substr(0, width);
+  std::size_t head = (width - 3) / 2;
+  std::size_t tail = width - 3 - head;
+  return text.substr(0, head) + "..." + text.substr(text.size() - tail);
+}
+
+std::vector<std::string> fittedRows(const std::string& text, std::size_t width, std::size_t mostRows) {
+  std::vector<std::string> whole;
+  for (std::size_t at = text.find_first_not_of(' '); at != std::string::npos;
+       at = text.find_first_not_of(' ', at)) {
+    std::size_t end = std::min(text.find(' ', at), text.size());
+    whole.push_back(text.substr(at, end - at));
+    at = end;
+  }
+  std::vector<std::size_t> lengths;
+  for (const std::string& word : whole) lengths.push_back(std::min(word.size(), width));
+  auto fitted = [&] {
+    std::vector<std::string> words;
+    for (std::size_t i = 0; i < whole.size(); ++i) words.push_back(middleFitted(whole[i], lengths[i]));
+    return wrappedRows(words, width);
+  };
+  std::vector<std::string> rows = fitted();
+  while (rows.size() > mostRows) {
+    auto longest = std::max_element(lengths.begin(), lengths.end());
+    if (longest == lengths.end() || *longest <= shortestCutWord) break;
+    *longest = std::max(shortestCutWord, *longest - 8);
+    rows = fitted();
+  }
+  if (rows.size() > mostRows) rows.resize(mostRows);
+  return rows;
 }
 
 }  // namespace burolink

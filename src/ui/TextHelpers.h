@@ -2,6 +2,7 @@
 // Small text functions for values read from fixed-width record fields.
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace burolink {
 
@@ -18,5 +19,12 @@ std::string numberText(long value);
 // The text, or its end marked with "..." when it is longer than `width`
 // (a path, whose end says the most).
 std::string tailFitted(const std::string& text, std::size_t width);
+// The text, or its two ends with "..." between them when it is longer than
+// `width` (a long path, whose start and end both say something).
+std::string middleFitted(const std::string& text, std::size_t width);
+// The words of the text in rows of at most `width`, at most `mostRows` of
+// them. A word wider than a row, and then the longest words while the rows
+// are too many, lose their middle; every other word stays whole.
+std::vector<std::string> fittedRows(const std::string& text, std::size_t width, std::size_t mostRows);
 
 }  // namespace burolink

@@ -276,6 +276,17 @@ TEST(CallJournal, TheTableFitsEightyColumnsAndTheWideOneShowsEverything) {
                                    accented.applicant, accented.device, std::string("printer (incomplete)")})
     EXPECT_NE((wide[2] + "\n" + wide[3]).find(whole), std::string::npos) << whole;
   EXPECT_EQ(wide[2].find("~"), std::string::npos) << wide[2];
+  // The device gives way first: the applicant and the result stay whole.
+  CallRecord longDevice = byId;
+  longDevice.user = "clerk";
+  longDevice.bureau = "TRW";
+  longDevice.applicant = "SAMPLE, JOHN";
+  longDevice.result = "GOT REPORT";
+  longDevice.bytes = 4711;
+  std::vector<std::string> deviceCut = linesOf(journalTable({longDevice}, JournalLayout::fitted));
+  EXPECT_LE(characters(deviceCut[1]), fittedJournalWidth) << deviceCut[1];
+  EXPECT_NE(deviceCut[1].find("SAMPLE, JOHN  ~"), std::string::npos) << deviceCut[1];
+  EXPECT_NE(deviceCut[1].find("-if00  GOT REPORT"), std::string::npos) << deviceCut[1];
   // A journal whose calls fit is not cut at all.
   CallRecord brief = plain;
   brief.bureau = "TRW";

@@ -7,6 +7,7 @@
 #include "config/ConfigRecord.h"
 #include "modem/ModemLink.h"
 #include "modem/ModemRig.h"
+#include "support/ProgressLine.h"
 #include "ui/Primitives.h"
 #include "ui/ProgramState.h"
 
@@ -163,10 +164,17 @@ TEST(InitModem, DriverFailureShowsItsNumberAndWaitsForAKey) {
       rig.serial.expect("AT X4\r\n").vanish(c.number, 0.5).reply("OK\r\n", 1);
     }
     rig.t.keys.atTime(7).type("x");
+    showAbortBox(rig.app(), "CALLING EQUIFAX");
     EXPECT_EQ(runInit(rig).result, NO) << c.number;
-    EXPECT_EQ(rig.t.text(13, 25, static_cast<int>(c.text.size())), c.text);
-    EXPECT_EQ(rig.t.foreground(13, 25), 4);
-    EXPECT_EQ(rig.t.background(13, 25), 7);
+    // Too long to start at column 25 inside the frame: it ends in its last
+    // column instead, on a row cleared of "Initializing Modem!".
+    const int at = 56 - static_cast<int>(c.text.size());
+    EXPECT_EQ(rig.t.text(13, 10, 47), "\xB3" + std::string(at - 11, ' ') + c.text + "\xB3");
+    EXPECT_EQ(rig.t.foreground(13, at), 4);
+    EXPECT_EQ(rig.t.background(13, at), 7);
+    EXPECT_EQ(rig.t.foreground(13, 11), 4) << "cleared in the message's colours";
+    EXPECT_FALSE(rig.t.shows("Press ESC to Abort")) << "the box waits for any key";
+    EXPECT_EQ(rig.t.text(16, 11, 45), std::string(10, ' ') + "Press Any Key To Continue" + std::string(10, ' '));
     EXPECT_NEAR(rig.now(), 7.0, 0.2) << "waits for the key";
     EXPECT_EQ(rig.shownAt("TIMOUT! MODEM NOT RESPONDING"), -1) << c.how;
     EXPECT_EQ(rig.t.screen().cursorRow(), 14);
@@ -186,11 +194,14 @@ TEST(InitModem, DriverFailureShowsTheDriversDetailUnderTheWindow) {
   rig.t.keys.atTime(7).type("x");
   EXPECT_EQ(runInit(rig).result, NO);
   EXPECT_NEAR(rig.now(), 7.0, 0.2) << "waits for the key";
-  EXPECT_EQ(rig.t.text(20, 5, failureDetailWidth), detail.substr(0, failureDetailWidth)) << "cut to the box";
+  // Over two rows, each centred, broken between words.
+  const std::string first = "COM2 = /dev/serial/by-id/usb-USRobotics_56K_Faxmodem-if00: in use by";
+  EXPECT_EQ(rig.t.text(20, 41 - static_cast<int>(first.size() + 1) / 2, static_cast<int>(first.size())), first);
+  EXPECT_EQ(rig.t.text(21, 35, 12), "process 1234");
   EXPECT_EQ(rig.t.text(19, 3, 1), "\xDA");
-  EXPECT_EQ(rig.t.text(21, 78, 1), "\xD9");
-  EXPECT_EQ(rig.t.foreground(20, 5), 0);
-  EXPECT_EQ(rig.t.background(20, 5), 7);
+  EXPECT_EQ(rig.t.text(22, 3, 76), "\xC0" + std::string(74, '\xC4') + "\xD9");
+  EXPECT_EQ(rig.t.foreground(20, 8), 0);
+  EXPECT_EQ(rig.t.background(20, 8), 7);
 
   ModemRig plain;  // a driver with nothing to add draws no box
   plain.serial.failOpen(2, serialerror::portInUse);
@@ -208,11 +219,11 @@ TEST(InitModem, AModemThatNeverAnswersShowsWhatTheDriverKnows) {
   rig.serial.quietDetail = detail;
   std::string boxed;
   rig.serial.onClosePort = [&] {
-    if (boxed.empty()) boxed = rig.t.text(20, 5, failureDetailWidth);
+    if (boxed.empty()) boxed = boxRowsText(rig.t.screen(), 20);
   };
   EXPECT_EQ(runInit(rig).result, NO);
   EXPECT_GE(rig.shownAt("TIMOUT! MODEM NOT RESPONDING"), 0);
-  EXPECT_EQ(boxed, detail.substr(0, failureDetailWidth));
+  EXPECT_EQ(boxed, detail) << "told whole, over the rows it needs";
 }
 
 }  // namespace

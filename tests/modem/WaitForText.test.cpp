@@ -6,6 +6,7 @@
 
 #include "modem/ModemLink.h"
 #include "modem/ModemRig.h"
+#include "support/ProgressLine.h"
 #include "ui/Primitives.h"
 #include "ui/ProgramState.h"
 
@@ -103,7 +104,9 @@ TEST(WaitForText, ATimeOutWithNothingShownTellsWhatTheDriverKnows) {
     connect(rig, c.arrivals);
     rig.serial.quietDetail = detail;
     EXPECT_EQ(waitForText(rig.app(), "-ON", 10, "SIGNING ON"), NO) << c.name;
-    EXPECT_EQ(rig.t.text(20, 5, failureDetailWidth) == detail.substr(0, failureDetailWidth), c.boxed) << c.name;
+    // The box under the window, over the rows the words need.
+    std::string boxed = boxRowsText(rig.t.screen(), 20);
+    EXPECT_EQ(boxed == detail, c.boxed) << c.name << ": " << boxed;
   }
 }
 

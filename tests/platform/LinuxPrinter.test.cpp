@@ -312,6 +312,69 @@ TEST(LinuxPrinter, TargetComesFromTheEnvironmentWithLp0AsDefault) {
   if (saved) setenv("BUROLINK_LPT1", keep.c_str(), 1);
 }
 
+// Every failure names the printer and how its setting stands, gives the
+// system's reason and, unless the printer itself needs a hand, the fix; a
+// command that fails tells its exit status, not a device fault.
+TEST(LinuxPrinter, EachFailureNamesThePrinterItsReasonAndTheFix) {
+  TempDir dir;
+  struct Case {
+    PrinterSetting setting;
+    bool job;  // the failure shows in a job; otherwise in the check
+    int number;
+    std::string printer;
+    std::string reason;
+  };
+  const std::string noDevice = "/dev/burolink-no-such-printer";
+  const Case cases[] = {
+      {{noDevice, false}, false, 24, "LPT1 = " + noDevice + " (BUROLINK_LPT1 is unset)", "No such file or directory"},
+      {{noDevice, true}, false, 24, "LPT1 = " + noDevice + " (BUROLINK_LPT1)", "No such file or directory"},
+      {{dir.path(), true}, false, 75, "LPT1 = " + dir.path() + " (BUROLINK_LPT1)", "a folder, not a printer"},
+      {{dir.file("no/printer.out"), true}, false, 76, "LPT1 = " + dir.file("no/printer.out") + " (BUROLINK_LPT1)",
+       "its folder does not exist"},
+      {{"|no-such-command-xyz -d x", true}, false, 77, "LPT1 = |no-such-command-xyz -d x (BUROLINK_LPT1)",
+       "\"no-such-command-xyz\" is not a program on the PATH"},
+      {{"|exit 3", true}, true, 25, "LPT1 = |exit 3 (BUROLINK_LPT1)", "the command ended with exit status 3"},
+      {{"|false", true}, true, 25, "LPT1 = |false (BUROLINK_LPT1)", "the command ended with exit status 1"},
+      {{"|kill -9 $$", true}, true, 25, "LPT1 = |kill -9 $$ (BUROLINK_LPT1)", "the command was ended by signal 9"},
+      {{"|sleep 30", true}, true, 24, "LPT1 = |sleep 30 (BUROLINK_LPT1)", "took nothing for 1 s"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.setting.target);
+    LinuxPrinter printer(c.setting, 300);
+    int number = c.job ? printJob(printer, bigJob()) : printer.check();
+    EXPECT_EQ(number, c.number);
+    PrinterFailure failure = printer.lastFailure();
+    EXPECT_EQ(failure.printer, c.printer);
+    EXPECT_EQ(failure.reason.rfind(c.reason, 0), 0u) << failure.reason;
+    EXPECT_EQ(failure.fix, printerSettingFix);
+    EXPECT_EQ(failure.command, c.setting.target[0] == '|');
+  }
+  LinuxPrinter ready(dir.file("printer.out"));
+  EXPECT_EQ(ready.check(), 0);
+  EXPECT_EQ(ready.lastFailure().reason, "") << "a check that worked leaves nothing to tell";
+}
+
+TEST(LinuxPrinter, AnUnsetSettingMeansTheDefaultDeviceAndSaysSo) {
+  const char* saved = getenv("BUROLINK_LPT1");
+  std::string keep = saved ? saved : "";
+  unsetenv("BUROLINK_LPT1");
+  PrinterSetting unset = printerSetting("/dev/burolink-no-such-printer");
+  setenv("BUROLINK_LPT1", "|lp", 1);
+  PrinterSetting given = printerSetting("/dev/burolink-no-such-printer");
+  if (saved) {
+    setenv("BUROLINK_LPT1", keep.c_str(), 1);
+  } else {
+    unsetenv("BUROLINK_LPT1");
+  }
+  EXPECT_EQ(unset.target, "/dev/burolink-no-such-printer");
+  EXPECT_FALSE(unset.given);
+  EXPECT_EQ(given.target, "|lp");
+  EXPECT_TRUE(given.given);
+  LinuxPrinter printer(unset);
+  EXPECT_EQ(printer.check(), 24);
+  EXPECT_EQ(printer.lastFailure().printer, "LPT1 = /dev/burolink-no-such-printer (BUROLINK_LPT1 is unset)");
+}
+
 }  // namespace
 
 }  // namespace burolink

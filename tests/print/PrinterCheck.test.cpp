@@ -4,7 +4,11 @@
 
 #include <string>
 
+#include "platform/LinuxPrinter.h"
+#include "print/Reprint.h"
+#include "support/ProgressLine.h"
 #include "support/TestPlatform.h"
+#include "ui/App.h"
 
 namespace burolink {
 
@@ -112,6 +116,49 @@ TEST(PrinterCheck, AnyKeyAfterOneEscAlsoGoesOn) {
   t.keys.whenScreenShows("You May Continue").type("y");
   EXPECT_EQ(checkPrinter(t.app), 0);
   EXPECT_EQ(t.printer.checks, 1);
+}
+
+// Without /dev/lp0 and with BUROLINK_LPT1 unset, the box says which printer
+// was tried, why it failed, the number and the fix, under the Part's lines.
+TEST(PrinterCheck, TheBoxNamesThePrinterTheReasonTheNumberAndTheFix) {
+  TestPlatform t;
+  LinuxPrinter absent(PrinterSetting{"/dev/burolink-no-such-lp0", false}, 300);
+  Platform platform{Screen{}, t.terminal, t.keys, t.clock, t.idle, t.absentSerial, absent, t.dir.path()};
+  App app(platform);
+  t.keys.escape().type("y");  // ESC in the fault box, any key in the next
+  EXPECT_EQ(checkPrinter(app), 0);
+  const Screen& screen = platform.screen;
+  EXPECT_EQ(boxRowsText(screen, 14),
+            "LPT1 = /dev/burolink-no-such-lp0 (BUROLINK_LPT1 is unset): No such file or directory (error 24); "
+            "set BUROLINK_LPT1, for instance '|lp' for the default CUPS queue");
+  EXPECT_EQ(screen.text(13, 3, 1), "\xDA");
+}
+
+TEST(PrinterCheck, EveryFailureTextCarriesTheNumber) {
+  TestPlatform t;
+  EXPECT_EQ(printerFailureText(t.printer, 24), "error 24") << "a printer with nothing to tell";
+  t.printer.told = {"LPT1 = |false (BUROLINK_LPT1)", "the command ended with exit status 1", printerSettingFix, true};
+  EXPECT_EQ(printerFailureText(t.printer, 25),
+            "LPT1 = |false (BUROLINK_LPT1): the command ended with exit status 1 (error 25); " +
+                std::string(printerSettingFix));
+  const std::string reprinted = reprintFailureText(t.printer, 25);
+  EXPECT_EQ(reprinted.rfind("the print command failed (error 25): LPT1 = |false", 0), 0u) << reprinted;
+  EXPECT_EQ(reprinted.find("device fault"), std::string::npos) << reprinted;
+  t.printer.told = {"LPT1 = /dev/lp0 (BUROLINK_LPT1 is unset)", "No such file or directory", printerSettingFix, false};
+  EXPECT_EQ(reprintFailureText(t.printer, 24),
+            "the printer is not responding (error 24): LPT1 = /dev/lp0 (BUROLINK_LPT1 is unset): No such file or "
+            "directory; " + std::string(printerSettingFix));
+}
+
+// A key tries the printer again on a clean screen: no box of the last try stays.
+TEST(PrinterCheck, EachTryBeginsOnTheDesktopAlone) {
+  TestPlatform t;
+  t.printer.checkFailure = 24;
+  t.printer.failChecks = 1;
+  t.printer.told = {"LPT1 = " + std::string(60, 'p') + " (BUROLINK_LPT1)", "No such file or directory", printerSettingFix, false};
+  t.keys.whenScreenShows("Printer Is Not Responding").type("a");
+  EXPECT_EQ(checkPrinter(t.app), 1);
+  for (int row = 2; row <= 24; ++row) EXPECT_EQ(t.row(row), std::string(80, '\xB0')) << row;
 }
 
 }  // namespace

@@ -131,8 +131,15 @@ TEST(Faults, PrinterFailingKeepsTheWholeReportInCreditRpt) {
     call.config.postScriptPrinter = static_cast<std::int16_t>(c.postScript ? YES : NO);
     call.t.printer.failWritesAfter = c.failAfter;
     call.t.printer.writeFailure = printererror::outOfPaper;
+    call.t.printer.told = {"LPT1 = /dev/usb/lp0 (BUROLINK_LPT1)", "the printer is out of paper", "", false};
+    bool named = false;
+    call.t.idle.onTick.push_back([&](double) {
+      named = named || (call.t.shows("LPT1 = /dev/usb/lp0 (BUROLINK_LPT1): the printer is out of paper (error") &&
+                        call.t.shows("27)"));
+    });
     call.equifax();
     EXPECT_TRUE(call.showed(c.message)) << call.progress();
+    EXPECT_TRUE(named) << "the printer named under the window";
     EXPECT_TRUE(call.sim().log(Bureau::equifax).reportComplete);
     call.expectKept(report, "END OF REPORT");
   }

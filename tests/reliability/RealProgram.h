@@ -116,43 +116,63 @@ inline void typeApplicant(TmuxSession& tmux, const std::string& firstName = "joh
   }
 }
 
+// Empty once the pane shows the text; otherwise what is missing and the pane.
 inline std::string waitStep(TmuxSession& tmux, const std::string& text, double seconds) {
   return tmux.waitFor(text, seconds) ? std::string() : "no \"" + text + "\"\n" + tmux.capture();
+}
+
+// From the main menu to the form with the applicant typed: A, initials, the
+// applicant. Returns a reason when a screen did not come, empty when the
+// form shows the applicant.
+inline std::string openFormWithApplicant(TmuxSession& tmux, const std::string& firstName = "john") {
+  std::string why = waitStep(tmux, "Main Menu", 15);
+  if (!why.empty()) return why;
+  tmux.sendText("A");
+  if (!(why = waitStep(tmux, "Your Initials?", 15)).empty()) return why;
+  tmux.sendText("jd");
+  tmux.sendKeys({"Enter"});
+  if (!(why = waitStep(tmux, "Personal Information", 15)).empty()) return why;
+  typeApplicant(tmux, firstName);
+  return waitStep(tmux, "OLDTOWN", 15);
+}
+
+// From the form to the bureau box: F10, then F1 for the report type. Empty
+// when the bureau box waits for its key.
+inline std::string fromTheFormToTheBureauBox(TmuxSession& tmux) {
+  tmux.sendKeys({"F10"});
+  std::string why = waitStep(tmux, "TYPE OF REPORT", 15);
+  if (!why.empty()) return why;
+  tmux.sendKeys({"F1"});
+  return waitStep(tmux, "F10 = ALL LISTED", 15);
 }
 
 // From the main menu to the bureau box: A, initials, the applicant, F10, the
 // report type. Returns a reason when a screen did not come, empty when the
 // bureau box waits for its key.
 inline std::string toTheBureauBox(TmuxSession& tmux, const std::string& firstName = "john") {
-  auto step = [&tmux](const std::string& text, double seconds) { return waitStep(tmux, text, seconds); };
-  std::string why = step("Main Menu", 15);
-  if (!why.empty()) return why;
-  tmux.sendText("A");
-  if (!(why = step("Your Initials?", 15)).empty()) return why;
-  tmux.sendText("jd");
-  tmux.sendKeys({"Enter"});
-  if (!(why = step("Personal Information", 15)).empty()) return why;
-  typeApplicant(tmux, firstName);
-  if (!(why = step("OLDTOWN", 15)).empty()) return why;
-  tmux.sendKeys({"F10"});
-  if (!(why = step("TYPE OF REPORT", 15)).empty()) return why;
-  tmux.sendKeys({"F1"});
-  return step("F10 = ALL LISTED", 15);
+  std::string why = openFormWithApplicant(tmux, firstName);
+  return why.empty() ? fromTheFormToTheBureauBox(tmux) : why;
 }
 
-// From the main menu to the Equifax call: the bureau box, then F1 for
-// Equifax alone. Empty when the call has begun.
-inline std::string startEquifaxCall(TmuxSession& tmux, const std::string& firstName = "john") {
-  std::string why = toTheBureauBox(tmux, firstName);
+// From the form to the Equifax call: the bureau box, then F1 for Equifax
+// alone. A reason, or empty when the call has begun.
+inline std::string callEquifaxFromTheForm(TmuxSession& tmux) {
+  std::string why = fromTheFormToTheBureauBox(tmux);
   if (!why.empty()) return why;
   tmux.sendKeys({"F1"});
   return waitStep(tmux, "CALLING EQUIFAX", 30);
 }
 
-// From the form back to the main menu and out; a reason, or empty when the
-// program ended with status 0.
-inline std::string leaveFromTheForm(TmuxSession& tmux) {
-  if (!tmux.waitFor("Press F10 To Pull Report", 30)) return "no form\n" + tmux.capture();
+// From the main menu to the Equifax call. Returns a reason when a screen did
+// not come, empty when the call has begun.
+inline std::string startEquifaxCall(TmuxSession& tmux, const std::string& firstName = "john") {
+  std::string why = openFormWithApplicant(tmux, firstName);
+  return why.empty() ? callEquifaxFromTheForm(tmux) : why;
+}
+
+// ESC from a screen that goes back to the main menu with it, then out; a
+// reason, or empty when the program ended with status 0.
+inline std::string leaveByTheMainMenu(TmuxSession& tmux) {
   tmux.sendKeys({"Escape"});
   if (!tmux.waitFor("Main Menu", 15)) return "no main menu\n" + tmux.capture();
   tmux.sendText("X");
@@ -162,6 +182,13 @@ inline std::string leaveFromTheForm(TmuxSession& tmux) {
   if (!tmux.waitForExit(15)) return "the program did not end\n" + tmux.capture();
   if (tmux.exitStatus() != 0) return "exit status " + std::to_string(tmux.exitStatus());
   return "";
+}
+
+// From the form back to the main menu and out; a reason, or empty when the
+// program ended with status 0.
+inline std::string leaveFromTheForm(TmuxSession& tmux) {
+  if (!tmux.waitFor("Press F10 To Pull Report", 30)) return "no form\n" + tmux.capture();
+  return leaveByTheMainMenu(tmux);
 }
 
 // The progress row, as the program showed it while we watched.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <memory>
 #include <ostream>
 #include <string>
 
@@ -46,32 +47,47 @@ struct SignalRun {
   long long readSince = 0;
 };
 
+// An Equifax call pulled slowly with /FILE, started and under way.
+struct SlowFileCall {
+  TempDir dir;
+  string whole;  // what a finished capture would hold
+  std::unique_ptr<BurosimProcess> sim;
+  TmuxSession tmux;
+  int pid = 0;
+
+  void start() {
+    writeDemoConfig(dir);
+    const string report = slowReport();
+    dir.write("report.txt", report);
+    whole = reportHeader() + crLf + report + "END OF REPORT";
+    string simError;
+    sim = startBurosim({"--link", dir.file("modem"), "--log", dir.file("sent.log"), "--quick",
+                        "--pace", "300", "--report-file", dir.file("report.txt")},
+                       simError);
+    ASSERT_TRUE(sim) << simError;
+    ASSERT_TRUE(tmux.start(shellQuote(BUROLINK_BINARY) + " /FILE",
+                           programOptions(dir, dir.file("modem"), dir.file("printer.txt"))))
+        << tmux.lastError();
+    string why = startEquifaxCall(tmux);
+    ASSERT_TRUE(why.empty()) << why;
+    pid = tmux.programPid();
+    ASSERT_GT(pid, 0);
+  }
+};
+
 // Pulls the Equifax report slowly with /FILE and sends the signal in the
 // long run; checks everything but how much of the run was kept.
 void signalDuringCapture(const SignalCase& signal, SignalRun& run) {
-  TempDir dir;
-  writeDemoConfig(dir);
-  const string report = slowReport();
-  dir.write("report.txt", report);
-  run.whole = reportHeader() + crLf + report + "END OF REPORT";
+  SlowFileCall slow;
+  slow.start();
+  if (::testing::Test::HasFatalFailure()) return;
+  TempDir& dir = slow.dir;
+  TmuxSession& tmux = slow.tmux;
+  const int pid = slow.pid;
+  run.whole = slow.whole;
   const string rpt = dir.file("Credit.rpt");
-
-  string simError;
-  auto sim = startBurosim({"--link", dir.file("modem"), "--log", dir.file("sent.log"),
-                                        "--quick", "--pace", "300", "--report-file",
-                                        dir.file("report.txt")}, simError);
-  ASSERT_TRUE(sim) << simError;
-  const string lock = lockFileFor(sim->device());
+  const string lock = lockFileFor(slow.sim->device());
   ASSERT_FALSE(lock.empty()) << "no writable lock directory";
-
-  TmuxSession tmux;
-  ASSERT_TRUE(tmux.start(shellQuote(BUROLINK_BINARY) + " /FILE",
-                         programOptions(dir, dir.file("modem"), dir.file("printer.txt"))))
-      << tmux.lastError();
-  string why = startEquifaxCall(tmux);
-  ASSERT_TRUE(why.empty()) << why;
-  const int pid = tmux.programPid();
-  ASSERT_GT(pid, 0);
 
   // The twelfth line on disk: the capture is well under way, and the run
   // without line ends comes next.
@@ -117,7 +133,7 @@ void signalDuringCapture(const SignalCase& signal, SignalRun& run) {
   EXPECT_GE(call.bytes, static_cast<long>(run.kept.size() - reportHeader().size() - crLf.size()));
 
   // burosim took the close for a dropped DTR: its modem takes commands again.
-  string answer = askModem(sim->device(), "AT\r", "OK", 10);
+  string answer = askModem(slow.sim->device(), "AT\r", "OK", 10);
   EXPECT_NE(answer.find("OK"), string::npos) << ::testing::PrintToString(answer);
 }
 
@@ -191,24 +207,13 @@ TEST(SignalsWhilePrinting, APrintoutCutOffEndsInTheIncompleteMark) {
 TEST(SignalsWhileCapturing, ACrashStillPublishesWhatWasOnDisk) {
   if (!burosimBinary) GTEST_SKIP() << "burosim is not built";
   if (!TmuxSession::available()) GTEST_SKIP() << TmuxSession::missingMessage();
-  TempDir dir;
-  writeDemoConfig(dir);
-  const string report = slowReport();
-  dir.write("report.txt", report);
-  const string whole = reportHeader() + crLf + report + "END OF REPORT";
-  string simError;
-  auto sim = startBurosim({"--link", dir.file("modem"), "--quick", "--pace", "300",
-                           "--report-file", dir.file("report.txt")},
-                          simError);
-  ASSERT_TRUE(sim) << simError;
-  TmuxSession tmux;
-  ASSERT_TRUE(tmux.start(shellQuote(BUROLINK_BINARY) + " /FILE",
-                         programOptions(dir, dir.file("modem"), dir.file("printer.txt"))))
-      << tmux.lastError();
-  string why = startEquifaxCall(tmux);
-  ASSERT_TRUE(why.empty()) << why;
-  const int pid = tmux.programPid();
-  ASSERT_GT(pid, 0);
+  SlowFileCall call;
+  call.start();
+  if (HasFatalFailure()) return;
+  const TempDir& dir = call.dir;
+  TmuxSession& tmux = call.tmux;
+  const int pid = call.pid;
+  const string& whole = call.whole;
   ASSERT_TRUE(waitUntil([&] { return captureSoFar(pid, dir.path()).size() > 600; }, 60))
       << "the capture did not get going\n" << tmux.capture();
   const std::size_t onDisk = captureSoFar(pid, dir.path()).size();

@@ -137,6 +137,16 @@ TEST(EntryCommands, FaultsAreMessagesWithTheirNumbersAndAFailingStatus) {
   EXPECT_NE(notFound.output.find("the printer command cannot be found (check BUROLINK_LPT1 and the PATH) (error 77)"),
             std::string::npos)
       << notFound.output;
+  // A command that fails says its exit status and which printer it is.
+  CommandResult failing = runCommand(program("|false") + " --dir " + quoted(dir.path()) + " --reprint 2>&1");
+  EXPECT_EQ(failing.status, 1);
+  EXPECT_NE(failing.output.find("the print command failed (error 25): LPT1 = |false (BUROLINK_LPT1): the command "
+                                "ended with exit status 1"),
+            std::string::npos)
+      << failing.output;
+  EXPECT_EQ(failing.output.find("device fault"), std::string::npos) << failing.output;
+  EXPECT_NE(failing.output.find("set BUROLINK_LPT1, for instance '|lp' for the default CUPS queue"), std::string::npos)
+      << failing.output;
 }
 
 }  // namespace burolink

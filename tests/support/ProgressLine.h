@@ -21,6 +21,19 @@ inline std::string progressText(const Screen& screen) {
   return line.substr(first, line.find_last_not_of(' ') - first + 1);
 }
 
+// The text of a failure box's rows from `firstRow` down to its bottom edge
+// (a row whose column 3 is no side), each row's words joined by one blank.
+inline std::string boxRowsText(const Screen& screen, int firstRow) {
+  std::string joined;
+  for (int row = firstRow; row <= Screen::rows && screen.text(row, 3, 1) == "\xB3"; ++row) {
+    std::string inside = screen.text(row, 4, 74);
+    std::size_t first = inside.find_first_not_of(' ');
+    if (first == std::string::npos) continue;
+    joined += (joined.empty() ? "" : " ") + inside.substr(first, inside.find_last_not_of(' ') - first + 1);
+  }
+  return joined;
+}
+
 // Adds the line's text when it differs from the last one noted.
 inline void noteProgress(std::vector<ProgressStep>& steps, const Screen& screen, double time) {
   std::string line = progressText(screen);

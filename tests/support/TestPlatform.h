@@ -128,8 +128,10 @@ class CapturingPrinter : public Printer {
   int write(const char* data, std::size_t length) override;
   int closeJob() override;
   bool jobOpen() const override { return open_; }
+  PrinterFailure lastFailure() const override { return told; }
 
   std::string output;             // every byte that reached the printer
+  PrinterFailure told;            // what lastFailure tells
   std::vector<std::string> jobs;  // each closed job
   int checkFailure = 0;           // error number check() answers, while failChecks > 0
   int failChecks = 0;             // how many checks fail before it answers

@@ -67,6 +67,95 @@ TEST(Primitives, ProgressMessageIsCentredOnTheMessageLine) {
   EXPECT_EQ(t.text(13, 54, 3), "B \xB3");
 }
 
+// The failure box under the progress window takes as many rows as its text
+// needs, keeps the reason and the fix whole and touches no cell beyond its
+// frame and shadow.
+TEST(Primitives, FailureDetailWrapsOverTheRowsItNeeds) {
+  const std::string byId = "/dev/serial/by-id/usb-USRobotics_USR5637_56K_Faxmodem-if00-x";
+  ASSERT_EQ(byId.size(), 60u);
+  struct Case {
+    const char* name;
+    std::string detail;
+    int rows;
+    std::string whole;  // stands unbroken in the rows, joined by blanks
+  };
+  const Case cases[] = {
+      {"a 60-character by-id path", "COM2 = " + byId + ": no such device (unplugged?)", 2,
+       "no such device (unplugged?)"},
+      {"a long URL", "COM2 = rfc2217://modem-server.back-office.example.com:99999: not rfc2217://HOST:PORT or tcp://HOST:PORT",
+       2, "not rfc2217://HOST:PORT or tcp://HOST:PORT"},
+      {"a short one", "COM2 is set to none (BUROLINK_COM2)", 1, "COM2 is set to none (BUROLINK_COM2)"},
+      {"a path wider than the box", "COM2 = /dev/" + std::string(400, 'x') + ": Input/output error", 3,
+       ": Input/output error"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestPlatform t;
+    fillDesktop(t);
+    showAbortBox(t.app, "CALLING EQUIFAX");
+    Screen before = t.screen();
+    showFailureDetail(t.app, c.detail);
+    const int bottom = 19 + c.rows + 1;
+    EXPECT_EQ(t.text(19, 3, 1), "\xDA");
+    EXPECT_EQ(t.text(bottom, 3, 76), "\xC0" + std::string(74, '\xC4') + "\xD9");
+    std::string joined;
+    for (int row = 20; row < bottom; ++row) {
+      EXPECT_EQ(t.text(row, 3, 1) + t.text(row, 78, 1), "\xB3\xB3") << row;
+      std::string inside = t.text(row, 4, 74);
+      std::size_t first = inside.find_first_not_of(' ');
+      ASSERT_NE(first, std::string::npos) << row;
+      joined += (joined.empty() ? "" : " ") + inside.substr(first, inside.find_last_not_of(' ') - first + 1);
+    }
+    EXPECT_NE(joined.find(c.whole), std::string::npos) << joined;
+    if (c.detail.size() < 200) {
+      EXPECT_EQ(joined, c.detail) << "nothing cut when it fits";
+    }
+    for (int row = 1; row <= Screen::rows; ++row) {
+      for (int column = 1; column <= Screen::cols; ++column) {
+        bool inBox = row >= 19 && row <= bottom && column >= 3 && column <= 78;
+        bool inShadow = (row >= 20 && row <= bottom + 1 && column >= 79) || (row == bottom + 1 && column >= 5);
+        if (inBox) continue;
+        EXPECT_EQ(t.screen().cell(row, column).ch, before.cell(row, column).ch) << row << "," << column;
+        if (!inShadow) {
+          EXPECT_EQ(t.screen().cell(row, column).attr, before.cell(row, column).attr) << row << "," << column;
+        }
+      }
+    }
+  }
+}
+
+// A failure that would run past the progress window's frame from its column
+// ends inside it, on a row cleared of the message before it.
+TEST(Primitives, ProgressFailureEndsInsideTheFrame) {
+  struct Case {
+    std::string message;
+    int column;  // where it stands
+  };
+  const Case cases[] = {
+      {"ERROR! MODEM NOT RESPONDING ERROR #  70 ", 16},
+      {"SHORT ONE", 25},
+      {std::string(60, 'W'), 11},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    TestPlatform t;
+    showAbortBox(t.app, "CALLING EQUIFAX");
+    showProgress(t.app, "Initializing Modem!");
+    showProgressFailure(t.app, 25, c.message);
+    std::string shown = c.message.substr(0, 45);
+    std::string row = t.text(13, 10, 47);
+    EXPECT_EQ(row, "\xB3" + std::string(c.column - 11, ' ') + shown +
+                       std::string(56 - c.column - shown.size(), ' ') + "\xB3");
+    EXPECT_EQ(t.foreground(13, c.column), 4);
+    EXPECT_EQ(t.screen().cursorRow(), 14);
+    EXPECT_EQ(t.screen().cursorColumn(), 1);
+  }
+  TestPlatform t;
+  showAbortBox(t.app, "CALLING EQUIFAX");
+  showAnyKeyLine(t.app);
+  EXPECT_EQ(t.text(16, 10, 47), "\xB3" + std::string(10, ' ') + "Press Any Key To Continue" + std::string(10, ' ') + "\xB3");
+}
+
 TEST(Primitives, WaitKeyGivesTheLastCharacter) {
   TestPlatform t;
   t.keys.fn(1).type("a");

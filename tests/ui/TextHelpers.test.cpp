@@ -5,6 +5,9 @@
 
 #include "ui/TextHelpers.h"
 
+#include <string>
+#include <vector>
+
 namespace burolink {
 
 namespace {
@@ -68,6 +71,44 @@ TEST(TextHelpers, NumberText) {
   EXPECT_EQ(numberText(12), " 12 ");
   EXPECT_EQ(numberText(-7), "-7 ");
   EXPECT_EQ(numberText(1234567), " 1234567 ");
+}
+
+TEST(TextHelpers, FittedRowsBreakBetweenWordsAndCutOnlyTheMiddleOfALongOne) {
+  const std::string path = "/dev/serial/by-id/usb-USRobotics_USR5637_56K_Faxmodem_1234567-if00";
+  struct Case {
+    const char* name;
+    std::string text;
+    std::size_t width;
+    std::size_t mostRows;
+    std::vector<std::string> rows;
+  };
+  const Case cases[] = {
+      {"fits", "COM2 = /dev/ttyACM0: no such device", 72, 4, {"COM2 = /dev/ttyACM0: no such device"}},
+      {"wraps", "aaa bbb ccc ddd", 7, 4, {"aaa bbb", "ccc ddd"}},
+      {"blanks between words count once", "  aaa   bbb  ", 72, 4, {"aaa bbb"}},
+      {"a word wider than a row loses its middle", "x 0123456789ABCDEFGHIJ y", 12, 4,
+       {"x", "0123...FGHIJ", "y"}},
+      {"too many rows: the longest word is cut until the reason fits",
+       "COM2 = " + path + ": no such device (unplugged?)", 24, 3, {}},
+      {"nothing to cut: the first rows", "one two three four", 5, 2, {"one", "two"}},
+      {"empty", "", 72, 4, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> rows = fittedRows(c.text, c.width, c.mostRows);
+    if (std::string(c.name).rfind("too many", 0) == 0) {
+      ASSERT_LE(rows.size(), c.mostRows);
+      std::string joined;
+      for (const std::string& row : rows) joined += (joined.empty() ? "" : " ") + row;
+      EXPECT_EQ(joined.rfind("COM2 = /dev/", 0), 0u) << joined;
+      EXPECT_NE(joined.find("...7-if00: no such device (unplugged?)"), std::string::npos) << joined;
+      continue;
+    }
+    EXPECT_EQ(rows, c.rows);
+    for (const std::string& row : rows) EXPECT_LE(row.size(), c.width);
+  }
+  EXPECT_EQ(middleFitted("0123456789", 10), "0123456789");
+  EXPECT_EQ(middleFitted("0123456789", 9), "012...789");
 }
 
 }  // namespace
