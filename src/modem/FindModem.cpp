@@ -17,9 +17,7 @@ constexpr double probeSeconds = 4;
 enum class Probe { noAnswer, answered, driverFailed, escape, programEnded };
 
 void showNoModemOnPort(App& app, int port) {
-  setColour(app, 4, 7);
-  printAt(app, 13, 25, "PORT" + withLeadingBlank(port) + " SHOWS NO MODEM ");
-  setColour(app, 0, 7);
+  showProgressFailure(app, 25, "PORT" + withLeadingBlank(port) + " SHOWS NO MODEM ");
 }
 
 // Collects what the port answers (zero bytes left out) until "OK" is in it.

@@ -19,6 +19,7 @@ void failWithDriverError(App& app, int failure) {
   std::string message = std::string("ERROR! MODEM NOT RESPONDING") + " ERROR # " + numberText(failure);
   showAnyKeyLine(app);
   showProgressFailure(app, 25, message);
+  printLine(app, "");  // the cursor to the start of the next row
   noteProgress(app.vars.callTrace, message, startTime(app));
   std::string detail = app.io.serial.failureDetail();
   if (!detail.empty()) showFailureDetail(app, detail);

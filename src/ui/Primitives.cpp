@@ -172,8 +172,7 @@ void showProgressFailure(App& app, int column, const std::string& message) {
   clearInsideAbortBox(app, progressRow);
   const int first = abortBoxLeft + 1, last = abortBoxRight - 1;
   std::string shown = message.substr(0, static_cast<std::size_t>(last - first + 1));
-  moveCursor(app, progressRow, fittedColumn(column, static_cast<int>(shown.size()), first, last));
-  printLine(app, shown);
+  printAt(app, progressRow, fittedColumn(column, static_cast<int>(shown.size()), first, last), shown);
   setColour(app, 0, 7);
 }
 

@@ -57,7 +57,7 @@ void showFailureDetail(App& app, const std::string& detail, int top = failureDet
 int fittedColumn(int column, int length, int first, int last);
 // A failure on the progress row at its own column (red on grey): the row
 // cleared inside the frame first, the text moved left when it would run past
-// the frame; the cursor then at the start of the next row.
+// the frame.
 void showProgressFailure(App& app, int column, const std::string& message);
 // The progress window waits for any key now: its last row says so in place
 // of "Press ESC to Abort".

@@ -138,13 +138,14 @@ TEST(FindModem, DriverFailureOnAPortIsShownAndTheSearchGoesOn) {
     int foregroundAtText = -1, backgroundAtText = -1, foregroundAfter = -1;
     rig.serial.onClosePort = [&] {
       if (!shownAtClose.empty()) return;
-      shownAtClose = rig.t.text(13, 25, 22);
+      // The whole row inside the frame: nothing of "CHECKING COM1" left.
+      shownAtClose = rig.t.text(13, 11, 45);
       foregroundAtText = rig.t.foreground(13, 25);
       backgroundAtText = rig.t.background(13, 25);
       foregroundAfter = rig.t.screen().foreground();
     };
     EXPECT_EQ(findModem(rig.app()), 2) << c.how;
-    EXPECT_EQ(shownAtClose, "PORT 1 SHOWS NO MODEM ") << c.how;
+    EXPECT_EQ(shownAtClose, std::string(14, ' ') + "PORT 1 SHOWS NO MODEM " + std::string(9, ' ')) << c.how;
     EXPECT_EQ(foregroundAtText, 4);
     EXPECT_EQ(backgroundAtText, 7);
     EXPECT_EQ(foregroundAfter, 0);

@@ -147,8 +147,7 @@ TEST(Primitives, ProgressFailureEndsInsideTheFrame) {
     EXPECT_EQ(row, "\xB3" + std::string(c.column - 11, ' ') + shown +
                        std::string(56 - c.column - shown.size(), ' ') + "\xB3");
     EXPECT_EQ(t.foreground(13, c.column), 4);
-    EXPECT_EQ(t.screen().cursorRow(), 14);
-    EXPECT_EQ(t.screen().cursorColumn(), 1);
+    EXPECT_EQ(t.screen().foreground(), 0) << "black on grey after it";
   }
   TestPlatform t;
   showAbortBox(t.app, "CALLING EQUIFAX");
