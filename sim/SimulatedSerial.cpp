@@ -2,13 +2,11 @@
 
 #include <limits>
 
-#include "platform/Ascii.h"
-
 namespace burolink {
 
 namespace {
-constexpr char xon = ascii::dc1;
-constexpr char xoff = ascii::dc3;
+constexpr char xon = static_cast<char>(xonByte);
+constexpr char xoff = static_cast<char>(xoffByte);
 }  // namespace
 
 SimulatedSerial::SimulatedSerial(Sim& sim) : sim_(sim) {}

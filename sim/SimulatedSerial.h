@@ -9,6 +9,7 @@
 
 #include "Sim.h"
 #include "platform/Platform.h"
+#include "platform/SerialRing.h"
 
 namespace burolink {
 
@@ -25,9 +26,10 @@ struct DtrChange {
 
 class SimulatedSerial : public SerialDriver {
  public:
-  static constexpr int ringSize = 2048;
-  static constexpr int xoffAbove = 1536;
-  static constexpr int xonBelow = 512;
+  // The program's own ring and flow-control counts.
+  static constexpr int ringSize = serialRingSize;
+  static constexpr int xoffAbove = burolink::xoffAbove;
+  static constexpr int xonBelow = burolink::xonBelow;
 
   explicit SimulatedSerial(Sim& sim);
 

@@ -12,9 +12,9 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/KeyWatch.h"
 #include "platform/MonotonicClock.h"
 #include "platform/PortFailure.h"
-#include "platform/Signals.h"
 #include "platform/SystemLog.h"
 
 namespace burolink {
@@ -28,7 +28,6 @@ constexpr int settlingStepMs = 10;
 constexpr const char* protocolBroken = "the server broke the telnet protocol";
 constexpr const char* modemSilent = "the server accepted the connection, but its modem never answered";
 constexpr int drainLimitMs = 2000;
-constexpr int dropped = -1;  // sendByte: carrier lost, the rest of the text goes
 
 unsigned char parityCode(Parity parity) {
   switch (parity) {
@@ -108,7 +107,7 @@ void addCandidates(const addrinfo* found, std::vector<std::string>& candidates) 
 
 }  // namespace
 
-struct NetworkSerial::Lookup {
+struct NetworkLine::Lookup {
   std::string host;
   std::string port;
   addrinfo hints{};
@@ -129,11 +128,9 @@ struct NetworkSerial::Lookup {
   bool inProgress() { return started && ::gai_error(&request) == EAI_INPROGRESS; }
 };
 
-NetworkSerial::NetworkSerial(const SerialSettings& settings)
-    : settings_(settings), receive_(settings.carrierRecheckMs) {}
+NetworkLine::NetworkLine(const SerialSettings& settings) : settings_(settings) {}
 
-NetworkSerial::~NetworkSerial() {
-  closePort();
+NetworkLine::~NetworkLine() {
   // The resolver may still write into a request it has not finished: such
   // a request is left to it rather than freed under it.
   for (auto& lookup : abandoned_) {
@@ -141,29 +138,33 @@ NetworkSerial::~NetworkSerial() {
   }
 }
 
-std::string NetworkSerial::deviceOf(int port) const {
+std::string NetworkLine::deviceOf(int port) const {
   const std::string& setting = portSetting(settings_, port);
   NetworkAddress address;
   return parseNetworkAddress(setting, address) ? addressText(address) : setting;
 }
 
-int NetworkSerial::openPort(int port, const LineFormat& format) {
-  closePort();
+bool NetworkLine::open(int port, const LineFormat& format) {
   reapLookups();
   lastError_ = serialerror::none;
   detail_.clear();
-  if (port < 1 || port > 4) return lastError_ = serialerror::badPortNumber;
-  if (!validLineFormat(format)) return lastError_ = serialerror::badSetting;
+  if (port < 1 || port > 4) {
+    lastError_ = serialerror::badPortNumber;
+    return false;
+  }
+  if (!validLineFormat(format)) {
+    lastError_ = serialerror::badSetting;
+    return false;
+  }
   const std::string& setting = portSetting(settings_, port);
   if (!parseNetworkAddress(setting, address_)) {
     detail_ = portFailureText(port, setting, "not rfc2217://HOST:PORT or tcp://HOST:PORT");
-    return lastError_ = serialerror::badAddress;
+    lastError_ = serialerror::badAddress;
+    return false;
   }
   port_ = port;
   format_ = format;
-  open_ = true;
   hungUp_ = false;
-  receive_.open(usesXonXoff(format.flowControl), format.carrierWatch);
   lostCarrier_ = 1;
   telnet_ = TelnetSession{};
   pending_.clear();
@@ -177,10 +178,10 @@ int NetworkSerial::openPort(int port, const LineFormat& format) {
   } else {
     startLookup();
   }
-  return lastError_;
+  return true;
 }
 
-long NetworkSerial::guardUntil() const {
+long NetworkLine::guardUntil() const {
   const std::string address = addressText(address_);
   for (const auto& [where, closedAt] : hangUps_) {
     if (where == address) return closedAt + networkline::guardTimeMs;
@@ -188,7 +189,7 @@ long NetworkSerial::guardUntil() const {
   return 0;
 }
 
-void NetworkSerial::noteHangUp() {
+void NetworkLine::noteHangUp() {
   const long now = monotonicMs();
   hangUps_.erase(std::remove_if(hangUps_.begin(), hangUps_.end(),
                                 [now, this](const auto& entry) {
@@ -199,7 +200,7 @@ void NetworkSerial::noteHangUp() {
   hangUps_.emplace_back(addressText(address_), now);
 }
 
-void NetworkSerial::startLookup() {
+void NetworkLine::startLookup() {
   deadlineMs_ = monotonicMs() + settings_.connectLimitMs;
   // A numeric address needs no resolver and is connected to at once.
   addrinfo hints{};
@@ -224,7 +225,7 @@ void NetworkSerial::startLookup() {
   lookup_->started = true;
 }
 
-void NetworkSerial::checkLookup() {
+void NetworkLine::checkLookup() {
   if (!lookup_ || lookup_->inProgress()) return;
   int error = ::gai_error(&lookup_->request);
   if (error != 0) {
@@ -239,7 +240,7 @@ void NetworkSerial::checkLookup() {
   connectNext();
 }
 
-void NetworkSerial::connectNext() {
+void NetworkLine::connectNext() {
   while (!candidates_.empty()) {
     std::string address = std::move(candidates_.front());
     candidates_.erase(candidates_.begin());
@@ -263,7 +264,7 @@ void NetworkSerial::connectNext() {
   fail(connectErrorNumber(error), std::strerror(error));
 }
 
-void NetworkSerial::checkConnect() {
+void NetworkLine::checkConnect() {
   pollfd socket{socket_.get(), POLLOUT, 0};
   if (::poll(&socket, 1, 0) <= 0) return;
   int error = 0;
@@ -278,7 +279,7 @@ void NetworkSerial::checkConnect() {
   connectNext();
 }
 
-void NetworkSerial::connected() {
+void NetworkLine::connected() {
   stage_ = Stage::connected;
   // Modem commands are a few bytes each: they go out at once.
   int on = 1;
@@ -292,33 +293,37 @@ void NetworkSerial::connected() {
   writeOut();
 }
 
-void NetworkSerial::lineDown() {
+void NetworkLine::lineDown() {
   socket_.reset();
   stage_ = Stage::gone;
   lostCarrier_ = 1;
-  receive_.lineGone();
+  receive().lineGone();
 }
 
-void NetworkSerial::fail(int error, const std::string& reason) {
-  lineDown();
-  lastError_ = error;
+int NetworkLine::refuse(int number, const std::string& reason) {
   detail_ = portFailureText(port_, addressText(address_), reason);
+  return lastError_ = number;
+}
+
+void NetworkLine::fail(int error, const std::string& reason) {
+  lineDown();
+  refuse(error, reason);
   if (systemLog_) {
     systemLog_->record("COM" + std::to_string(port_) + " " + addressText(address_) + ": " + reason +
                        " (error " + std::to_string(error) + ")");
   }
 }
 
-void NetworkSerial::connectionGone(int error) {
+void NetworkLine::connectionGone(int error) {
   // A server that closes before a call holds its port for another client;
   // one that stopped answering is out of reach.
   endConnection(pathTimedOut(error) ? serialerror::hostSilent : serialerror::connectionClosed, connectionEndText(error));
 }
 
-void NetworkSerial::endConnection(int errorBeforeCall, const std::string& reason) {
+void NetworkLine::endConnection(int errorBeforeCall, const std::string& reason) {
   // Before a call the modem itself is out of reach: a failure. In a call it
   // is the carrier that went, and the reason is kept for the screen.
-  if (!receive_.carrierWatched()) {
+  if (!receive().carrierWatched()) {
     fail(errorBeforeCall, reason);
     return;
   }
@@ -327,7 +332,7 @@ void NetworkSerial::endConnection(int errorBeforeCall, const std::string& reason
   if (systemLog_) systemLog_->record("COM" + std::to_string(port_) + " " + addressText(address_) + ": " + reason);
 }
 
-void NetworkSerial::hangUpConnection() {
+void NetworkLine::hangUpConnection() {
   // What was sent reaches the server before the line goes.
   long deadline = monotonicMs() + drainLimitMs;
   while (stage_ == Stage::connected && !outbox_.empty() && monotonicMs() < deadline) {
@@ -343,14 +348,13 @@ void NetworkSerial::hangUpConnection() {
   hungUp_ = true;
 }
 
-void NetworkSerial::reapLookups() {
+void NetworkLine::reapLookups() {
   abandoned_.erase(std::remove_if(abandoned_.begin(), abandoned_.end(),
                                   [](std::unique_ptr<Lookup>& lookup) { return !lookup->inProgress(); }),
                    abandoned_.end());
 }
 
-void NetworkSerial::advance() {
-  if (!open_) return;
+void NetworkLine::advance() {
   // What the name or the connection came to counts before its bound.
   switch (stage_) {
     case Stage::guarding:
@@ -377,8 +381,7 @@ void NetworkSerial::advance() {
   }
 }
 
-int NetworkSerial::recheckWithinMs() const {
-  if (!open_) return -1;
+int NetworkLine::recheckWithinMs() const {
   const long now = monotonicMs();
   auto until = [now](long at) { return static_cast<int>(std::max(0L, at - now)); };
   switch (stage_) {
@@ -395,21 +398,21 @@ int NetworkSerial::recheckWithinMs() const {
   return -1;
 }
 
-std::string NetworkSerial::quietLineDetail() const {
+std::string NetworkLine::quietLineDetail() const {
   if (!detail_.empty()) return detail_;
   const std::string address = addressText(address_);
-  if (receive_.heldByLowCarrier()) return portFailureText(port_, address, carrierLowReason);
-  if (open_ && stage_ == Stage::connected && !dataSeen_) return portFailureText(port_, address, modemSilent);
+  if (receive().heldByLowCarrier()) return portFailureText(port_, address, carrierLowReason);
+  if (stage_ == Stage::connected && !dataSeen_) return portFailureText(port_, address, modemSilent);
   return "";
 }
 
-bool NetworkSerial::ready() {
+bool NetworkLine::ready() {
   advance();
   if (stage_ != Stage::connected) return false;
   return address_.protocol == NetworkProtocol::rawTcp || telnetReady(telnet_, monotonicMs());
 }
 
-void NetworkSerial::sendPending() {
+void NetworkLine::sendPending() {
   if (pending_.empty() || stage_ != Stage::connected) return;
   if (address_.protocol == NetworkProtocol::rfc2217 && !telnetReady(telnet_, monotonicMs())) return;
   std::string data = std::move(pending_);
@@ -417,7 +420,7 @@ void NetworkSerial::sendPending() {
   queueData(reinterpret_cast<const unsigned char*>(data.data()), data.size());
 }
 
-void NetworkSerial::queueData(const unsigned char* bytes, std::size_t count) {
+void NetworkLine::queueData(const unsigned char* bytes, std::size_t count) {
   if (address_.protocol == NetworkProtocol::rfc2217) {
     telnetEncode(telnet_, bytes, count, outbox_);
   } else {
@@ -425,7 +428,7 @@ void NetworkSerial::queueData(const unsigned char* bytes, std::size_t count) {
   }
 }
 
-void NetworkSerial::queueControl() {
+void NetworkLine::queueControl() {
   outbox_ += telnet_.output;
   telnet_.output.clear();
   // Answers pile up only for a server that does not read: past the bound
@@ -433,7 +436,7 @@ void NetworkSerial::queueControl() {
   if (outbox_.size() > telnetOutputBound) telnet_.broken = true;
 }
 
-bool NetworkSerial::writeOut() {
+bool NetworkLine::writeOut() {
   while (stage_ == Stage::connected && !outbox_.empty()) {
     ssize_t n = ::send(socket_.get(), outbox_.data(), outbox_.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     if (n > 0) {
@@ -448,17 +451,17 @@ bool NetworkSerial::writeOut() {
   return stage_ == Stage::connected;
 }
 
-bool NetworkSerial::pullInput() {
+bool NetworkLine::pull() {
   if (stage_ != Stage::connected) return false;
   unsigned char buffer[serialRingSize];
   unsigned char data[serialRingSize];
-  while (receive_.room() > 0) {
-    const int wanted = receive_.room();
+  while (receive().room() > 0) {
+    const int wanted = receive().room();
     ssize_t n = ::recv(socket_.get(), buffer, static_cast<size_t>(wanted), MSG_DONTWAIT);
     if (n > 0) {
       if (address_.protocol == NetworkProtocol::rfc2217) {
         std::size_t taken = telnetReceive(telnet_, buffer, static_cast<std::size_t>(n), data);
-        receive_.take(data, static_cast<long>(taken));
+        receive().take(data, static_cast<long>(taken));
         if (taken > 0) dataSeen_ = true;
         queueControl();
         if (telnet_.broken) {
@@ -466,7 +469,7 @@ bool NetworkSerial::pullInput() {
           return false;
         }
       } else {
-        receive_.take(buffer, n);
+        receive().take(buffer, n);
         dataSeen_ = true;
       }
       if (n < wanted) break;
@@ -478,119 +481,66 @@ bool NetworkSerial::pullInput() {
     return false;
   }
   sendPending();
-  if (!writeOut()) return false;
-  receive_.holdFarEndIfFull(*this);
-  return stage_ == Stage::connected;
+  return writeOut();
 }
 
-void NetworkSerial::closePort() {
-  if (!open_) return;
+void NetworkLine::close() {
   if (stage_ == Stage::connected) checkCarrierLost();
   int carrier = lostCarrier_;
   hangUpConnection();
   lostCarrier_ = carrier;
-  open_ = false;
   pending_.clear();
   outbox_.clear();
   candidates_.clear();
-  receive_.close();
 }
 
-void NetworkSerial::flushInput() {
-  if (!open_) return;
+void NetworkLine::purgeReceived() {
   advance();
   if (address_.protocol == NetworkProtocol::rfc2217 && stage_ == Stage::connected) {
     telnetPurgeReceived(telnet_);
     queueControl();
     writeOut();
   }
-  receive_.flush(*this);
 }
 
-int NetworkSerial::dataWaiting() {
-  if (!open_) return 0;
-  // The connection moves on only while the program is not being ended.
-  if (!signals::pendingTermination()) advance();
-  return receive_.dataWaiting(*this);
-}
-
-int NetworkSerial::readChar() { return open_ ? receive_.readChar(*this) : 0; }
-
-int NetworkSerial::readBlock(unsigned char* into, int most) {
-  if (!open_) return 0;
-  if (!signals::pendingTermination()) advance();
-  return receive_.readBlock(*this, into, most);
-}
-
-void NetworkSerial::putBack(const unsigned char* bytes, int count) { receive_.putBack(bytes, count); }
-
-void NetworkSerial::keepReceiving() {
-  if (open_ && stage_ == Stage::connected) receive_.keepReceiving(*this);
-}
-
-bool NetworkSerial::sendFlowByte(unsigned char byte) {
+bool NetworkLine::writeFlowByte(unsigned char byte) {
   // Goes out even while the far end holds us, as a UART's flow bytes do.
   if (stage_ != Stage::connected) return false;
   queueData(&byte, 1);
   return writeOut();
 }
 
-int NetworkSerial::sendText(const std::string& text) {
-  if (!open_) return serialerror::none;
-  advance();
-  for (char c : text) {
-    int result = sendByte(static_cast<unsigned char>(c));
-    if (result == dropped) return serialerror::none;
-    if (result != serialerror::none) return lastError_ = result;
-  }
-  return serialerror::none;
-}
-
-int NetworkSerial::sendByte(unsigned char byte) {
-  // Until the port is ready the data waits, the settings being ahead of it.
+bool NetworkLine::keepUntilReady(unsigned char byte) {
   if (stage_ == Stage::guarding || stage_ == Stage::resolving || stage_ == Stage::connecting ||
       (stage_ == Stage::connected && !ready())) {
     pending_ += static_cast<char>(byte);
-    return serialerror::none;
+    return true;
   }
-  long deadline = monotonicMs() + settings_.sendLimitMs;
-  for (;;) {
-    if (stage_ == Stage::connected) pullInput();  // an XOFF or XON may have come in
-    if (stage_ != Stage::connected) {
-      if (hungUp_ || receive_.carrierWatched()) return dropped;
-      return lastError_ != serialerror::none ? lastError_ : serialerror::connectionClosed;
-    }
-    // The socket takes the bytes as fast as they come; only what it could
-    // not take yet, and an XOFF, hold the next one back.
-    if (!receive_.heldByFarEnd() && outbox_.empty()) {
-      queueData(&byte, 1);
-      writeOut();
-      return receive_.carrierWatched() && checkCarrierLost() ? dropped : serialerror::none;
-    }
-    if (!outbox_.empty() && !writeOut()) continue;
-    if (receive_.carrierWatched() && checkCarrierLost()) return dropped;
-    if (signals::pendingTermination()) return dropped;
-    // ESC while the line is held: the rest of the text is given up and the
-    // key left to the call's own wait, which ends the call as ESC does.
-    if (keys_ && keys_->escapeWaiting()) return dropped;
-    long left = deadline - monotonicMs();
-    if (left <= 0) return serialerror::transmitTimeout;
-    // Held by an XOFF, only what the server sends or a key changes anything.
-    const bool held = receive_.heldByFarEnd();
-    short seen = waitForSocket(static_cast<short>(held ? POLLIN : POLLIN | POLLOUT),
-                               static_cast<int>(held ? left : std::min<long>(left, waitSliceMs)), keys_);
-    // Unread, a closed connection would wake every later sleep at once.
-    if (seen & (POLLHUP | POLLERR | POLLNVAL) && !(seen & POLLIN)) checkCarrierLost();
-  }
+  return false;
 }
 
-short NetworkSerial::waitForSocket(short events, int milliseconds, KeyWatch* keys) {
-  if (!socket_.isOpen()) return 0;
-  if (receive_.room() == 0) events = static_cast<short>(events & ~POLLIN);
-  return waitForLineOrKeys(socket_.get(), events, keys, milliseconds);
+bool NetworkLine::tryWrite(unsigned char byte) {
+  // The socket takes the bytes as fast as they come; only what it could
+  // not take yet holds the next one back.
+  if (!outbox_.empty()) {
+    writeOut();
+    return false;
+  }
+  queueData(&byte, 1);
+  writeOut();
+  return true;
 }
 
-bool NetworkSerial::checkCarrierLost() {
+int NetworkLine::goneSendResult() const {
+  if (hungUp_) return serialerror::none;
+  return lastError_ != serialerror::none ? lastError_ : serialerror::connectionClosed;
+}
+
+void NetworkLine::waitForSocket(short events, int milliseconds) {
+  if (socket_.isOpen()) waitForLineOrKeys(socket_.get(), events, nullptr, milliseconds);
+}
+
+bool NetworkLine::checkCarrierLost() {
   if (stage_ != Stage::connected) {
     lostCarrier_ = 1;
     return true;
@@ -605,27 +555,16 @@ bool NetworkSerial::checkCarrierLost() {
       connectionGone(error);
       return true;
     }
-    if ((socket.revents & POLLRDHUP) && receive_.room() > 0 && !pullInput()) return true;
+    if ((socket.revents & POLLRDHUP) && receive().room() > 0 && !pullThroughPort()) return true;
   }
   int carrier = address_.protocol == NetworkProtocol::rfc2217 ? telnetCarrier(telnet_) : -1;
   lostCarrier_ = carrier == 0 ? 1 : 0;
   return lostCarrier_ == 1;
 }
 
-void NetworkSerial::setCarrierWatch(CarrierWatch watch) { receive_.setCarrierWatch(watch); }
-
-int NetworkSerial::carrierLost() {
-  if (open_ && receive_.carrierCheckDue()) {
-    advance();
-    checkCarrierLost();
-  }
-  return lostCarrier_;
-}
-
-void NetworkSerial::setDtr(int level) {
-  if (!open_) return;
+void NetworkLine::setDtr(bool raised) {
   if (address_.protocol == NetworkProtocol::rfc2217) {
-    telnetSetDtr(telnet_, level != 0);
+    telnetSetDtr(telnet_, raised);
     if (stage_ == Stage::connected) {
       queueControl();
       writeOut();
@@ -633,7 +572,7 @@ void NetworkSerial::setDtr(int level) {
     return;
   }
   // Raw TCP has no lines: the far side sees the line go as the connection closing.
-  if (level == 0 && stage_ != Stage::gone) hangUpConnection();
+  if (!raised && stage_ != Stage::gone) hangUpConnection();
 }
 
 }  // namespace burolink

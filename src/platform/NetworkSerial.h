@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "platform/FileDescriptor.h"
-#include "platform/KeyWatch.h"
 #include "platform/LineFormat.h"
 #include "platform/NetworkAddress.h"
 #include "platform/Platform.h"
-#include "platform/ReceiveSide.h"
+#include "platform/SerialLine.h"
+#include "platform/SerialPort.h"
 #include "platform/SerialSettings.h"
 #include "platform/TelnetCodec.h"
 
@@ -40,37 +40,36 @@ constexpr int userTimeoutMs = 20000;
 constexpr int guardTimeMs = 1500;
 }  // namespace networkline
 
-class NetworkSerial : public SerialDriver, private ReceiveHooks {
+// A port on a port server as a serial line.
+class NetworkLine : public SerialLine {
  public:
-  explicit NetworkSerial(const SerialSettings& settings);
-  ~NetworkSerial() override;
-  NetworkSerial(const NetworkSerial&) = delete;
-  NetworkSerial& operator=(const NetworkSerial&) = delete;
+  explicit NetworkLine(const SerialSettings& settings);
+  ~NetworkLine();
+  NetworkLine(const NetworkLine&) = delete;
+  NetworkLine& operator=(const NetworkLine&) = delete;
 
-  int openPort(int port, const LineFormat& format) override;
-  void closePort() override;
-  void flushInput() override;
-  int dataWaiting() override;
-  int readChar() override;
-  int readBlock(unsigned char* into, int most) override;
-  void putBack(const unsigned char* bytes, int count) override;
-  void keepReceiving() override;
-  int sendText(const std::string& text) override;
-  void setCarrierWatch(CarrierWatch watch) override;
-  int carrierLost() override;
-  void setDtr(int level) override;
-  bool isOpen() const override { return open_; }
-  int lastError() const override { return lastError_; }
-  std::string failureDetail() const override { return detail_; }
-  std::string quietLineDetail() const override;
+  bool open(int port, const LineFormat& format) override;
+  void close() override;
+  void advance() override;
+  bool pull() override;
+  bool up() const override { return stage_ == Stage::connected; }
+  bool writeFlowByte(unsigned char byte) override;
+  // Until the port is ready the data waits, the settings being ahead of it.
+  bool keepUntilReady(unsigned char byte) override;
+  bool tryWrite(unsigned char byte) override;
+  bool wakesForRoom() const override { return true; }
+  int goneSendResult() const override;
+  void purgeReceived() override;
+  bool checkCarrierLost() override;
+  bool carrierKnownLost() const override { return lostCarrier_ == 1; }
+  void setDtr(bool raised) override;
   int waitHandle() const override { return socket_.get(); }
   int recheckWithinMs() const override;
+  std::string quietLineDetail() const override;
   std::string deviceOf(int port) const override;
+  int refuse(int number, const std::string& reason) override;
 
-  // Where a failure is told with the address and the system's reason.
   void setSystemLog(SystemLog* log) { systemLog_ = log; }
-  // The keys a send held by the far end watches; none by default.
-  void watchKeys(KeyWatch* keys) { keys_ = keys; }
 
  private:
   // How far the port has come since openPort.
@@ -78,7 +77,6 @@ class NetworkSerial : public SerialDriver, private ReceiveHooks {
 
   struct Lookup;  // a name being resolved, owned until the resolver is done with it
 
-  void advance();
   // True once the connection is up and the line settings are ahead of the data.
   bool ready();
   void startLookup();
@@ -98,24 +96,15 @@ class NetworkSerial : public SerialDriver, private ReceiveHooks {
   void hangUpConnection();
   void noteHangUp();
   long guardUntil() const;
-  bool pullInput() override;
   void sendPending();
   void queueData(const unsigned char* bytes, std::size_t count);
   void queueControl();
   bool writeOut();
-  int sendByte(unsigned char byte);
-  bool sendFlowByte(unsigned char byte) override;
-  bool checkCarrierLost() override;
-  bool carrierKnownLost() const override { return lostCarrier_ == 1; }
-  // Keys only for a send: a wait that never reads them would wake at once
-  // for a key nobody takes. The socket's poll events, 0 when it did not wake it.
-  short waitForSocket(short events, int milliseconds, KeyWatch* keys = nullptr);
+  void waitForSocket(short events, int milliseconds);
   void reapLookups();
 
   SerialSettings settings_;
-  KeyWatch* keys_ = nullptr;
   SystemLog* systemLog_ = nullptr;
-  bool open_ = false;
   bool hungUp_ = false;  // the connection closed by our own DTR drop
   int port_ = 0;
   NetworkAddress address_;
@@ -134,10 +123,16 @@ class NetworkSerial : public SerialDriver, private ReceiveHooks {
   TelnetSession telnet_;
   std::string pending_;  // data sent before the port was ready, not yet encoded
   std::string outbox_;   // bytes for the socket, encoded, in order
-  int lastError_ = 0;
-  std::string detail_;
   int lostCarrier_ = 1;  // last known state, readable after closePort
-  ReceiveSide receive_;
+};
+
+// The serial driver for a port on another machine.
+class NetworkSerial : private OwnedLine<NetworkLine>, public SerialPort {
+ public:
+  explicit NetworkSerial(const SerialSettings& settings) : OwnedLine<NetworkLine>(settings), SerialPort(line, settings) {}
+
+  // Where a failure is told with the address and the system's reason.
+  void setSystemLog(SystemLog* log) { line.setSystemLog(log); }
 };
 
 }  // namespace burolink

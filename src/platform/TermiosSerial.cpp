@@ -20,7 +20,6 @@
 #include "platform/PortFailure.h"
 #include "platform/SerialConsole.h"
 #include "platform/SerialSpeed.h"
-#include "platform/Signals.h"
 
 namespace burolink {
 
@@ -34,7 +33,6 @@ constexpr int waitSliceMs = 5;
 // with modem lines looks at it this often.
 constexpr int heldCarrierCheckMs = 250;
 constexpr int drainLimitMs = 2000;
-constexpr int dropped = -1;  // sendByte: carrier lost, the rest of the text goes
 constexpr int carrierSleepRecheckMs = 500;
 
 struct StandardSpeed {
@@ -93,32 +91,42 @@ int openErrorNumber(int error) {
 TermiosSerial::TermiosSerial() : TermiosSerial(serialSettingsFromEnvironment()) {}
 
 TermiosSerial::TermiosSerial(const SerialSettings& settings)
-    : settings_(settings), saved_(std::make_unique<termios>()), receive_(settings.carrierRecheckMs) {}
+    : OwnedLine<TermiosLine>(settings), SerialPort(line, settings) {}
 
-TermiosSerial::~TermiosSerial() { closePort(); }
+TermiosLine::TermiosLine(const SerialSettings& settings)
+    : settings_(settings), saved_(std::make_unique<termios>()) {}
 
-std::string TermiosSerial::deviceOf(int port) const { return portSetting(settings_, port); }
+TermiosLine::~TermiosLine() = default;
 
-int TermiosSerial::openPort(int port, const LineFormat& format) {
-  closePort();
+std::string TermiosLine::deviceOf(int port) const { return portSetting(settings_, port); }
+
+bool TermiosLine::open(int port, const LineFormat& format) {
   lastError_ = serialerror::none;
   detail_.clear();
   port_ = port;
   if (port < 1 || port > 4) {
     detail_ = "port " + std::to_string(port) + " is not one of COM1 to COM4";
-    return lastError_ = serialerror::badPortNumber;
+    lastError_ = serialerror::badPortNumber;
+    return false;
   }
   const std::string& path = portSetting(settings_, port);
   if (::strcasecmp(path.c_str(), "none") == 0) {
     detail_ = portAbsentText(port);
-    return lastError_ = serialerror::portAbsent;
+    lastError_ = serialerror::portAbsent;
+    return false;
   }
-  if (!validLineFormat(format)) return refuse(serialerror::badSetting, "a line format it cannot set");
-  if (int error = openDevice(path, format)) return lastError_ = error;
-  return serialerror::none;
+  if (!validLineFormat(format)) {
+    refuse(serialerror::badSetting, "a line format it cannot set");
+    return false;
+  }
+  if (int error = openDevice(path, format)) {
+    lastError_ = error;
+    return false;
+  }
+  return true;
 }
 
-int TermiosSerial::refuse(int number, const std::string& reason) {
+int TermiosLine::refuse(int number, const std::string& reason) {
   detail_ = portFailureText(port_, deviceOf(port_), reason);
   return lastError_ = number;
 }
@@ -137,7 +145,7 @@ std::string openFailureReason(int error, const std::string& path) {
 
 }  // namespace
 
-int TermiosSerial::openDevice(const std::string& path, const LineFormat& format) {
+int TermiosLine::openDevice(const std::string& path, const LineFormat& format) {
   // Everything that can refuse the device is decided before it is opened:
   // even opening the console's UART would disturb it.
   const std::string notSerial = "not a serial device";
@@ -199,9 +207,7 @@ int TermiosSerial::openDevice(const std::string& path, const LineFormat& format)
   // Whatever came before the port was ours (a modem's old answer, the tail
   // of the last call) would be taken as the answer to what is sent next.
   ::tcflush(fd, TCIFLUSH);
-  open_ = true;
   dtrLevel_ = 1;
-  receive_.open(usesXonXoff(format.flowControl), format.carrierWatch);
   overrunsSeen_ = kernelOverruns();
   countsOverruns_ = overrunsSeen_ >= 0;
   deviceCalls_ = 0;
@@ -209,7 +215,7 @@ int TermiosSerial::openDevice(const std::string& path, const LineFormat& format)
   return serialerror::none;
 }
 
-int TermiosSerial::applyLineSettings(int fd, const LineFormat& format) {
+int TermiosLine::applyLineSettings(int fd, const LineFormat& format) {
   termios line = *saved_;
   ::cfmakeraw(&line);
   // Flow control is the driver's own, so the kernel must pass 17 and 19 through.
@@ -242,19 +248,16 @@ int TermiosSerial::applyLineSettings(int fd, const LineFormat& format) {
   return serialerror::none;
 }
 
-void TermiosSerial::closePort() {
-  if (!open_) return;
+void TermiosLine::close() {
   checkCarrierLost();
   restoreAndClose();
   // Without modem lines the open device is the line: once it is closed the
   // far end has been hung up on, whatever it read as before.
   if (!hasModemLines_) lostCarrier_ = 1;
   lock_.release();
-  open_ = false;
-  receive_.close();
 }
 
-void TermiosSerial::restoreAndClose() {
+void TermiosLine::restoreAndClose() {
   if (!fd_.isOpen()) return;
   const int fd = fd_.get();
   // Let what was sent reach the line, but never wait on a stopped line for
@@ -278,26 +281,26 @@ void TermiosSerial::restoreAndClose() {
   fd_.reset();
 }
 
-void TermiosSerial::deviceGone() {
+void TermiosLine::deviceGone() {
   // Closed at once, so that a USB modem plugged in again gets its old name.
   fd_.reset();
   // Nobody holds the device any more: another program may take its name.
   lock_.release();
   lostCarrier_ = 1;
-  receive_.lineGone();
+  receive().lineGone();
   // A pseudo-terminal whose far end hangs up has only lost its carrier.
   if (hasModemLines_) refuse(serialerror::ioError, "the device went away (unplugged?)");
 }
 
-bool TermiosSerial::pullInput() {
+bool TermiosLine::pull() {
   if (!fd_.isOpen()) return false;
   unsigned char buffer[serialRingSize];
-  while (receive_.room() > 0) {
-    const int wanted = receive_.room();
+  while (receive().room() > 0) {
+    const int wanted = receive().room();
     ++deviceCalls_;
     ssize_t n = ::read(fd_.get(), buffer, static_cast<size_t>(wanted));
     if (n > 0) {
-      receive_.take(buffer, n);
+      receive().take(buffer, n);
       countOverruns();
       if (n < wanted) break;  // the kernel had no more
       continue;
@@ -307,20 +310,19 @@ bool TermiosSerial::pullInput() {
     deviceGone();  // end of file or an error: hung up or unplugged
     return false;
   }
-  receive_.holdFarEndIfFull(*this);
   return fd_.isOpen();
 }
 
 // The UART's and the kernel's overrun counts together, -1 when the device
 // keeps none (a pseudo-terminal).
-long TermiosSerial::kernelOverruns() {
+long TermiosLine::kernelOverruns() {
   serial_icounter_struct counts{};
   ++deviceCalls_;
   if (::ioctl(fd_.get(), TIOCGICOUNT, &counts) != 0) return -1;
   return static_cast<long>(counts.overrun) + static_cast<long>(counts.buf_overrun);
 }
 
-void TermiosSerial::countOverruns() {
+void TermiosLine::countOverruns() {
   if (!countsOverruns_) return;
   long now = kernelOverruns();
   if (now < 0) return;
@@ -328,67 +330,13 @@ void TermiosSerial::countOverruns() {
   overrunsSeen_ = now;
 }
 
-void TermiosSerial::flushInput() {
-  if (open_) receive_.flush(*this);
-}
-
-int TermiosSerial::dataWaiting() { return open_ ? receive_.dataWaiting(*this) : 0; }
-
-int TermiosSerial::readChar() { return open_ ? receive_.readChar(*this) : 0; }
-
-int TermiosSerial::readBlock(unsigned char* into, int most) {
-  return open_ ? receive_.readBlock(*this, into, most) : 0;
-}
-
-void TermiosSerial::putBack(const unsigned char* bytes, int count) { receive_.putBack(bytes, count); }
-
-void TermiosSerial::keepReceiving() {
-  if (open_) receive_.keepReceiving(*this);
-}
-
-int TermiosSerial::sendText(const std::string& text) {
-  if (!open_) return serialerror::none;
-  for (char c : text) {
-    int result = sendByte(static_cast<unsigned char>(c));
-    if (result == dropped) return serialerror::none;
-    if (result == serialerror::transmitTimeout) return refuse(result, "the line took nothing to send in time");
-    if (result != serialerror::none) return lastError_ = result;
-  }
-  return serialerror::none;
-}
-
-int TermiosSerial::sendByte(unsigned char byte) {
-  long deadline = monotonicMs() + settings_.sendLimitMs;
-  for (;;) {
-    pullInput();  // an XOFF or XON may have come in
-    if (!fd_.isOpen()) return receive_.carrierWatched() ? dropped : serialerror::ioError;
-    if (!receive_.heldByFarEnd() && transmitterHasRoom() && writeNow(byte))
-      return receive_.carrierWatched() && checkCarrierLost() ? dropped : serialerror::none;
-    if (!fd_.isOpen()) continue;
-    if (receive_.carrierWatched() && checkCarrierLost()) return dropped;
-    // The program is being ended: the rest of the text no longer matters,
-    // and the shutdown must not wait out the send bound.
-    if (signals::pendingTermination()) return dropped;
-    // ESC while the line is held: the rest of the text is given up and the
-    // key left to the call's own wait, which ends the call as ESC does.
-    if (keys_ && keys_->escapeWaiting()) return dropped;
-    long left = deadline - monotonicMs();
-    if (left <= 0) return serialerror::transmitTimeout;
-    // Held by an XOFF, only a received byte, a key or the carrier changes anything.
-    long slice = waitSliceMs;
-    if (receive_.heldByFarEnd())
-      slice = receive_.carrierWatched() && hasModemLines_ ? heldCarrierCheckMs : left;
-    waitForDevice(static_cast<int>(std::min<long>(left, slice)));
-  }
-}
-
-bool TermiosSerial::transmitterHasRoom() {
+bool TermiosLine::transmitterHasRoom() {
   int queued = 0;
   if (::ioctl(fd_.get(), TIOCOUTQ, &queued) != 0) return true;  // unknown: the write will tell
   return queued < transmitQueueLimit;
 }
 
-bool TermiosSerial::writeNow(unsigned char byte) {
+bool TermiosLine::writeNow(unsigned char byte) {
   for (;;) {
     ssize_t n = ::write(fd_.get(), &byte, 1);
     if (n == 1) return true;
@@ -399,7 +347,7 @@ bool TermiosSerial::writeNow(unsigned char byte) {
   }
 }
 
-bool TermiosSerial::sendFlowByte(unsigned char byte) {
+bool TermiosLine::writeFlowByte(unsigned char byte) {
   // Goes out even while the far end holds us, as a UART's flow bytes do.
   long deadline = monotonicMs() + settings_.sendLimitMs;
   while (fd_.isOpen()) {
@@ -411,16 +359,11 @@ bool TermiosSerial::sendFlowByte(unsigned char byte) {
   return false;
 }
 
-void TermiosSerial::waitForDevice(int milliseconds) {
-  // Wakes for received bytes (an XON, a hang-up), a key or after the time;
-  // a full ring leaves the bytes in the kernel and simply sleeps.
-  short events = static_cast<short>(receive_.room() > 0 ? POLLIN : 0);
-  short seen = waitForLineOrKeys(fd_.get(), events, keys_, milliseconds);
-  // Unread, a hang-up would wake every later sleep at once.
-  if (seen & (POLLHUP | POLLERR | POLLNVAL) && !(seen & POLLIN)) checkCarrierLost();
+int TermiosLine::heldSendRecheckMs() const {
+  return receive().carrierWatched() && hasModemLines_ ? heldCarrierCheckMs : -1;
 }
 
-bool TermiosSerial::checkCarrierLost() {
+bool TermiosLine::checkCarrierLost() {
   if (!fd_.isOpen()) return lostCarrier_ == 1;
   ++deviceCalls_;
   if (hasModemLines_) {
@@ -442,28 +385,19 @@ bool TermiosSerial::checkCarrierLost() {
   return false;
 }
 
-void TermiosSerial::setCarrierWatch(CarrierWatch watch) { receive_.setCarrierWatch(watch); }
-
-std::string TermiosSerial::quietLineDetail() const {
-  if (receive_.heldByLowCarrier()) return portFailureText(port_, deviceOf(port_), carrierLowReason);
+std::string TermiosLine::quietLineDetail() const {
+  if (receive().heldByLowCarrier()) return portFailureText(port_, deviceOf(port_), carrierLowReason);
   return lastError_ != serialerror::none ? detail_ : std::string();
 }
 
-int TermiosSerial::recheckWithinMs() const {
+int TermiosLine::recheckWithinMs() const {
   // A hang-up wakes poll(), a dropped DCD line does not: it is looked at
   // twice a second while a call watches it.
-  return open_ && fd_.isOpen() && hasModemLines_ && receive_.carrierWatched() ? carrierSleepRecheckMs : -1;
+  return fd_.isOpen() && hasModemLines_ && receive().carrierWatched() ? carrierSleepRecheckMs : -1;
 }
 
-int TermiosSerial::carrierLost() {
-  // A device that went away is known at once (lostCarrier_ is set then).
-  if (open_ && receive_.carrierCheckDue()) checkCarrierLost();
-  return lostCarrier_;
-}
-
-void TermiosSerial::setDtr(int level) {
-  if (!open_) return;
-  dtrLevel_ = level ? 1 : 0;
+void TermiosLine::setDtr(bool raised) {
+  dtrLevel_ = raised ? 1 : 0;
   // Without modem lines (a pseudo-terminal) the far end sees the close instead.
   if (!fd_.isOpen() || !hasModemLines_) return;
   int dtr = TIOCM_DTR;
