@@ -22,7 +22,7 @@
 #include <benchmark/benchmark.h>
 
 #include "SampleReport.h"
-#include "platform/LinuxPrinter.h"
+#include "printer/LinuxPrinter.h"
 #include "print/PostScript.h"
 #include "support/TestPlatform.h"
 

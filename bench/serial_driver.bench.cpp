@@ -10,7 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "platform/TermiosSerial.h"
+#include "serial/TermiosSerial.h"
 #include "support/TestPlatform.h"
 
 namespace burolink {

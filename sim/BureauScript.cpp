@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/Ascii.h"
+#include "system/Ascii.h"
 
 namespace burolink {
 

@@ -7,7 +7,7 @@
 #include <deque>
 
 #include "BureauScript.h"
-#include "platform/Ascii.h"
+#include "system/Ascii.h"
 
 namespace burolink {
 

@@ -9,7 +9,7 @@
 
 #include "Sim.h"
 #include "platform/Platform.h"
-#include "platform/SerialRing.h"
+#include "serial/SerialRing.h"
 
 namespace burolink {
 

@@ -4,7 +4,7 @@
 #include "modem/ModemLink.h"
 #include "modem/ModemSteps.h"
 #include "modem/TextMatcher.h"
-#include "platform/ByteScan.h"
+#include "system/ByteScan.h"
 #include "print/PostScript.h"
 #include "print/PrinterCheck.h"
 #include "ui/App.h"

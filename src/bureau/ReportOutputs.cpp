@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "config/ConfigRecord.h"
-#include "platform/ShutdownHooks.h"
+#include "system/ShutdownHooks.h"
 #include "ui/App.h"
 #include "ui/TextHelpers.h"
 

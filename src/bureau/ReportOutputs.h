@@ -5,7 +5,7 @@
 #include <string>
 
 #include "inquiry/Bureau.h"
-#include "platform/Files.h"
+#include "system/Files.h"
 #include "print/ReportFiles.h"
 
 namespace burolink {

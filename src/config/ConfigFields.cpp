@@ -1,6 +1,6 @@
 #include "config/ConfigFields.h"
 
-#include "platform/Key.h"
+#include "terminal/Key.h"
 
 namespace burolink {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/Files.h"
+#include "system/Files.h"
 #include "ui/App.h"
 #include "ui/FieldEditor.h"
 #include "ui/Menus.h"

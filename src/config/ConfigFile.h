@@ -2,7 +2,7 @@
 #include <string>
 
 #include "config/ConfigRecord.h"
-#include "platform/Files.h"
+#include "system/Files.h"
 
 namespace burolink {
 

@@ -1,6 +1,6 @@
 #include "customer/CustomerTexts.h"
 #include "inquiry/Inquiry.h"
-#include "platform/Ascii.h"
+#include "system/Ascii.h"
 
 namespace burolink {
 

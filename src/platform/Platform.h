@@ -4,10 +4,10 @@
 #include <cstddef>
 #include <string>
 
-#include "platform/Key.h"
-#include "platform/LineFormat.h"
-#include "platform/Screen.h"
-#include "platform/SystemLog.h"
+#include "terminal/Key.h"
+#include "serial/LineFormat.h"
+#include "terminal/Screen.h"
+#include "system/SystemLog.h"
 
 namespace burolink {
 

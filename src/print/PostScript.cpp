@@ -6,8 +6,8 @@
 #include <emmintrin.h>
 #endif
 
-#include "platform/ByteScan.h"
-#include "platform/Files.h"
+#include "system/ByteScan.h"
+#include "system/Files.h"
 #include "print/ReportFiles.h"
 #include "ui/App.h"
 #include "ui/TextHelpers.h"

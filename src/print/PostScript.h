@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <string>
 
-#include "platform/Files.h"
+#include "system/Files.h"
 #include "platform/Platform.h"
 
 namespace burolink {

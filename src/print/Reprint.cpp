@@ -1,6 +1,6 @@
 #include "print/Reprint.h"
 
-#include "platform/Files.h"
+#include "system/Files.h"
 #include "print/PostScript.h"
 #include "print/ReportFiles.h"
 

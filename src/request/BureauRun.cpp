@@ -5,7 +5,7 @@
 
 #include "config/ConfigRecord.h"
 #include "customer/CustomerTexts.h"
-#include "platform/Files.h"
+#include "system/Files.h"
 #include "request/JournaledCall.h"
 #include "ui/App.h"
 #include "ui/TextHelpers.h"

@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
-#include "platform/Files.h"
-#include "platform/Settings.h"
+#include "system/Files.h"
+#include "system/Settings.h"
 
 namespace burolink {
 

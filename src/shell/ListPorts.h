@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/PortScan.h"
+#include "serial/PortScan.h"
 
 namespace burolink {
 

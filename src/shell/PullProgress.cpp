@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "platform/Cp437.h"
+#include "terminal/Cp437.h"
 #include "platform/Platform.h"
 
 namespace burolink {

@@ -9,7 +9,7 @@
 #include "customer/CustomerFields.h"
 #include "customer/CustomerForm.h"
 #include "customer/CustomerTexts.h"
-#include "platform/Files.h"
+#include "system/Files.h"
 #include "print/PrinterCheck.h"
 #include "request/BureauRun.h"
 #include "ui/App.h"

@@ -6,11 +6,11 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/Files.h"
-#include "platform/KeyDecoder.h"
-#include "platform/LinuxPrinter.h"
-#include "platform/SerialSettings.h"
-#include "platform/Settings.h"
+#include "system/Files.h"
+#include "terminal/KeyDecoder.h"
+#include "printer/LinuxPrinter.h"
+#include "serial/SerialSettings.h"
+#include "system/Settings.h"
 
 namespace burolink {
 

@@ -2,7 +2,7 @@
 // The small set of operations every screen is drawn with, and the waits.
 #include <string>
 
-#include "platform/Key.h"
+#include "terminal/Key.h"
 #include "ui/CallProgress.h"
 #include "ui/TextHelpers.h"
 #include "ui/Waits.h"

@@ -6,7 +6,7 @@
 #include "config/ConfigRecord.h"
 #include "customer/CustomerRecord.h"
 #include "journal/CallTrace.h"
-#include "platform/Ascii.h"
+#include "system/Ascii.h"
 
 namespace burolink {
 

@@ -23,7 +23,7 @@ const fs::path sourceRoot = fs::path(BUROLINK_SOURCE_DIR) / "src";
 
 // Folders on one floor may include each other, as long as no circle forms.
 const std::map<std::string, int> floors = {
-    {"platform", 0},
+    {"platform", 0}, {"serial", 0}, {"terminal", 0}, {"printer", 0}, {"system", 0},
     {"ui", 1},
     {"config", 2},  {"customer", 2},
     {"modem", 3},   {"print", 3},   {"inquiry", 3}, {"journal", 3},
@@ -193,15 +193,18 @@ TEST(IncludeFloors, TheCallStepsIncludeNothingThatDraws) {
 TEST(PlatformLayer, NeverEndsTheProgramItself) {
   const std::regex exitCall(R"((^|[^\w.>])(std::)?(exit|quick_exit|abort)\s*\()");
   int files = 0;
-  for (const auto& entry : fs::recursive_directory_iterator(sourceRoot / "platform")) {
-    if (!entry.is_regular_file()) continue;
-    ++files;
-    std::istringstream lines(fileText(entry.path()));
-    std::string line;
-    for (int number = 1; std::getline(lines, line); ++number) {
-      std::string code = line.substr(0, line.find("//"));
-      EXPECT_FALSE(std::regex_search(code, exitCall))
-          << entry.path().filename().string() << ":" << number << ": " << line;
+  for (const auto& [folder, floor] : floors) {
+    if (floor != 0) continue;
+    for (const auto& entry : fs::recursive_directory_iterator(sourceRoot / folder)) {
+      if (!entry.is_regular_file()) continue;
+      ++files;
+      std::istringstream lines(fileText(entry.path()));
+      std::string line;
+      for (int number = 1; std::getline(lines, line); ++number) {
+        std::string code = line.substr(0, line.find("//"));
+        EXPECT_FALSE(std::regex_search(code, exitCall))
+            << entry.path().filename().string() << ":" << number << ": " << line;
+      }
     }
   }
   EXPECT_GT(files, 0);

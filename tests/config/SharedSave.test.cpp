@@ -17,7 +17,7 @@
 #include "config/ConfigBytes.h"
 #include "config/ConfigFile.h"
 #include "config/ConfigScreens.h"
-#include "platform/Files.h"
+#include "system/Files.h"
 #include "support/TestPlatform.h"
 #include "ui/TextField.h"
 

@@ -6,7 +6,7 @@
 
 #include "customer/CustomerForm.h"
 #include "inquiry/Inquiry.h"
-#include "platform/KeyDecoder.h"
+#include "terminal/KeyDecoder.h"
 #include "support/TestPlatform.h"
 #include "ui/TextField.h"
 

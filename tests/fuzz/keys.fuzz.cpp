@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "fuzz/FuzzRig.h"
-#include "platform/KeyDecoder.h"
+#include "terminal/KeyDecoder.h"
 
 namespace burolink {
 

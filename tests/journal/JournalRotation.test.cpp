@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "journal/CallJournal.h"
-#include "platform/Files.h"
+#include "system/Files.h"
 #include "support/RunCommand.h"
 #include "support/TestPlatform.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Files.h"
+#include "system/Files.h"
 #include "support/TestPlatform.h"
 
 namespace burolink {

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Files.h"
+#include "system/Files.h"
 #include "support/TestPlatform.h"
 
 namespace burolink {

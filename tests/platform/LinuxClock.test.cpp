@@ -1,4 +1,4 @@
-#include "platform/LinuxClock.h"
+#include "system/LinuxClock.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The real keyboard and idle wait on a pseudo-terminal, and the emergency
 // shutdown a termination signal leads to.
-#include "platform/LinuxIdle.h"
+#include "system/LinuxIdle.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -19,15 +19,15 @@
 #include <string>
 #include <thread>
 
-#include "platform/Files.h"
-#include "platform/LinuxClock.h"
-#include "platform/LinuxKeyboard.h"
-#include "platform/LinuxPrinter.h"
-#include "platform/LinuxTerminal.h"
-#include "platform/ShutdownHooks.h"
-#include "platform/Signals.h"
-#include "platform/TerminationRequest.h"
-#include "platform/TermiosSerial.h"
+#include "system/Files.h"
+#include "system/LinuxClock.h"
+#include "terminal/LinuxKeyboard.h"
+#include "printer/LinuxPrinter.h"
+#include "terminal/LinuxTerminal.h"
+#include "system/ShutdownHooks.h"
+#include "system/Signals.h"
+#include "system/TerminationRequest.h"
+#include "serial/TermiosSerial.h"
 #include "support/TestPlatform.h"
 
 namespace burolink {

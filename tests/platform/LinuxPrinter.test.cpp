@@ -1,4 +1,4 @@
-#include "platform/LinuxPrinter.h"
+#include "printer/LinuxPrinter.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/Signals.h"
+#include "system/Signals.h"
 #include "support/TestPlatform.h"
 
 namespace burolink {

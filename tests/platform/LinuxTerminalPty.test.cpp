@@ -17,10 +17,10 @@
 #include <thread>
 #include <vector>
 
-#include "platform/LinuxKeyboard.h"
-#include "platform/LinuxTerminal.h"
-#include "platform/Screen.h"
-#include "platform/Signals.h"
+#include "terminal/LinuxKeyboard.h"
+#include "terminal/LinuxTerminal.h"
+#include "terminal/Screen.h"
+#include "system/Signals.h"
 
 namespace burolink {
 

@@ -1,6 +1,6 @@
 // The network serial driver against a port server played by the test on
 // the loopback interface: raw TCP and telnet with the COM port option.
-#include "platform/NetworkSerial.h"
+#include "serial/NetworkSerial.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -26,10 +26,10 @@
 #include <gtest/gtest.h>
 
 #include "modem/ModemLink.h"
-#include "platform/MonotonicClock.h"
-#include "platform/NetworkAddress.h"
-#include "platform/SerialPorts.h"
-#include "platform/SystemLog.h"
+#include "system/MonotonicClock.h"
+#include "serial/NetworkAddress.h"
+#include "serial/SerialPorts.h"
+#include "system/SystemLog.h"
 #include "shell/ModemSearch.h"
 #include "support/SilentHost.h"
 #include "support/TestPlatform.h"

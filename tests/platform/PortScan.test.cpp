@@ -1,6 +1,6 @@
 // The serial ports found on a folder of fake links laid out as udev and the
 // kernel lay out /dev and /sys, and the listing --list-ports prints of them.
-#include "platform/PortScan.h"
+#include "serial/PortScan.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

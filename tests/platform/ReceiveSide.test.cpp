@@ -1,6 +1,6 @@
 // The receive side both serial drivers share, over a line made up here:
 // what it takes from the line and what it sends back, with no device.
-#include "platform/ReceiveSide.h"
+#include "serial/ReceiveSide.h"
 
 #include <string>
 

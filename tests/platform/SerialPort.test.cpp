@@ -1,6 +1,6 @@
 // The one serial port over each kind of line: what the port does alike (the
 // held send, its bound, XON/XOFF) holds the same on a device and on a socket.
-#include "platform/SerialPort.h"
+#include "serial/SerialPort.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -16,8 +16,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/NetworkSerial.h"
-#include "platform/TermiosSerial.h"
+#include "serial/NetworkSerial.h"
+#include "serial/TermiosSerial.h"
 #include "support/TestPlatform.h"
 
 namespace burolink {

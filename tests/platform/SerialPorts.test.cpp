@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/SerialPorts.h"
-#include "platform/SerialSettings.h"
+#include "serial/SerialPorts.h"
+#include "serial/SerialSettings.h"
 #include "support/TestPlatform.h"
 
 namespace burolink {

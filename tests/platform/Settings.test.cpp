@@ -1,6 +1,6 @@
 // The settings files: their lines, their order under the environment, and
 // the files and lines that are refused.
-#include "platform/Settings.h"
+#include "system/Settings.h"
 
 #include <sys/stat.h>
 

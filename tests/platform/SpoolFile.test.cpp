@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/Files.h"
+#include "system/Files.h"
 #include "support/TestPlatform.h"
 
 namespace burolink {

@@ -1,7 +1,7 @@
 // The system-log line as the system's log socket receives it. The socket is
 // a test's own: a child in a mount namespace of its own lays a fresh /dev
 // over the host's, so nothing reaches the host's log.
-#include "platform/SystemLog.h"
+#include "system/SystemLog.h"
 
 #include <gtest/gtest.h>
 #include <sched.h>

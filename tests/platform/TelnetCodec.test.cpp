@@ -1,6 +1,6 @@
 // The telnet and COM port option codec on its own: bytes in, bytes out, no
 // socket and no clock.
-#include "platform/TelnetCodec.h"
+#include "serial/TelnetCodec.h"
 
 #include <initializer_list>
 #include <string>

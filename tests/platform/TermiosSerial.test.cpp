@@ -1,8 +1,8 @@
 // The termios serial driver on real pseudo-terminals. Every port is named
 // explicitly; the machine's own serial devices are never touched.
-#include "platform/SerialPorts.h"
-#include "platform/TermiosSerial.h"
-#include "platform/LinuxPrinter.h"
+#include "serial/SerialPorts.h"
+#include "serial/TermiosSerial.h"
+#include "printer/LinuxPrinter.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -22,9 +22,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/SerialLock.h"
-#include "platform/SerialSpeed.h"
-#include "platform/Signals.h"
+#include "serial/SerialLock.h"
+#include "serial/SerialSpeed.h"
+#include "system/Signals.h"
 #include "support/TestPlatform.h"
 #include "support/TypedKeys.h"
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/LinuxPrinter.h"
+#include "printer/LinuxPrinter.h"
 #include "print/Reprint.h"
 #include "support/ProgressLine.h"
 #include "support/TestPlatform.h"

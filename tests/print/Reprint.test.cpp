@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "platform/Files.h"
+#include "system/Files.h"
 #include "print/ReportFiles.h"
 #include "print/Reprint.h"
 #include "support/TestPlatform.h"

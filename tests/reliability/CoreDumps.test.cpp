@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/CoreDumps.h"
+#include "system/CoreDumps.h"
 #include "reliability/RealProgram.h"
 
 namespace burolink {

@@ -13,7 +13,7 @@
 
 #include "bureau/ReportOutputs.h"
 #include "config/ConfigFile.h"
-#include "platform/Files.h"
+#include "system/Files.h"
 #include "support/BureauCallRig.h"
 #include "support/SimHarness.h"
 #include "ui/TextField.h"

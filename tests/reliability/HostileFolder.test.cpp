@@ -16,7 +16,7 @@
 #include "bureau/ReportOutputs.h"
 #include "config/ConfigBytes.h"
 #include "config/ConfigFile.h"
-#include "platform/Files.h"
+#include "system/Files.h"
 #include "support/TestPlatform.h"
 
 namespace burolink {

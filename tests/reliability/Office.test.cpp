@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "journal/CallJournal.h"
-#include "platform/Files.h"
+#include "system/Files.h"
 #include "print/ReportFiles.h"
 #include "reliability/RealProgram.h"
 #include "support/RunCommand.h"

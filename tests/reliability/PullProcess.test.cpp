@@ -16,7 +16,7 @@
 
 #include "Sim.h"
 #include "journal/CallJournal.h"
-#include "platform/Files.h"
+#include "system/Files.h"
 #include "print/ReportFiles.h"
 #include "reliability/RealProgram.h"
 

@@ -25,7 +25,7 @@
 #include "Version.h"
 #include "config/ConfigFile.h"
 #include "config/ConfigRecord.h"
-#include "platform/SerialLock.h"
+#include "serial/SerialLock.h"
 #include "support/SimHarness.h"
 #include "support/TestPlatform.h"
 #include "support/Tmux.h"

@@ -10,8 +10,8 @@
 
 #include "config/ConfigFile.h"
 #include "journal/CallJournal.h"
-#include "platform/Files.h"
-#include "platform/SystemLog.h"
+#include "system/Files.h"
+#include "system/SystemLog.h"
 #include "print/ReportFiles.h"
 #include "shell/ReportRequest.h"
 #include "support/RequestRig.h"

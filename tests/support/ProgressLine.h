@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Screen.h"
+#include "terminal/Screen.h"
 
 namespace burolink {
 

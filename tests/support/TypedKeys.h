@@ -6,7 +6,7 @@
 
 #include <atomic>
 
-#include "platform/KeyWatch.h"
+#include "terminal/KeyWatch.h"
 
 namespace burolink {
 
