@@ -47,7 +47,7 @@ class MemorySerial : public SerialDriver {
   int sendText(const std::string&) override { return 0; }
   void setCarrierWatch(CarrierWatch) override {}
   int carrierLost() override { return 0; }
-  void setDtr(int) override {}
+  void setDtr(bool) override {}
   bool isOpen() const override { return true; }
   int lastError() const override { return 0; }
 

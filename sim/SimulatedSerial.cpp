@@ -68,7 +68,7 @@ int SimulatedSerial::openPort(int port, const LineFormat& format) {
   farXoff_ = false;
   ++opens_[port];
   if (port == sim_.world().modemOnPort) sim_.setPortSpeed(format.speed);
-  if (dtrLevel_ != 1) setDtr(1);
+  if (dtrLevel_ != 1) setDtr(true);
   return 0;
 }
 
@@ -135,9 +135,9 @@ void SimulatedSerial::setCarrierWatch(CarrierWatch watch) { watch_ = watch; }
 
 int SimulatedSerial::carrierLost() { return lineUp() && sim_.carrier() ? 0 : 1; }
 
-void SimulatedSerial::setDtr(int level) {
+void SimulatedSerial::setDtr(bool raised) {
   double t = now();
-  dtrLevel_ = level ? 1 : 0;
+  dtrLevel_ = raised ? 1 : 0;
   dtr_.push_back(DtrChange{t, dtrLevel_});
   if (lineUp()) sim_.setDtr(t, dtrLevel_ == 1);
 }

@@ -46,7 +46,7 @@ class SimulatedSerial : public SerialDriver {
   int sendText(const std::string& text) override;
   void setCarrierWatch(CarrierWatch watch) override;
   int carrierLost() override;
-  void setDtr(int level) override;
+  void setDtr(bool raised) override;
   bool isOpen() const override { return port_ != 0; }
   int lastError() const override { return error_; }
 

@@ -44,8 +44,8 @@ void abandonCall(App& app, DialAnswer& answer) {
   SerialDriver& serial = app.io.serial;
   app.progress->message("USER ABORTED");
   serial.sendText(hangUpCommand(app));
-  serial.setDtr(0);
-  serial.setDtr(1);
+  serial.setDtr(false);
+  serial.setDtr(true);
   forgetAnswer(answer);
   serial.closePort();
   pauseFor(app, reasonSeconds);

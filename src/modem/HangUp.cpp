@@ -13,11 +13,11 @@ constexpr double dtrSeconds = 0.1;
 void hangUp(App& app) {
   SerialDriver& serial = app.io.serial;
   app.progress->message("HANGING UP");
-  serial.setDtr(0);
+  serial.setDtr(false);
   pauseFor(app, dtrSeconds);
-  serial.setDtr(1);
-  serial.setDtr(0);
-  serial.setDtr(1);
+  serial.setDtr(true);
+  serial.setDtr(false);
+  serial.setDtr(true);
   pauseFor(app, dtrSeconds);
   serial.closePort();
   pauseFor(app, dtrSeconds);

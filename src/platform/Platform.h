@@ -112,7 +112,7 @@ class SerialDriver {
   virtual int sendText(const std::string& text) = 0;
   virtual void setCarrierWatch(CarrierWatch watch) = 0;
   virtual int carrierLost() = 0;
-  virtual void setDtr(int level) = 0;
+  virtual void setDtr(bool raised) = 0;
   virtual bool isOpen() const = 0;
   // The failure number of the last failing operation, 0 when none.
   virtual int lastError() const = 0;

@@ -134,8 +134,8 @@ int SerialPort::carrierLost() {
   return line_.carrierKnownLost() ? 1 : 0;
 }
 
-void SerialPort::setDtr(int level) {
-  if (open_) line_.setDtr(level != 0);
+void SerialPort::setDtr(bool raised) {
+  if (open_) line_.setDtr(raised);
 }
 
 }  // namespace burolink

@@ -35,7 +35,7 @@ class SerialPort : public SerialDriver, private ReceiveHooks {
   int sendText(const std::string& text) override;
   void setCarrierWatch(CarrierWatch watch) override;
   int carrierLost() override;
-  void setDtr(int level) override;
+  void setDtr(bool raised) override;
   bool isOpen() const override { return open_; }
   int lastError() const override { return line_.lastError(); }
   std::string failureDetail() const override { return line_.failureDetail(); }

@@ -31,7 +31,7 @@ class SerialPorts : public SerialDriver {
   int sendText(const std::string& text) override { return current_->sendText(text); }
   void setCarrierWatch(CarrierWatch watch) override { current_->setCarrierWatch(watch); }
   int carrierLost() override { return current_->carrierLost(); }
-  void setDtr(int level) override { current_->setDtr(level); }
+  void setDtr(bool raised) override { current_->setDtr(raised); }
   bool isOpen() const override { return current_->isOpen(); }
   int lastError() const override { return current_->lastError(); }
   std::string failureDetail() const override { return current_->failureDetail(); }

@@ -139,7 +139,7 @@ void LinuxIdle::emergencyShutdown(int signalNumber) {
   if (std::uncaught_exceptions() > 0) return;
   if (platform_) {
     // The modem hangs up first; what was kept of a report then reaches its file.
-    platform_->serial.setDtr(0);
+    platform_->serial.setDtr(false);
     shutdownhooks::runAll();
     platform_->serial.closePort();
   } else {

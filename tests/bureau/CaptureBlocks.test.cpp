@@ -58,7 +58,7 @@ class BlockSerial : public SerialDriver {
   int sendText(const string&) override { return 0; }
   void setCarrierWatch(CarrierWatch watch) override { watched_ = watch == CarrierWatch::watched; }
   int carrierLost() override { return delivered_ >= carrierUntil_ ? 1 : 0; }
-  void setDtr(int) override {}
+  void setDtr(bool) override {}
   bool isOpen() const override { return true; }
   int lastError() const override { return 0; }
 

@@ -95,8 +95,8 @@ class FuzzLine : public SerialDriver {
     release();
     return carrier_ ? 0 : 1;
   }
-  void setDtr(int level) override {
-    if (level == 0) {
+  void setDtr(bool raised) override {
+    if (!raised) {
       ++dtrDrops;
       carrier_ = false;
     }

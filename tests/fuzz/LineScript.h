@@ -155,7 +155,7 @@ inline std::string runLineScript(const LineScript& s, LineOutcome* outcome = nul
     idle.onTick.push_back([&](double) {
       if (ended || clock.totalElapsed() < s.endAt) return;
       ended = true;
-      line.setDtr(0);
+      line.setDtr(false);
       shutdownhooks::runAll();
       line.closePort();
       throw TerminationRequest(SIGTERM);

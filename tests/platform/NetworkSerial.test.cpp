@@ -313,8 +313,8 @@ TEST(NetworkSerial, RawTcpDtrDropClosesTheConnection) {
   ASSERT_EQ(serial.openPort(1, standardLineFormat(2400)), 0);
   serial.sendText("ATH0\r\n");
   ASSERT_TRUE(until(serial, &server, [&] { return server.received == "ATH0\r\n"; }));
-  serial.setDtr(0);
-  serial.setDtr(1);
+  serial.setDtr(false);
+  serial.setDtr(true);
   ASSERT_TRUE(until(serial, &server, [&] { return server.closed; }));
   EXPECT_EQ(server.received, "ATH0\r\n");
   EXPECT_EQ(serial.lastError(), 0);
@@ -425,8 +425,8 @@ TEST(NetworkSerial, Rfc2217SetsTheLineBeforeTheDataAndReadsTheCarrier) {
 
   server.received.clear();
   serial.flushInput();
-  serial.setDtr(0);
-  serial.setDtr(1);
+  serial.setDtr(false);
+  serial.setDtr(true);
   const std::string controls = comPort(12, "\x01") + comPort(5, "\x09") + comPort(5, "\x08");
   EXPECT_TRUE(until(serial, &server, [&] { return server.received == controls; })) << server.received;
 
@@ -501,7 +501,7 @@ TEST(NetworkSerial, TheNextConnectionToAnAddressJustHungUpWaitsTheGuardTime) {
   ASSERT_EQ(serial.openPort(1, standardLineFormat(1200)), 0);
   serial.sendText("one\r");
   ASSERT_TRUE(until(serial, &server, [&] { return server.received == "one\r"; }));
-  serial.setDtr(0);
+  serial.setDtr(false);
   ASSERT_TRUE(until(serial, &server, [&] { return server.closed; }));
   serial.closePort();
   server.dropPeer();

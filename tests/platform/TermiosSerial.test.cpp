@@ -427,9 +427,9 @@ TEST(TermiosSerial, LineSettingsAppliedAndRestored) {
   const bool sevenEven = ptyKeepsSevenEvenParity();
   struct Case {
     long speed;
-    int dtrAtClose;
+    bool dtrAtClose;
   };
-  for (Case c : {Case{1200, 1}, Case{2400, 0}, Case{19200, 1}, Case{12345, 1}}) {
+  for (Case c : {Case{1200, true}, Case{2400, false}, Case{19200, true}, Case{12345, true}}) {
     SCOPED_TRACE(c.speed);
     Rig rig;
     termios original = rig.pty.settings();
@@ -675,7 +675,7 @@ TEST(TermiosSerial, FarEndHangingUpIsALostCarrier) {
     EXPECT_FALSE(rig.dir.has(rig.pty.lockName())) << "its name is free for others at once";
     EXPECT_TRUE(serial.isOpen());        // until the program closes the port
     EXPECT_EQ(serial.sendText("ATH0\r"), c.sendResult);
-    serial.setDtr(0);
+    serial.setDtr(false);
     serial.flushInput();
     serial.closePort();
     EXPECT_FALSE(serial.isOpen());
@@ -693,7 +693,7 @@ TEST(TermiosSerial, AfterTheProgramClosesTheLineTheCarrierReadsLost) {
   ASSERT_EQ(openStandard(serial), 0);
   serial.setCarrierWatch(CarrierWatch::watched);
   EXPECT_EQ(serial.carrierLost(), 0);
-  serial.setDtr(0);
+  serial.setDtr(false);
   serial.closePort();
   EXPECT_EQ(serial.carrierLost(), 1);
   ASSERT_EQ(openStandard(serial), 0);  // opened again, the line is there again

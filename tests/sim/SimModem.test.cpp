@@ -175,9 +175,9 @@ TEST(SimModem, DtrDropHangsUpAndTheModemTakesCommandsAgain) {
   command(h, "ATE0\r");
   ASSERT_EQ(command(h, "ATDT18005550101\r", 10), "\r\nCONNECT 2400\r\n");
   h.serial.setCarrierWatch(CarrierWatch::watched);
-  h.serial.setDtr(0);
+  h.serial.setDtr(false);
   h.run(0.1);
-  h.serial.setDtr(1);
+  h.serial.setDtr(true);
   EXPECT_EQ(h.modemState(), ModemState::command);
   EXPECT_EQ(h.serial.carrierLost(), 1);
   h.serial.closePort();

@@ -249,12 +249,13 @@ int ScriptedSerial::carrierLost() {
   return carrier_ ? 0 : 1;
 }
 
-void ScriptedSerial::setDtr(int level) {
+void ScriptedSerial::setDtr(bool raised) {
   if (!isOpen()) return;
   release();
+  int level = raised ? 1 : 0;
   record(SerialEvent::dtr, {}, level);
   dtr_ = level;
-  if (level == 0 && dtrDropEndsCarrier) carrier_ = false;
+  if (!raised && dtrDropEndsCarrier) carrier_ = false;
 }
 
 std::string ScriptedSerial::sent(int port) const {

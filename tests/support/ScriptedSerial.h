@@ -90,7 +90,7 @@ class ScriptedSerial : public SerialDriver {
   int sendText(const std::string& text) override;
   void setCarrierWatch(CarrierWatch watch) override;
   int carrierLost() override;
-  void setDtr(int level) override;
+  void setDtr(bool raised) override;
   bool isOpen() const override { return openPort_ != 0; }
   std::string deviceOf(int port) const override;
   int lineCount(int port) const override { return port >= 1 && port <= 4 ? poolLines_ : 1; }

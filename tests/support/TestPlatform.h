@@ -157,7 +157,7 @@ class AbsentSerial : public SerialDriver {
   int sendText(const std::string&) override { return 0; }
   void setCarrierWatch(CarrierWatch) override {}
   int carrierLost() override { return 1; }
-  void setDtr(int) override {}
+  void setDtr(bool) override {}
   bool isOpen() const override { return false; }
   int lastError() const override { return error_; }
 
