@@ -88,7 +88,7 @@ void BM_WaitForText(benchmark::State& state) {
   TestPlatform t(&serial);
   for (auto _ : state) {
     serial.rewind();
-    if (waitForText(t.app, target, 360, "CONNECTED") != YES) state.SkipWithError("target not seen");
+    if (!waitForText(t.app, target, 360, "CONNECTED")) state.SkipWithError("target not seen");
   }
   if (serial.taken() != text.size()) state.SkipWithError("stopped before the end");
   setBytes(state, text.size());
@@ -100,10 +100,10 @@ void BM_CaptureReport(benchmark::State& state) {
   const std::string& text = textOf(state.range(0), marker);
   MemorySerial serial(text);
   TestPlatform t(&serial);
-  t.app.vars.captureToFile = 1;  // "/FILE": the report goes to Credit.rpt only
+  t.app.vars.captureToFile = true;  // "/FILE": the report goes to Credit.rpt only
   ConfigRecord config{};
   setDefaultConfig(config);
-  config.postScriptPrinter = NO;
+  config.postScriptPrinter = fileFlag(false);
   long long fileBytes = 0;
   for (auto _ : state) {
     serial.rewind();

@@ -169,7 +169,7 @@ int reprint(const std::string& folder) {
   std::fprintf(stderr, "burolink: printing %s\n", files::pathIn(folder, name).c_str());
   LinuxClock clock;
   LinuxPrinter printer(printerSetting());
-  int result = reprintReport(printer, clock, folder, name, config.postScriptPrinter == YES);
+  int result = reprintReport(printer, clock, folder, name, flagSet(config.postScriptPrinter));
   if (result == 0) return 0;
   std::fprintf(stderr, "burolink: %s\n", reprintFailureText(printer, result).c_str());
   return 1;

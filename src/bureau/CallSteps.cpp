@@ -75,13 +75,13 @@ bool connectToBureau(App& app, const ConfigRecord& config, const BureauBlock& bl
   std::string initString = trimField(storedText(block.modemInitString));
   if (app.io.serial.lineCount(config.comPort) > 1) {
     if (!takeFreeLine(app, config, initString, block.modemSpeed)) return false;
-  } else if (initModem(app, config, initString, block.modemSpeed) != YES) {
+  } else if (!initModem(app, config, initString, block.modemSpeed)) {
     return false;
   }
   // The prefix and the number go to the modem as stored, trailing blanks too.
   std::string prefix = cutAtNul(storedText(config.dialString));
   std::string number = cutAtNul(storedText(block.phoneNumber));
-  if (dialBureau(app, prefix, number, dialLimit, initString) != YES) {
+  if (!dialBureau(app, prefix, number, dialLimit, initString)) {
     hangUp(app);
     return false;
   }

@@ -168,7 +168,7 @@ void finishCapture(App& app, const ConfigRecord& config, ReportOutputs& out,
     app.progress->message(troubleMessage(OutputTrouble::printerFailed));
     showPrinterFailure(app, out.printerError());
   }
-  if (config.postScriptPrinter == YES && !fileFailed) {
+  if (flagSet(config.postScriptPrinter) && !fileFailed) {
     app.progress->message("PRINTING REPORT");
     // The job is made from the capture's own file, never from a name that
     // another call may have published over since.

@@ -38,17 +38,17 @@ void runEquifaxCall(App& app, const ConfigRecord& config, const CustomerRecord& 
   app.progress->callBegins("CALLING EQUIFAX");
   std::string inquiry = reportType == ReportType::ssnSearch ? buildEquifaxSsnSearch(customer)
                                                             : buildEquifaxInquiry(customer);
-  if (app.vars.debugMode == YES) saveInquiry(app, inquiry);
+  if (app.vars.debugMode) saveInquiry(app, inquiry);
   if (!connectToBureau(app, config, config.equifax, 35)) return;
 
   pauseFor(app, 2);
   sendToBureau(app, app.vars.crLf);
-  app.vars.sendWakeUps = YES;
-  if (waitForText(app, "-ON", 35, "SIGNING ON") != YES) return hangUp(app);
+  app.vars.sendWakeUps = true;
+  if (!waitForText(app, "-ON", 35, "SIGNING ON")) return hangUp(app);
   sendToBureau(app, equifaxSignOnLine(app, code, customer, reportType));
-  int ready = waitForText(app, "PROCEED", 30, readyMessage(reportType));
+  bool ready = waitForText(app, "PROCEED", 30, readyMessage(reportType));
   pauseFor(app, 1);
-  if (ready != YES) return hangUp(app);
+  if (!ready) return hangUp(app);
 
   pullReport(app, config, Bureau::equifax, inquiry,
              ReportEnd{"END OF REPORT", 360, gotMessage(reportType), true});

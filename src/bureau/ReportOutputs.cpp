@@ -37,7 +37,7 @@ std::string centredLine(const std::string& text) {
 }  // namespace
 
 void saveInquiry(App& app, const std::string& inquiry) {
-  if (app.vars.debugMode != YES) return;
+  if (!app.vars.debugMode) return;
   files::CaptureFile file;
   if (file.create(app.io.directory, inquiryFileName) != 0) return;
   if (file.write(inquiry) == 0) file.publish(inquiryFileName, files::OtherCases::removed);
@@ -120,9 +120,9 @@ void ReportOutputs::open(const ConfigRecord& config, Bureau bureau) {
   reset(bureau);
   open_ = true;
   shutdownhooks::add(keepOnShutdown, this);
-  bool debug = app_.vars.debugMode == YES;
-  bool postScript = config.postScriptPrinter == YES;
-  bool capture = app_.vars.captureToFile == 1;
+  bool debug = app_.vars.debugMode;
+  bool postScript = flagSet(config.postScriptPrinter);
+  bool capture = app_.vars.captureToFile;
   fileRoute_ = debug || postScript || capture;
   printerRoute_ = !postScript && !capture;
   fileRouteByCaptureOnly_ = fileRoute_ && !debug && !postScript;

@@ -13,13 +13,13 @@ namespace {
 
 bool signOnToTransUnion(App& app, const std::string& code, ReportType reportType) {
   sendToBureau(app, app.vars.crLf);
-  if (waitForText(app, "GO-", 30, "SIGNING ON") != YES) return false;
+  if (!waitForText(app, "GO-", 30, "SIGNING ON")) return false;
   pauseFor(app, 1);
   app.io.serial.flushInput();
   sendToBureau(app, "S " + code + "," + "T,H" + app.vars.dc3Char);
-  int ready = waitForText(app, "GO", 30, readyMessage(reportType));
+  bool ready = waitForText(app, "GO", 30, readyMessage(reportType));
   if (reportType != ReportType::ssnSearch) pauseFor(app, 1);
-  return ready == YES;
+  return ready;
 }
 
 }  // namespace
@@ -32,7 +32,7 @@ void runTransUnionCall(App& app, const ConfigRecord& config, const CustomerRecor
   std::string inquiry = reportType == ReportType::ssnSearch ? buildTransUnionSsnSearch(customer)
                                                             : buildTransUnionInquiry(customer);
   pauseFor(app, 1);
-  if (app.vars.debugMode == YES) saveInquiry(app, inquiry);
+  if (app.vars.debugMode) saveInquiry(app, inquiry);
   if (!connectToBureau(app, config, config.transUnion, 45)) return;
   if (!signOnToTransUnion(app, code, reportType)) return hangUp(app);
 

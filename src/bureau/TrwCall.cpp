@@ -37,17 +37,17 @@ std::string trwInquiryLine(App& app, const ConfigRecord& config, const CustomerR
 bool signOnToTrw(App& app, const ConfigRecord& config, ReportType reportType) {
   pauseUntilKey(app, 1);
   sendToBureau(app, app.vars.crLf);
-  app.vars.sendWakeUps = YES;
-  if (waitForText(app, "Name:", 10, "SIGNING ON") != YES) return false;
+  app.vars.sendWakeUps = true;
+  if (!waitForText(app, "Name:", 10, "SIGNING ON")) return false;
   app.progress->message("Sending host name");
   app.io.serial.flushInput();
   sendToBureau(app, trimField(storedText(config.hostName)) + app.vars.crLf);
   app.progress->message("Hostname Sent ");
-  if (waitForText(app, "UIC:", 10, "SENDING UIC") != YES) return false;
+  if (!waitForText(app, "UIC:", 10, "SENDING UIC")) return false;
   sendToBureau(app, trimField(storedText(config.uicCode)) + app.vars.crLf);
-  int ready = waitForText(app, app.vars.formFeedChar, 10, readyMessage(reportType));
+  bool ready = waitForText(app, app.vars.formFeedChar, 10, readyMessage(reportType));
   pauseFor(app, 1);
-  return ready == YES;
+  return ready;
 }
 
 }  // namespace
@@ -58,7 +58,7 @@ void runTrwCall(App& app, const ConfigRecord& config, const CustomerRecord& cust
   if (code.empty()) return;
   app.progress->callBegins("CALLING TRW");
   std::string line = trwInquiryLine(app, config, customer, reportType, code);
-  if (app.vars.debugMode == YES) {
+  if (app.vars.debugMode) {
     saveInquiry(app, trwInquiryLine(app, config, customer, reportType,
                                     std::string(code.size(), '*')));
   }

@@ -95,8 +95,8 @@ void setDefaultConfig(ConfigRecord& record) {
   record.irq = 0;
   assignText(record.dialString, "ATDT");
   assignText(record.modemResetString, "ATZ");
-  record.postScriptPrinter = NO;
-  record.fieldEndBeep = YES;
+  record.postScriptPrinter = fileFlag(false);
+  record.fieldEndBeep = fileFlag(true);
   record.trw.modemSpeed = 1200;
   assignText(record.trw.modemInitString, "ATV1X4M1F4%C0\\N0");
   record.transUnion.modemSpeed = 2400;
@@ -122,13 +122,13 @@ void sayOnAnswerLine(App& app, const std::string& text) {
 }
 
 // The old file stays as it was; the user is told, and nothing claims success.
-int reportSaveFailure(App& app, int error, const std::string& inTheWay) {
+ConfigSave reportSaveFailure(App& app, int error, const std::string& inTheWay) {
   setColour(app, 4, 7);
   sayOnAnswerLine(app, "   Save FAILED!");
   setColour(app, 0, 7);
   showFileProblem(app, 18, std::string("Cannot write ") + configFileName + ": " + reasonText(error),
                   inTheWay.empty() ? configPath(app) : inTheWay);
-  return 0;
+  return ConfigSave::left;
 }
 
 enum class ChangedChoice { reload, overwrite, leave };
@@ -161,8 +161,8 @@ ChangedChoice askAboutChange(App& app, const files::FileStamp& found) {
 }
 
 // Writes the record over the file as `loaded` found it; a file changed
-// since is the operator's to decide. 1, 0 or configReloaded.
-int saveOverLoaded(App& app, ConfigRecord& record, files::FileStamp& loaded) {
+// since is the operator's to decide.
+ConfigSave saveOverLoaded(App& app, ConfigRecord& record, files::FileStamp& loaded) {
   files::Replacement replacement;
   replacement.checkExpected = true;
   replacement.expected = loaded;
@@ -171,7 +171,7 @@ int saveOverLoaded(App& app, ConfigRecord& record, files::FileStamp& loaded) {
                                       recordSize, replacement);
     if (error == 0) {
       loaded = replacement.expected;
-      return 1;
+      return ConfigSave::saved;
     }
     if (error != files::changedOnDisk) return reportSaveFailure(app, error, replacement.inTheWay);
     ChangedChoice choice = askAboutChange(app, replacement.found);
@@ -180,27 +180,27 @@ int saveOverLoaded(App& app, ConfigRecord& record, files::FileStamp& loaded) {
       loadConfig(app, record, loaded);
       sayOnAnswerLine(app, "  Data Reloaded");
       pauseFor(app, 1);
-      return configReloaded;
+      return ConfigSave::reloaded;
     }
     if (choice == ChangedChoice::leave) {
       sayOnAnswerLine(app, " Data is not saved   ");
       pauseFor(app, 1);
-      return 0;
+      return ConfigSave::left;
     }
     // Over the file just shown, and only that one: a later change asks again.
     replacement.expected = replacement.found;
   }
-  return 0;
+  return ConfigSave::left;
 }
 
 }  // namespace
 
-int saveConfigDialog(App& app, ConfigRecord& record) {
+ConfigSave saveConfigDialog(App& app, ConfigRecord& record) {
   files::FileStamp none;
   return saveConfigDialog(app, record, none);
 }
 
-int saveConfigDialog(App& app, ConfigRecord& record, files::FileStamp& loaded) {
+ConfigSave saveConfigDialog(App& app, ConfigRecord& record, files::FileStamp& loaded) {
   setColour(app, 0, 7);
   drawBox(app, 14, 25, 16, 45);
   printAt(app, 15, 28, "Save CFG File?");
@@ -212,21 +212,21 @@ int saveConfigDialog(App& app, ConfigRecord& record, files::FileStamp& loaded) {
     if (key == keycode::escape) {
       sayOnAnswerLine(app, " Data is not saved   ");
       pauseFor(app, 1);
-      return 0;
+      return ConfigSave::left;
     }
     if (key != keycode::enter) continue;  // the answer is asked again as it was
     if (edited != "Y") {
       printAt(app, 15, 26, " Data is not saved ");
       pauseFor(app, 1);
-      return NO;
+      return ConfigSave::declined;
     }
-    int result = saveOverLoaded(app, record, loaded);
-    if (result != 1) return result;
+    ConfigSave result = saveOverLoaded(app, record, loaded);
+    if (result != ConfigSave::saved) return result;
     sayOnAnswerLine(app, "    Data Saved!");
     pauseFor(app, 1);
-    return 1;
+    return ConfigSave::saved;
   }
-  return 0;
+  return ConfigSave::left;
 }
 
 }  // namespace burolink

@@ -16,18 +16,18 @@ void loadConfig(App& app, ConfigRecord& record);
 // The same, keeping what the file was when it was read, for the save.
 void loadConfig(App& app, ConfigRecord& record, files::FileStamp& loaded);
 void setDefaultConfig(ConfigRecord& record);
-// saveConfigDialog's answer when the operator took the file as it now is
-// instead of saving: the record holds it, and `loaded` says so.
-constexpr int configReloaded = 2;
-// 1 saved, NO not saved (answer not Y), 0 left with ESC or the save failed,
-// configReloaded. The save writes only over the file as `loaded` found it
+// How the save question ended: saved; declined (an answer other than Y);
+// left with ESC or the save failed; or reloaded, the operator took the file
+// as it now is instead of saving (the record holds it, and `loaded` says so).
+enum class ConfigSave { saved, declined, left, reloaded };
+// The save writes only over the file as `loaded` found it
 // (and then keeps what it wrote there); a file changed since is not
 // written: a box names who changed it and when, and asks whether to reload
 // it (F1) or to write over it (F2).
-int saveConfigDialog(App& app, ConfigRecord& record, files::FileStamp& loaded);
+ConfigSave saveConfigDialog(App& app, ConfigRecord& record, files::FileStamp& loaded);
 // For a record not loaded from the file (the first run's): saved where no
 // file is yet, the box again if one has appeared meanwhile.
-int saveConfigDialog(App& app, ConfigRecord& record);
+ConfigSave saveConfigDialog(App& app, ConfigRecord& record);
 // Writes the record over "BUROLINK.cfg" without ever leaving a torn file.
 int writeConfigFile(App& app, const ConfigRecord& record);  // 0 or errno
 

@@ -40,6 +40,13 @@ struct ConfigRecord {
 static_assert(sizeof(BureauBlock) == 88);
 static_assert(sizeof(ConfigRecord) == 624);
 
+// The file's yes and no for postScriptPrinter and fieldEndBeep. Any other
+// value the file holds reads as no and is kept as it is until edited.
+enum class FileFlag : std::int16_t { yes = 1, no = -2 };
+
+constexpr std::int16_t fileFlag(bool on) { return static_cast<std::int16_t>(on ? FileFlag::yes : FileFlag::no); }
+constexpr bool flagSet(std::int16_t flag) { return flag == static_cast<std::int16_t>(FileFlag::yes); }
+
 constexpr const char* configFileName = "BUROLINK.cfg";
 
 }  // namespace burolink

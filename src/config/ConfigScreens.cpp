@@ -37,7 +37,7 @@ void configMenu(App& app) {
     } else if (choice == 2) {
       editBureauData(app, record);
     } else {
-      if (saveConfigDialog(app, record, loaded) != configReloaded) return;
+      if (saveConfigDialog(app, record, loaded) != ConfigSave::reloaded) return;
     }
   }
 }

@@ -33,7 +33,7 @@ const HardwarePlace hardwarePlaces[hardwareFieldCount + 1] = {
     {16, 24, "####################", true},
 };
 
-std::string flagText(int flag) { return flag == 1 ? "Y" : "N"; }
+std::string flagText(std::int16_t flag) { return flagSet(flag) ? "Y" : "N"; }
 
 std::string padRight(std::string text, std::size_t width) {
   if (text.size() < width) text.resize(width, ' ');
@@ -52,9 +52,9 @@ std::string hardwareEditText(const ConfigRecord& record, int field) {
   }
 }
 
-std::int16_t flagFor(const std::string& answer) { return answer == "Y" ? YES : NO; }
+std::int16_t flagFor(const std::string& answer) { return fileFlag(answer == "Y"); }
 
-// A value left as it was keeps its bytes (a flag other than YES or NO, zero
+// A value left as it was keeps its bytes (a flag other than yes or no, zero
 // text bytes); a changed one is stored in the record's own form.
 void storeHardwareField(ConfigRecord& record, int field, const std::string& before,
                         const std::string& edited) {

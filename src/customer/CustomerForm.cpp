@@ -79,8 +79,8 @@ void showCustomerValues(App& app, const CustomerRecord& record) {
   }
 }
 
-int runCustomerForm(App& app, CustomerRecord& record, int& exitKey) {
-  int aborted = NO;
+FormEnd runCustomerForm(App& app, CustomerRecord& record, int& exitKey) {
+  FormEnd end = FormEnd::taken;
   drawCustomerForm(app);
   showCustomerValues(app, record);
   int slot = 1;
@@ -92,7 +92,7 @@ int runCustomerForm(App& app, CustomerRecord& record, int& exitKey) {
     exitKey = editFieldFiltered(app, edited, current.picture);
     switch (exitKey) {
       case keycode::escape:
-        aborted = YES;
+        end = FormEnd::aborted;
         finished = true;
         break;
       case scancode::up:
@@ -117,13 +117,13 @@ int runCustomerForm(App& app, CustomerRecord& record, int& exitKey) {
         break;
     }
     if (app.vars.programEnded && !finished) {
-      aborted = YES;
+      end = FormEnd::aborted;
       exitKey = keycode::escape;
       finished = true;
     }
     showCustomerValues(app, record);
   }
-  return aborted;
+  return end;
 }
 
 }  // namespace burolink

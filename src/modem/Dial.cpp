@@ -53,7 +53,7 @@ void abandonCall(App& app, DialAnswer& answer) {
 
 }  // namespace
 
-int dialBureau(App& app, const std::string& dialPrefix, std::string& phoneNumber, int timeLimit,
+bool dialBureau(App& app, const std::string& dialPrefix, std::string& phoneNumber, int timeLimit,
                const std::string& initString) {
   SerialDriver& serial = app.io.serial;
   phoneNumber += app.vars.crLf;
@@ -61,7 +61,7 @@ int dialBureau(App& app, const std::string& dialPrefix, std::string& phoneNumber
   double start = startTime(app);
   bool redial = false;
   bool done = false;
-  int result = NO;
+  bool result = false;
   while (!done) {
     ++tries;
     if (redial) start = startTime(app);
@@ -75,14 +75,14 @@ int dialBureau(App& app, const std::string& dialPrefix, std::string& phoneNumber
       hangUp(app);
       serial.closePort();
       pauseFor(app, reasonSeconds);
-      return NO;
+      return false;
     }
     redial = false;
     DialAnswer answer;
     while (!redial && !done) {
       if (app.vars.programEnded) {
         serial.closePort();
-        return NO;
+        return false;
       }
       int byte = takeByte(app);
       if (byte >= 0) feedAnswer(answer, static_cast<unsigned char>(byte));
@@ -97,18 +97,18 @@ int dialBureau(App& app, const std::string& dialPrefix, std::string& phoneNumber
       if (elapsedSince(app, start) >= timeLimit) {
         endTry(app, "TIMEOUT", answer);
         redial = true;
-        result = NO;
+        result = false;
       }
       KeyTaken key = takeKey(app);
       if (key == KeyTaken::escape) {
         abandonCall(app, answer);
-        result = NO;
+        result = false;
         done = true;
       }
       if (targetSeen(answer.connected)) {
         app.progress->message("CONNECTED");
         serial.setCarrierWatch(CarrierWatch::watched);
-        result = YES;
+        result = true;
         done = true;
       }
       if (redial && !done && !app.progress->mayRedial(tries)) done = true;

@@ -42,7 +42,7 @@ Answer awaitOk(App& app) {
     int byte = takeByte(app);
     if (byte >= 32 && byte <= 127) {
       feedByte(ok, static_cast<unsigned char>(byte));
-      if (app.vars.debugMode == YES) app.progress->echo(std::string(1, static_cast<char>(byte)) + "|");
+      if (app.vars.debugMode) app.progress->echo(std::string(1, static_cast<char>(byte)) + "|");
     }
     bool answered = targetSeen(ok);
     // a device that vanished while the modem was asked
@@ -102,8 +102,8 @@ LineSetUp setUpModem(App& app, const ConfigRecord& config, std::string& initStri
 
 }  // namespace
 
-int initModem(App& app, const ConfigRecord& config, std::string& initString, long speed) {
-  return setUpModem(app, config, initString, speed, false) == LineSetUp::ready ? YES : NO;
+bool initModem(App& app, const ConfigRecord& config, std::string& initString, long speed) {
+  return setUpModem(app, config, initString, speed, false) == LineSetUp::ready;
 }
 
 LineSetUp initModemOnLine(App& app, const ConfigRecord& config, std::string& initString, long speed) {

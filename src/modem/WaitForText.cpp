@@ -16,14 +16,14 @@ constexpr double wakeUpSeconds = 3;
 constexpr double timeoutSeconds = 1;
 }  // namespace
 
-int waitForText(App& app, const std::string& target, int timeLimit,
+bool waitForText(App& app, const std::string& target, int timeLimit,
                 const std::string& successMessage) {
   SerialDriver& serial = app.io.serial;
-  int result = NO;
+  bool result = false;
   double start = startTime(app);
   app.progress->echoBegins();
   double lastWakeUp = start;
-  if (app.vars.sendWakeUps == YES) {
+  if (app.vars.sendWakeUps) {
     pauseUntilKey(app, firstWakeUpSeconds);
     serial.sendText(app.vars.crLf);
     lastWakeUp = startTime(app);
@@ -43,9 +43,9 @@ int waitForText(App& app, const std::string& target, int timeLimit,
       active = true;
       feedByte(collected, static_cast<unsigned char>(byte));
       feedLastLine(lastLine, static_cast<unsigned char>(byte));
-      if (app.vars.debugMode == YES) app.progress->echo(std::string(1, static_cast<char>(byte)));
+      if (app.vars.debugMode) app.progress->echo(std::string(1, static_cast<char>(byte)));
     }
-    if (app.vars.sendWakeUps == YES && elapsedSince(app, lastWakeUp) >= wakeUpSeconds) {
+    if (app.vars.sendWakeUps && elapsedSince(app, lastWakeUp) >= wakeUpSeconds) {
       lastWakeUp = startTime(app);
       serial.sendText(app.vars.crLf);
       active = true;
@@ -54,14 +54,14 @@ int waitForText(App& app, const std::string& target, int timeLimit,
     if (key == KeyTaken::escape) {
       app.progress->message("USER ABORTED");
       hangUp(app);
-      result = NO;
+      result = false;
       finished = true;
     }
     // ESC has hung the line up: a target completed in the same pass must
     // not send the call on over a line that is gone.
     if (!finished && targetSeen(collected)) {
       app.progress->message(successMessage);
-      result = YES;
+      result = true;
       finished = true;
     }
     if (elapsedSince(app, start) >= timeLimit) {
@@ -73,16 +73,16 @@ int waitForText(App& app, const std::string& target, int timeLimit,
       if (!why.empty()) app.progress->driverDetail(why);
       pauseFor(app, timeoutSeconds);
       hangUp(app);
-      result = NO;
+      result = false;
       finished = true;
     }
     if (!finished && !active && key == KeyTaken::none) {
       double due = start + timeLimit;
-      if (app.vars.sendWakeUps == YES) due = soonerDue(due, lastWakeUp + wakeUpSeconds);
+      if (app.vars.sendWakeUps) due = soonerDue(due, lastWakeUp + wakeUpSeconds);
       idleUntil(app, due);
     }
   }
-  app.vars.sendWakeUps = NO;
+  app.vars.sendWakeUps = false;
   return result;
 }
 

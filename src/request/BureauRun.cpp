@@ -27,7 +27,7 @@ constexpr std::size_t reportRoom = 64 * 1024;
 }  // namespace
 
 bool capturesToFile(const App& app, const ConfigRecord& config) {
-  return app.vars.captureToFile == 1 || config.postScriptPrinter == YES || app.vars.debugMode == YES;
+  return app.vars.captureToFile || flagSet(config.postScriptPrinter) || app.vars.debugMode;
 }
 
 int folderRefusesReport(const App& app) { return files::checkCanCreate(app.io.directory, reportRoom); }

@@ -8,7 +8,7 @@
 
 namespace burolink {
 
-int confirmExit(App& app) {
+ExitAnswer confirmExit(App& app) {
   setColour(app, 0, 7);
   drawBox(app, 12, 28, 14, 49);
   moveCursor(app, 13, 31);
@@ -16,8 +16,8 @@ int confirmExit(App& app) {
   std::string answer = "N";
   moveCursor(app, 13, 46);
   int exitKey = editFieldFiltered(app, answer, "*");
-  if (exitKey != 13) return NO;
-  return answer == "Y" ? 1 : 0;
+  if (exitKey != 13) return ExitAnswer::otherKey;
+  return answer == "Y" ? ExitAnswer::end : ExitAnswer::stay;
 }
 
 }  // namespace burolink

@@ -4,7 +4,9 @@ namespace burolink {
 
 struct App;
 
-// 1 to end the program, 0 for Enter on another answer, -2 for any other key.
-int confirmExit(App& app);
+// How the question was left: Y and Enter ends the program, Enter on another
+// answer stays, and any other key leaves the question unanswered.
+enum class ExitAnswer { end, stay, otherKey };
+ExitAnswer confirmExit(App& app);
 
 }  // namespace burolink

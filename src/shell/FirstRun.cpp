@@ -32,7 +32,7 @@ void showFirstRunNotice(App& app) {
 
 }  // namespace
 
-int runFirstTimeSetup(App& app, ConfigRecord& config) {
+ConfigSave runFirstTimeSetup(App& app, ConfigRecord& config) {
   drawStatusScreen(app, 1);
   showFirstRunNotice(app);
   waitKey(app);
@@ -43,12 +43,12 @@ int runFirstTimeSetup(App& app, ConfigRecord& config) {
   }
   editHardware(app, config);
   editBureauData(app, config);
-  int result = saveConfigDialog(app, config);
-  if (result != NO) return result;
+  ConfigSave result = saveConfigDialog(app, config);
+  if (result != ConfigSave::declined) return result;
   app.io.serial.closePort();
   if (app.io.printer.jobOpen()) app.io.printer.closeJob();
   showClosingScreen(app);
-  return NO;
+  return ConfigSave::declined;
 }
 
 // Linux has no DOS version service; a version below 15 keeps the modem search.

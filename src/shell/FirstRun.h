@@ -4,10 +4,11 @@ namespace burolink {
 
 struct App;
 struct ConfigRecord;
+enum class ConfigSave;
 
-// 1 saved, 0 left with ESC; NO (declined) ends the program through the
-// closing screen and is returned so the caller can unwind.
-int runFirstTimeSetup(App& app, ConfigRecord& config);
+// The save question's answer; declined ends the program through the closing
+// screen and is returned so the caller can unwind.
+ConfigSave runFirstTimeSetup(App& app, ConfigRecord& config);
 double getDosMajorVersion();
 
 }  // namespace burolink

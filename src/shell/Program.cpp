@@ -49,25 +49,25 @@ int runProgram(App& app, const std::string& commandTail) {
 bool startUp(App& app, const std::string& commandTail) {
   std::vector<std::string> words;
   splitCommandLine(commandTail, words);
-  app.vars.captureByFileWord = 0;
+  app.vars.captureByFileWord = false;
   for (const std::string& word : words) {
-    if (upperCase(word) == "/FILE") app.vars.captureByFileWord = 1;
+    if (upperCase(word) == "/FILE") app.vars.captureByFileWord = true;
   }
   app.vars.captureToFile = app.vars.captureByFileWord;
   clearScreen(app);
 
   ProgramState& vars = app.vars;
-  vars.debugMode = NO;
-  vars.sendWakeUps = NO;
+  vars.debugMode = false;
+  vars.sendWakeUps = false;
   vars.monochrome = detectMonochrome(app);
-  vars.dimColour = vars.monochrome == YES ? 0 : 8;
+  vars.dimColour = vars.monochrome ? 0 : 8;
   vars.brightColour = vars.dimColour + 7;
 
   if (fileExists(app, configFileName)) {
     loadConfig(app, vars.config);
   } else {
     setDefaultConfig(vars.config);
-    if (runFirstTimeSetup(app, vars.config) == NO) return false;
+    if (runFirstTimeSetup(app, vars.config) == ConfigSave::declined) return false;
   }
   return !vars.programEnded;
 }
@@ -107,7 +107,7 @@ int splitCommandLine(const std::string& tail, std::vector<std::string>& words) {
   return static_cast<int>(words.size());
 }
 
-int detectMonochrome(App& app) { return app.io.terminal.hasColours() ? NO : YES; }
+bool detectMonochrome(App& app) { return !app.io.terminal.hasColours(); }
 
 void runMainMenu(App& app) {
   MenuDefinition menu = mainMenu();
@@ -122,7 +122,7 @@ void runMainMenu(App& app) {
       } else if (choice == 2) {
         configMenu(app);
       } else if (choice == 3) {
-        confirmed = confirmExit(app) == 1;
+        confirmed = confirmExit(app) == ExitAnswer::end;
       }
     }
   }

@@ -14,7 +14,7 @@ int runProgram(App& app, const std::string& commandTail);
 // False when first-run set-up ended the program.
 bool startUp(App& app, const std::string& commandTail);
 int splitCommandLine(const std::string& tail, std::vector<std::string>& words);
-int detectMonochrome(App& app);
+bool detectMonochrome(App& app);
 void runMainMenu(App& app);
 
 }  // namespace burolink

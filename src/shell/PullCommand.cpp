@@ -34,8 +34,8 @@ namespace {
 enum class Route { printer, postScript, file };
 
 Route routeOf(const App& app, const ConfigRecord& config) {
-  if (config.postScriptPrinter == YES) return Route::postScript;
-  return app.vars.captureToFile == 1 ? Route::file : Route::printer;
+  if (flagSet(config.postScriptPrinter)) return Route::postScript;
+  return app.vars.captureToFile ? Route::file : Route::printer;
 }
 
 // The journal's `kept` is where the report went: the printer, the
@@ -151,9 +151,9 @@ int pullReports(App& app, PullProgress& progress, const ConfigRecord& config,
                 const ReportSink& sink) {
   FaceInPlace face(app, progress);
   // As the form's request sets them.
-  app.vars.captureByFileWord = request.captureWord || !request.output.empty() ? 1 : 0;
-  app.vars.captureToFile = app.vars.captureByFileWord == 1 || config.postScriptPrinter == YES ? 1 : 0;
-  app.vars.beepAtFieldEnd = NO;
+  app.vars.captureByFileWord = request.captureWord || !request.output.empty();
+  app.vars.captureToFile = app.vars.captureByFileWord || flagSet(config.postScriptPrinter);
+  app.vars.beepAtFieldEnd = false;
   const Route route = routeOf(app, config);
   if (!outputsReady(app, progress, config, route)) return static_cast<int>(PullStatus::outputFailed);
   PullStatus status = PullStatus::report;

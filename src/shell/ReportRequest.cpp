@@ -132,16 +132,16 @@ void requestReport(App& app, CustomerRecord& customer) {
   drawStatusScreen(app, 1);
   ConfigRecord config{};
   loadConfig(app, config);
-  app.vars.beepAtFieldEnd = config.fieldEndBeep == YES ? YES : NO;
+  app.vars.beepAtFieldEnd = flagSet(config.fieldEndBeep);
   // Set afresh for each request, so that a printer changed from PostScript
   // to a direct one prints again.
-  app.vars.captureToFile = app.vars.captureByFileWord == 1 || config.postScriptPrinter == YES ? 1 : 0;
+  app.vars.captureToFile = app.vars.captureByFileWord || flagSet(config.postScriptPrinter);
   checkPrinter(app);
 
-  if (askInitials(app, customer) == YES) {
+  if (askInitials(app, customer)) {
     while (!app.vars.programEnded) {
       int exitKey = 0;
-      if (runCustomerForm(app, customer, exitKey) == YES) {
+      if (runCustomerForm(app, customer, exitKey) == FormEnd::aborted) {
         showUserAborted(app);
         break;
       }
@@ -166,7 +166,7 @@ void requestReport(App& app, CustomerRecord& customer) {
   app.io.serial.closePort();
 }
 
-int askInitials(App& app, CustomerRecord& customer) {
+bool askInitials(App& app, CustomerRecord& customer) {
   drawStatusScreen(app, 1);
   setColour(app, 0, 7);
   drawBox(app, 10, 25, 12, 50);
@@ -175,13 +175,13 @@ int askInitials(App& app, CustomerRecord& customer) {
     std::string initials = storedText(customer.initials);
     moveCursor(app, 11, 43);
     int key = editFieldFiltered(app, initials, initialsField().picture);
-    if (key == keycode::escape) return NO;
+    if (key == keycode::escape) return false;
     if (key == keycode::enter) {
       assignText(customer.initials, initials);
-      return YES;
+      return true;
     }
   }
-  return NO;
+  return false;
 }
 
 std::optional<ReportType> chooseReportType(App& app) {

@@ -10,7 +10,7 @@ struct ConfigRecord;
 struct CustomerRecord;
 
 void requestReport(App& app, CustomerRecord& customer);
-int askInitials(App& app, CustomerRecord& customer);  // YES or NO
+bool askInitials(App& app, CustomerRecord& customer);  // false on ESC
 std::optional<ReportType> chooseReportType(App& app);  // none for ESC
 int chooseBureau(App& app, const ConfigRecord& config);  // 59, 60, 61, 68 or 0
 void clearCustomer(CustomerRecord& customer);

@@ -46,8 +46,8 @@ void drawStatusScreen(App& app, int background) {
   printOnBottomRow(app, 1, repeatChar(80, ' '));
   showGreeting(app);
   moveCursor(app, 2, 1);
-  setColour(app, 7, app.vars.monochrome == YES ? 0 : background);
-  if (app.vars.debugMode == NO) {
+  setColour(app, 7, app.vars.monochrome ? 0 : background);
+  if (!app.vars.debugMode) {
     print(app, repeatChar(1840, 176));
   } else {
     print(app, "DEBUG MODE" + repeatChar(1830, 176));

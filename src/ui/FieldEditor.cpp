@@ -142,7 +142,7 @@ void typeChar(EditSession& s, int code) {
   if (s.caseMode == 1) code = upper(code);
   if (s.caseMode == 2) code = lower(code);
   int& cursor = s.app.vars.editCursor;
-  if (s.length > 1 && cursor == s.length && s.app.vars.beepAtFieldEnd == YES) beep(s.app);
+  if (s.length > 1 && cursor == s.length && s.app.vars.beepAtFieldEnd) beep(s.app);
   char ch = static_cast<char>(code);
   if (s.app.vars.insertMode == 0) {
     displayAt(s, cursor) = ch;

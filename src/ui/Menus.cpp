@@ -35,7 +35,7 @@ int entryForHotLetter(const MenuDefinition& menu, int code) {
   return 0;
 }
 
-void toggleDebugMode(App& app) { app.vars.debugMode = app.vars.debugMode == YES ? NO : YES; }
+void toggleDebugMode(App& app) { app.vars.debugMode = !app.vars.debugMode; }
 
 }  // namespace
 

@@ -10,9 +10,6 @@
 
 namespace burolink {
 
-constexpr int YES = 1;
-constexpr int NO = -2;
-
 struct ProgramState {
   // The same for the whole run.
   std::string versionText = std::string(" ") + versionNumber;
@@ -22,16 +19,16 @@ struct ProgramState {
   std::string dc3Char = std::string(1, ascii::dc3);
   // Start-up sets these; they start with the same values so that a part of
   // the program can be run on its own.
-  int debugMode = NO;
-  int sendWakeUps = NO;
-  int monochrome = NO;
+  bool debugMode = false;
+  bool sendWakeUps = false;
+  bool monochrome = false;
   int dimColour = 8;
   int brightColour = 15;
-  int captureToFile = 0;
-  // 1 when the command line held "/FILE": every request of the run then
-  // captures, whatever the printer setting.
-  int captureByFileWord = 0;
-  int beepAtFieldEnd = 0;
+  bool captureToFile = false;
+  // The command line held "/FILE": every request of the run then captures,
+  // whatever the printer setting.
+  bool captureByFileWord = false;
+  bool beepAtFieldEnd = false;
   std::string organisationName;
 
   // Field editor state, reset at every edit.

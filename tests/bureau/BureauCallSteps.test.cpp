@@ -51,7 +51,7 @@ TEST(BureauCallSteps, EachCallWakesAndAnswersTheBureauAtItsOwnPace) {
     for (std::size_t i = 0; i < c.wakeUps.size(); ++i) {
       EXPECT_NEAR(ends[i + 1] - ends[0], c.wakeUps[i], 0.6) << i;
     }
-    EXPECT_EQ(call.app().vars.sendWakeUps, NO);
+    EXPECT_FALSE(call.app().vars.sendWakeUps);
     string firstAnswer = c.bureau == Bureau::trw ? "HOST01\r\n" : call.signOnLine(c.bureau, ReportType::standard);
     std::vector<double> answered = call.serial.sendTimes(firstAnswer);
     ASSERT_EQ(answered.size(), 1u);
@@ -319,7 +319,7 @@ TEST(BureauCallSteps, DebugModeKeepsEachBureausInquiryInCreditInf) {
   for (Bureau bureau : {Bureau::equifax, Bureau::trw, Bureau::transUnion}) {
     SCOPED_TRACE(bureauName(bureau));
     BureauCallRig call;
-    call.app().vars.debugMode = YES;
+    call.app().vars.debugMode = true;
     call.script(bureau, ReportType::standard);
     call.run(bureau, ReportType::standard);
     const string body = call.inquiryBody(bureau, ReportType::standard);
@@ -335,7 +335,7 @@ TEST(BureauCallSteps, PostScriptJobIsPrintedBeforeTheHangUp) {
   for (Bureau bureau : {Bureau::equifax, Bureau::trw, Bureau::transUnion}) {
     SCOPED_TRACE(bureauName(bureau));
     BureauCallRig call;
-    call.config.postScriptPrinter = YES;
+    call.config.postScriptPrinter = fileFlag(true);
     call.script(bureau, ReportType::standard);
     double jobAt = -1;
     string lineAtJob;

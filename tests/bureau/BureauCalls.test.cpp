@@ -141,9 +141,9 @@ TEST(BureauSignOn, ARefusedSignOnIsShownUnderTheTimeOut) {
 struct RouteCase {
   const char* name;
   Bureau kind;
-  int captureToFile;
-  int debugMode;
-  int postScript;
+  bool captureToFile;
+  bool debugMode;
+  bool postScript;
   string file;     // expected Credit.rpt, "-" when it must not exist
   string printer;  // expected printer stream (PostScript jobs are checked apart)
 };
@@ -153,30 +153,30 @@ TEST(BureauRoutes, ReportGoesWhereTheSwitchesSay) {
   const string trw = reportBody + "END -- ";
   const string tu = "\r\n" + reportBody + "\x07";
   const RouteCase cases[] = {
-      {"printer only", Bureau::equifax, 0, NO, NO, "-", header() + eqf + "\f"},
-      {"printer only", Bureau::trw, 0, NO, NO, "-", header() + trw + "\f"},
-      {"printer only", Bureau::transUnion, 0, NO, NO, "-", header() + tu + "\f"},
-      {"file", Bureau::equifax, 1, NO, NO, header() + eqf, ""},
-      {"file", Bureau::transUnion, 1, NO, NO, header() + "\r\n" + reportBody, ""},
-      {"debug and printer", Bureau::equifax, 0, YES, NO, header() + eqf, header() + eqf + "\f"},
-      {"debug and printer", Bureau::trw, 0, YES, NO, trw, header() + trw + "\f"},
-      {"debug and printer", Bureau::transUnion, 0, YES, NO, tu, header() + tu + "\f"},
-      {"postscript", Bureau::transUnion, 1, NO, YES, header() + tu, "%!PS-Adobe-3.0"},
-      {"postscript", Bureau::equifax, 1, NO, YES, header() + eqf, "%!PS-Adobe-3.0"},
+      {"printer only", Bureau::equifax, false, false, false, "-", header() + eqf + "\f"},
+      {"printer only", Bureau::trw, false, false, false, "-", header() + trw + "\f"},
+      {"printer only", Bureau::transUnion, false, false, false, "-", header() + tu + "\f"},
+      {"file", Bureau::equifax, true, false, false, header() + eqf, ""},
+      {"file", Bureau::transUnion, true, false, false, header() + "\r\n" + reportBody, ""},
+      {"debug and printer", Bureau::equifax, false, true, false, header() + eqf, header() + eqf + "\f"},
+      {"debug and printer", Bureau::trw, false, true, false, trw, header() + trw + "\f"},
+      {"debug and printer", Bureau::transUnion, false, true, false, tu, header() + tu + "\f"},
+      {"postscript", Bureau::transUnion, true, false, true, header() + tu, "%!PS-Adobe-3.0"},
+      {"postscript", Bureau::equifax, true, false, true, header() + eqf, "%!PS-Adobe-3.0"},
   };
   for (const RouteCase& c : cases) {
     SCOPED_TRACE(string(c.name) + " " + bureauName(c.kind));
     SimCall f;
     f.app().vars.captureToFile = c.captureToFile;
     f.app().vars.debugMode = c.debugMode;
-    f.config.postScriptPrinter = static_cast<std::int16_t>(c.postScript);
+    f.config.postScriptPrinter = fileFlag(c.postScript);
     f.call(c.kind, ReportType::standard);
     if (c.file == "-") {
       EXPECT_FALSE(f.t.dir.has(reportFileName));
     } else {
       EXPECT_EQ(f.file(reportFileName), c.file);
     }
-    if (c.postScript == YES) {
+    if (c.postScript) {
       EXPECT_EQ(f.t.printer.output.rfind(c.printer, 0), 0u);
       EXPECT_NE(f.t.printer.output.find("(LINE \\(TWO\\) \\\\ END) 24 "), string::npos);
     } else {
@@ -186,18 +186,18 @@ TEST(BureauRoutes, ReportGoesWhereTheSwitchesSay) {
 }
 
 TEST_F(CallFixture, DebugModeKeepsTheInquiryWithTheTrwCodeMasked) {
-  app().vars.debugMode = YES;
+  app().vars.debugMode = true;
   call(Bureau::trw, ReportType::employment);
   EXPECT_EQ(file(inquiryFileName), "TCA1 JDH ********* " + trwBody + ",T-35" + dc3);
   SimCall e;
-  e.app().vars.debugMode = YES;
+  e.app().vars.debugMode = true;
   e.call(Bureau::equifax, ReportType::standard);
   EXPECT_EQ(e.file(inquiryFileName), equifaxInquiry);
 }
 
 TEST_F(CallFixture, FormFeedsAndZeroBytesNeverReachTheOutputs) {
-  app().vars.captureToFile = 0;
-  app().vars.debugMode = YES;
+  app().vars.captureToFile = false;
+  app().vars.debugMode = true;
   BureauSetup& eqf = sim().world.bureau(Bureau::equifax);
   eqf.formFeedEvery = 3;
   eqf.nulEvery = 4;
@@ -222,7 +222,7 @@ TEST_F(CallFixture, LongReportEndsOnItsMarker) {
 }
 
 TEST_F(CallFixture, EscapeDuringTheCaptureKeepsWhatArrived) {
-  app().vars.captureToFile = 0;
+  app().vars.captureToFile = false;
   BureauSetup& eqf = sim().world.bureau(Bureau::equifax);
   eqf.report = generatedReportLines(200);
   eqf.bytesPerSecond = 100;
@@ -261,7 +261,7 @@ TEST(BureauCaptureEnds, LostCarrierNoCarrierAndTimeOutsCloseTheOutputs) {
   for (const EndCase& c : cases) {
     SCOPED_TRACE(string(c.name) + " " + bureauName(c.kind));
     SimCall f;
-    f.app().vars.captureToFile = 0;
+    f.app().vars.captureToFile = false;
     c.setUp(f.sim().world.bureau(c.kind));
     f.call(c.kind, ReportType::standard);
     EXPECT_EQ(f.t.printer.output.find(endMarker(c.kind)), string::npos);
@@ -288,7 +288,7 @@ TEST_F(CallFixture, BureauWithoutSignOnCodeIsNotCalled) {
 }
 
 TEST_F(CallFixture, PrinterFailingMidReportKeepsTheWholeReportInTheFile) {
-  app().vars.captureToFile = 0;
+  app().vars.captureToFile = false;
   t.printer.failWritesAfter = 20;
   call(Bureau::equifax, ReportType::standard);
   EXPECT_EQ(file(reportFileName), header() + "\r\n" + reportBody + "END OF REPORT");
@@ -303,7 +303,7 @@ TEST(BureauDriver, AllListedBureausAreCalledInTurnForTheSameApplicant) {
   fillDemoConfig(config, 2);
   std::memset(config.trw.password, ' ', sizeof config.trw.password);
   ASSERT_EQ(writeConfigFile(h.app(), config), 0);
-  h.app().vars.captureByFileWord = 1;  // as "/FILE" on the command line
+  h.app().vars.captureByFileWord = true;  // as "/FILE" on the command line
   h.app().vars.customer = sampleApplicant();
   h.keys().whenScreenShows("Your Initials?").enter();
   h.keys().whenScreenShows("Press F10 To Pull Report").fn(10);

@@ -84,10 +84,10 @@ struct Outcome {
 Outcome capture(const string& line, int blockSize, std::size_t carrierUntil) {
   BlockSerial serial(line, blockSize, carrierUntil);
   TestPlatform t(&serial);
-  t.app.vars.captureToFile = 1;
+  t.app.vars.captureToFile = true;
   ConfigRecord config{};
   setDefaultConfig(config);
-  config.postScriptPrinter = NO;
+  config.postScriptPrinter = fileFlag(false);
   {
     ReportOutputs out(t.app);
     out.open(config, Bureau::transUnion);  // BEL is dropped from the file
@@ -189,7 +189,7 @@ TEST(CaptureBlocks, TwoEndingsInOneBlockTellOneStory) {
       TestPlatform t(&serial);
       ConfigRecord config{};
       setDefaultConfig(config);
-      config.postScriptPrinter = postScript ? YES : NO;
+      config.postScriptPrinter = fileFlag(postScript);
       std::vector<ProgressStep> shown;
       t.idle.onTick.push_back([&](double now) { noteProgress(shown, t.screen(), now); });
       if (c.escape) t.keys.pressNow(Key{27, 0});

@@ -22,9 +22,9 @@ const std::string header =
     std::string(31, ' ') + "Credit Report For \r\n" + std::string(34, ' ') + programAndVersion + "\r\n";
 
 struct Settings {
-  int debugMode = NO;
-  int postScriptPrinter = NO;
-  int captureToFile = 0;
+  bool debugMode = false;
+  bool postScriptPrinter = false;
+  bool captureToFile = false;
 };
 
 struct Capture {
@@ -38,7 +38,7 @@ Capture capture(TestPlatform& t, const Settings& s, Bureau bureau, const std::st
   t.app.vars.debugMode = s.debugMode;
   t.app.vars.captureToFile = s.captureToFile;
   ConfigRecord config{};
-  config.postScriptPrinter = static_cast<std::int16_t>(s.postScriptPrinter);
+  config.postScriptPrinter = fileFlag(s.postScriptPrinter);
   ReportOutputs out(t.app);
   Capture result;
   out.open(config, bureau);
@@ -75,17 +75,17 @@ TEST(ReportOutputs, EachRouteGetsTheBytesItsBureauRuleGivesIt) {
       {"printer only", {}, Bureau::equifax, absent, direct},
       {"printer only", {}, Bureau::trw, absent, direct},
       {"printer only", {}, Bureau::transUnion, absent, direct},
-      {"/FILE", {NO, NO, 1}, Bureau::equifax, header + report, ""},
-      {"/FILE", {NO, NO, 1}, Bureau::trw, header + report, ""},
-      {"/FILE", {NO, NO, 1}, Bureau::transUnion, header + withoutBel(report), ""},
-      {"PostScript", {NO, YES, 1}, Bureau::equifax, header + report, ""},
-      {"PostScript", {NO, YES, 1}, Bureau::trw, header + report, ""},
-      {"PostScript", {NO, YES, 1}, Bureau::transUnion, header + report, ""},
-      {"PostScript without /FILE", {NO, YES, 0}, Bureau::transUnion, header + report, ""},
-      {"debug, direct", {YES, NO, 0}, Bureau::equifax, header + report, direct},
-      {"debug, direct", {YES, NO, 0}, Bureau::trw, report, direct},
-      {"debug, direct", {YES, NO, 0}, Bureau::transUnion, report, direct},
-      {"debug, /FILE", {YES, NO, 1}, Bureau::transUnion, header + report, ""},
+      {"/FILE", {false, false, true}, Bureau::equifax, header + report, ""},
+      {"/FILE", {false, false, true}, Bureau::trw, header + report, ""},
+      {"/FILE", {false, false, true}, Bureau::transUnion, header + withoutBel(report), ""},
+      {"PostScript", {false, true, true}, Bureau::equifax, header + report, ""},
+      {"PostScript", {false, true, true}, Bureau::trw, header + report, ""},
+      {"PostScript", {false, true, true}, Bureau::transUnion, header + report, ""},
+      {"PostScript without /FILE", {false, true, false}, Bureau::transUnion, header + report, ""},
+      {"debug, direct", {true, false, false}, Bureau::equifax, header + report, direct},
+      {"debug, direct", {true, false, false}, Bureau::trw, report, direct},
+      {"debug, direct", {true, false, false}, Bureau::transUnion, report, direct},
+      {"debug, /FILE", {true, false, true}, Bureau::transUnion, header + report, ""},
   };
   for (const Case& c : cases) {
     TestPlatform t;
@@ -108,7 +108,7 @@ TEST(ReportOutputs, EachRouteGetsTheBytesItsBureauRuleGivesIt) {
 
 TEST(ReportOutputs, AnAbortLeavesWhatWasWrittenWithoutTheFormFeed) {
   TestPlatform t;
-  capture(t, {YES, NO, 0}, Bureau::equifax, "PART OF A REP", false);
+  capture(t, {true, false, false}, Bureau::equifax, "PART OF A REP", false);
   EXPECT_EQ(t.printer.output, header + "PART OF A REP");
   EXPECT_EQ(t.dir.read("Credit.rpt"), header + "PART OF A REP");
   EXPECT_FALSE(t.printer.jobOpen());
@@ -118,9 +118,9 @@ TEST(ReportOutputs, AnAbortLeavesWhatWasWrittenWithoutTheFormFeed) {
 // still leave the report on disk and the printer free.
 TEST(ReportOutputs, OutputsLeftOpenAreClosedWhenTheyGoKeepingWhatCame) {
   TestPlatform t;
-  t.app.vars.debugMode = YES;
+  t.app.vars.debugMode = true;
   ConfigRecord config{};
-  config.postScriptPrinter = NO;
+  config.postScriptPrinter = fileFlag(false);
   {
     ReportOutputs out(t.app);
     out.open(config, Bureau::equifax);
@@ -171,7 +171,7 @@ TEST(ReportOutputs, InquiryIsSavedInDebugModeOnlyReplacingEveryCaseVariant) {
   EXPECT_FALSE(t.dir.has("Credit.inf"));
   t.dir.write("CREDIT.INF", "old");
   t.dir.write("credit.inf", "older");
-  t.app.vars.debugMode = YES;
+  t.app.vars.debugMode = true;
   std::string inquiry = "EQUIFAX INQUIRY\x13\r\n";
   saveInquiry(t.app, inquiry);
   EXPECT_EQ(t.dir.read("Credit.inf"), inquiry);
@@ -183,9 +183,9 @@ TEST(ReportOutputs, ReportAndInquiryFilesAreTheOwnersOnlyWhateverTheUmask) {
   for (mode_t mask : {0000, 0022, 0277}) {
     TestPlatform t;
     mode_t previous = umask(mask);
-    t.app.vars.debugMode = YES;
+    t.app.vars.debugMode = true;
     saveInquiry(t.app, "INQUIRY");
-    capture(t, {YES, NO, 1}, Bureau::trw, report);
+    capture(t, {true, false, true}, Bureau::trw, report);
     umask(previous);
     for (const char* name : {"Credit.rpt", "Credit.inf"}) {
       struct stat info {};
@@ -211,9 +211,9 @@ std::string captured(const ReportOutputs& out) {
 // names only once the capture has ended.
 TEST(ReportOutputs, EachLineIsOnDiskOnceTheLineFallsQuiet) {
   TestPlatform t;
-  t.app.vars.captureToFile = 1;
+  t.app.vars.captureToFile = true;
   ConfigRecord config{};
-  config.postScriptPrinter = NO;
+  config.postScriptPrinter = fileFlag(false);
   ReportOutputs out(t.app);
   out.open(config, Bureau::transUnion);
   out.writeHeaderBeforeInquiry();
@@ -275,7 +275,7 @@ TEST(ReportOutputs, PrinterRefusingTheJobLeavesOneHeaderInTheFile) {
     App app(platform);
     ReportOutputs out(app);
     ConfigRecord config{};
-    config.postScriptPrinter = NO;
+    config.postScriptPrinter = fileFlag(false);
     out.open(config, bureau);
     out.writeHeaderBeforeInquiry();
     out.writeHeaderAfterInquiry();
@@ -289,7 +289,7 @@ TEST(ReportOutputs, PrinterRefusingTheJobLeavesOneHeaderInTheFile) {
 TEST(ReportOutputs, PrinterFailingInDebugModeKeepsTheReportAlreadyInTheFile) {
   TestPlatform t;
   t.printer.failWritesAfter = 100;
-  Capture got = capture(t, {YES, NO, 0}, Bureau::transUnion, longReport(50));
+  Capture got = capture(t, {true, false, false}, Bureau::transUnion, longReport(50));
   EXPECT_EQ(t.dir.read("Credit.rpt"), longReport(50));
   ASSERT_EQ(got.troubles.size(), 1u);
   EXPECT_EQ(got.troubles[0], OutputTrouble::printerFailed);
@@ -326,7 +326,7 @@ TEST(ReportOutputs, FullDiskIsToldAndTheEndIsNotClean) {
   SmallDisk disk(t.dir.file("small"));
   if (!disk.mounted()) GTEST_SKIP() << "needs root to mount a small tmpfs";
   t.platform.directory = t.dir.file("small");
-  Capture got = capture(t, {NO, NO, 1}, Bureau::equifax, longReport(4000));
+  Capture got = capture(t, {false, false, true}, Bureau::equifax, longReport(4000));
   ASSERT_EQ(got.troubles.size(), 1u);
   EXPECT_EQ(got.troubles[0], OutputTrouble::fileFailed);
   EXPECT_EQ(got.atEnd, OutputTrouble::fileFailed);
@@ -335,7 +335,7 @@ TEST(ReportOutputs, FullDiskIsToldAndTheEndIsNotClean) {
 TEST(ReportOutputs, FileThatCannotBeCreatedIsToldAtTheFirstByte) {
   TestPlatform t;
   t.platform.directory = t.dir.file("no-such-folder");
-  Capture got = capture(t, {NO, YES, 1}, Bureau::trw, "X");
+  Capture got = capture(t, {false, true, true}, Bureau::trw, "X");
   ASSERT_EQ(got.troubles.size(), 1u);
   EXPECT_EQ(got.troubles[0], OutputTrouble::fileFailed);
   EXPECT_EQ(got.atEnd, OutputTrouble::fileFailed);

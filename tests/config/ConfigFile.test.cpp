@@ -124,23 +124,23 @@ TEST(SaveConfigDialog, AnswersDecideWhatIsWritten) {
   struct Case {
     const char* name;
     std::function<void(ScriptedKeyboard&)> keys;
-    int result;
+    ConfigSave result;
     bool written;
     const char* line;  // row 15 from column 26
   };
   const Case cases[] = {
-      {"Y", [](ScriptedKeyboard& k) { k.type("Y").enter(); }, 1, true, "    Data Saved!"},
-      {"y is taken as Y", [](ScriptedKeyboard& k) { k.type("y").enter(); }, 1, true,
+      {"Y", [](ScriptedKeyboard& k) { k.type("Y").enter(); }, ConfigSave::saved, true, "    Data Saved!"},
+      {"y is taken as Y", [](ScriptedKeyboard& k) { k.type("y").enter(); }, ConfigSave::saved, true,
        "    Data Saved!"},
-      {"Enter on the preset N", [](ScriptedKeyboard& k) { k.enter(); }, -2, false,
+      {"Enter on the preset N", [](ScriptedKeyboard& k) { k.enter(); }, ConfigSave::declined, false,
        " Data is not saved "},
-      {"ESC", [](ScriptedKeyboard& k) { k.type("y").escape(); }, 0, false,
+      {"ESC", [](ScriptedKeyboard& k) { k.type("y").escape(); }, ConfigSave::left, false,
        " Data is not saved   "},
-      {"Tab keeps the previous answer", [](ScriptedKeyboard& k) { k.type("Y").tab().enter(); }, -2,
+      {"Tab keeps the previous answer", [](ScriptedKeyboard& k) { k.type("Y").tab().enter(); }, ConfigSave::declined,
        false, " Data is not saved "},
       {"F10 keeps the previous answer", [](ScriptedKeyboard& k) { k.type("Y").fn(10).type("Y").enter(); },
-       1, true, "    Data Saved!"},
-      {"x is refused", [](ScriptedKeyboard& k) { k.type("x").enter(); }, -2, false,
+       ConfigSave::saved, true, "    Data Saved!"},
+      {"x is refused", [](ScriptedKeyboard& k) { k.type("x").enter(); }, ConfigSave::declined, false,
        " Data is not saved "},
   };
   for (const Case& c : cases) {
@@ -170,7 +170,7 @@ TEST(SaveConfigDialog, ReservedBytesRoundTripThroughLoadAndSave) {
   files::FileStamp loaded;
   loadConfig(t.app, record, loaded);
   t.keys.type("Y").enter();
-  ASSERT_EQ(saveConfigDialog(t.app, record, loaded), 1);
+  ASSERT_EQ(saveConfigDialog(t.app, record, loaded), ConfigSave::saved);
   EXPECT_EQ(t.dir.read("BUROLINK.cfg"), patternBytes());
 }
 
@@ -184,7 +184,7 @@ TEST(SaveConfigDialog, AFailedSaveNamesTheWholePathOverTwoRows) {
   ConfigRecord record{};
   setDefaultConfig(record);
   t.keys.type("Y").enter().whenScreenShows("Press any key").type("x");
-  EXPECT_EQ(saveConfigDialog(t.app, record), 0);
+  EXPECT_EQ(saveConfigDialog(t.app, record), ConfigSave::left);
   const std::string& path = deep;
   ASSERT_GT(path.size(), 61u);
   ASSERT_LE(path.size(), 122u);
@@ -222,7 +222,7 @@ TEST(SaveConfigDialog, AFailedSaveIsShownKeepsTheOldFileAndIsNotASuccess) {
     // As the screen found the file before the save.
     files::FileStamp loaded = files::stampOf(t.app.io.directory, configFileName);
     t.keys.type("Y").enter().whenScreenShows("Press any key").type("x");
-    EXPECT_EQ(saveConfigDialog(t.app, record, loaded), 0) << c.name;
+    EXPECT_EQ(saveConfigDialog(t.app, record, loaded), ConfigSave::left) << c.name;
     EXPECT_TRUE(t.keys.empty()) << c.name;
     EXPECT_EQ(t.text(15, 26, 18), "   Save FAILED!   ") << c.name << "\n" << t.dump();
     EXPECT_EQ(t.foreground(15, 29), 4) << c.name;

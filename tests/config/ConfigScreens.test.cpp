@@ -219,7 +219,7 @@ TEST(ConfigScreens, OtherKeysEditTheSameFieldAgainFromItsStoredValue) {
 
 TEST(ConfigScreens, PassingOverFieldsChangesNoByte) {
   // Zero bytes in never-assigned fields, a speed wider than its mask and a
-  // flag that is neither YES nor NO all survive a walk through every field.
+  // flag that is neither yes nor no all survive a walk through every field.
   for (bool bureau : {false, true}) {
     TestPlatform t;
     ConfigBytes start;
@@ -392,7 +392,7 @@ TEST(ConfigScreens, TypedValuesAreSavedByteForByte) {
       .escape();
   editBureauData(t.app, record);
   t.keys.type("y").enter();
-  ASSERT_EQ(saveConfigDialog(t.app, record), 1);
+  ASSERT_EQ(saveConfigDialog(t.app, record), ConfigSave::saved);
   ASSERT_TRUE(t.keys.empty());
 
   using namespace offsets;

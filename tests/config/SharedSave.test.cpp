@@ -38,15 +38,15 @@ TEST(SharedSave, AChangeSavedMeanwhileIsShownAndTheOperatorChooses) {
   struct Case {
     const char* name;
     void (*answer)(ScriptedKeyboard& keys);
-    int result;
+    ConfigSave result;
     char onDisk;   // whose dial string the file holds after B's save: 'A' or 'B'
     char inB;      // whose B's screen holds afterwards
     const char* shown;
   };
   const Case cases[] = {
-      {"F1 reloads A's", [](ScriptedKeyboard& k) { k.fn(1); }, configReloaded, 'A', 'A', "Data Reloaded"},
-      {"F2 overwrites A's", [](ScriptedKeyboard& k) { k.fn(2); }, 1, 'B', 'B', "Data Saved!"},
-      {"ESC saves nothing", [](ScriptedKeyboard& k) { k.escape(); }, 0, 'A', 'B', "Data is not saved"},
+      {"F1 reloads A's", [](ScriptedKeyboard& k) { k.fn(1); }, ConfigSave::reloaded, 'A', 'A', "Data Reloaded"},
+      {"F2 overwrites A's", [](ScriptedKeyboard& k) { k.fn(2); }, ConfigSave::saved, 'B', 'B', "Data Saved!"},
+      {"ESC saves nothing", [](ScriptedKeyboard& k) { k.escape(); }, ConfigSave::left, 'A', 'B', "Data is not saved"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -60,7 +60,7 @@ TEST(SharedSave, AChangeSavedMeanwhileIsShownAndTheOperatorChooses) {
     assignText(a.record.dialString, "ATDT-A");
     assignText(b.record.dialString, "ATDT-B");
     t.keys.type("Y").enter();
-    ASSERT_EQ(saveConfigDialog(t.app, a.record, a.loaded), 1);
+    ASSERT_EQ(saveConfigDialog(t.app, a.record, a.loaded), ConfigSave::saved);
 
     t.keys.type("Y").enter().whenScreenShows("BUROLINK.CFG WAS CHANGED");
     c.answer(t.keys);
@@ -74,9 +74,9 @@ TEST(SharedSave, AChangeSavedMeanwhileIsShownAndTheOperatorChooses) {
     EXPECT_EQ(storedText(onDisk.dialString).substr(0, 6), string("ATDT-") + c.onDisk);
     EXPECT_EQ(storedText(b.record.dialString).substr(0, 6), string("ATDT-") + c.inB);
     // What B now holds is what the disk holds, or B's own unsaved edit.
-    if (c.result != 0) {
+    if (c.result != ConfigSave::left) {
       t.keys.type("Y").enter();
-      EXPECT_EQ(saveConfigDialog(t.app, b.record, b.loaded), 1) << "B's screen is up to date with the file";
+      EXPECT_EQ(saveConfigDialog(t.app, b.record, b.loaded), ConfigSave::saved) << "B's screen is up to date with the file";
     }
   }
 }
@@ -116,7 +116,7 @@ TEST(SharedSave, AFileThatAppearedDuringTheFirstRunIsNotOverwrittenUnasked) {
   setDefaultConfig(mine);
   t.dir.write(configFileName, patternBytes());
   t.keys.type("Y").enter().whenScreenShows("BUROLINK.CFG WAS CHANGED").escape();
-  EXPECT_EQ(saveConfigDialog(t.app, mine), 0);
+  EXPECT_EQ(saveConfigDialog(t.app, mine), ConfigSave::left);
   EXPECT_EQ(t.dir.read(configFileName), patternBytes());
 }
 

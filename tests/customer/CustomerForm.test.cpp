@@ -20,13 +20,13 @@ std::string padded(const std::string& text, std::size_t width) {
 
 // Runs the form on the keys scripted so far and checks it used them all.
 struct FormRun {
-  int aborted = 0;
+  bool aborted = false;
   int exitKey = 0;
 };
 
 FormRun runForm(TestPlatform& t, CustomerRecord& record) {
   FormRun run;
-  run.aborted = runCustomerForm(t.app, record, run.exitKey);
+  run.aborted = runCustomerForm(t.app, record, run.exitKey) == FormEnd::aborted;
   EXPECT_TRUE(t.keys.empty()) << t.keys.remaining() << " keys left\n" << t.dump();
   return run;
 }
@@ -155,7 +155,7 @@ TEST(CustomerForm, EverySlotTypedIsStoredAndShown) {
   for (const SlotEntry& s : slots) t.keys.type(s.typed).press(moveOn[i++ % 4]);
   t.keys.fn(10);
   FormRun run = runForm(t, record);
-  EXPECT_EQ(run.aborted, NO);
+  EXPECT_FALSE(run.aborted);
   EXPECT_EQ(run.exitKey, 68);
 
   for (const SlotEntry& s : slots) {
@@ -312,14 +312,14 @@ TEST(CustomerForm, FinishingKeysAndWhatTheyStore) {
   struct Case {
     const char* what;
     Key finish;
-    int aborted;
+    bool aborted;
     int exitKey;
     std::string lastName;  // the field being edited when the form finished
   };
   const Case cases[] = {
-      {"F10 stores the field being edited", Key{0, scancode::f10}, NO, 68, padded("SMITH", 15)},
-      {"F5 stores the field being edited", Key{0, scancode::f5}, NO, 63, padded("SMITH", 15)},
-      {"ESC keeps the field as it was", Key{keycode::escape, 0}, YES, 27, padded("OLD", 15)},
+      {"F10 stores the field being edited", Key{0, scancode::f10}, false, 68, padded("SMITH", 15)},
+      {"F5 stores the field being edited", Key{0, scancode::f5}, false, 63, padded("SMITH", 15)},
+      {"ESC keeps the field as it was", Key{keycode::escape, 0}, true, 27, padded("OLD", 15)},
   };
   for (const Case& c : cases) {
     TestPlatform t;

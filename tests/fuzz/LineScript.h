@@ -116,10 +116,10 @@ inline std::string runLineScript(const LineScript& s, LineOutcome* outcome = nul
   ConfigRecord config{};
   setDefaultConfig(config);
   fillDemoConfig(config, 2);
-  config.postScriptPrinter = static_cast<std::int16_t>(s.postScript ? YES : NO);
+  config.postScriptPrinter = fileFlag(s.postScript);
   CustomerRecord customer = sampleApplicant();
-  app.vars.captureToFile = s.captureToFile ? 1 : 0;
-  app.vars.debugMode = s.debugMode ? YES : NO;
+  app.vars.captureToFile = s.captureToFile;
+  app.vars.debugMode = s.debugMode;
   line.pieces = s.pieces;
   line.openFailure = s.openFailure;
   line.sendFailureAt = s.sendFailureAt;

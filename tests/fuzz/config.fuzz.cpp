@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   SimHarness h;
   h.world.modemOnPort = 2;
   App& app = h.app();
-  app.vars.captureToFile = capture ? 1 : 0;
+  app.vars.captureToFile = capture;
   h.test.dir.write(configFileName, file);
   try {
     ConfigRecord record{};

@@ -96,7 +96,7 @@ void fuzzOneField(FuzzedDataProvider& fdp) {
   int caseMode = fdp.ConsumeIntegralInRange<int>(0, 2);
   int allow[7];
   for (int& a : allow) a = fdp.ConsumeBool() ? 1 : 0;
-  app.vars.beepAtFieldEnd = fdp.ConsumeBool() ? 1 : 0;
+  app.vars.beepAtFieldEnd = fdp.ConsumeBool();
   std::string value = fdp.ConsumeBytesAsString(fdp.ConsumeIntegralInRange<std::size_t>(0, 50));
   while (fdp.remaining_bytes() > 0) p.keyboard.keys.push_back(fuzzKey(fdp));
   p.keyboard.keys.push_back(Key{0, 68});  // F10 leaves every field
@@ -125,7 +125,7 @@ void fuzzOneField(FuzzedDataProvider& fdp) {
 void fuzzCustomerForm(FuzzedDataProvider& fdp) {
   FuzzProgram p;
   App& app = p.app;
-  app.vars.beepAtFieldEnd = fdp.ConsumeBool() ? 1 : 0;
+  app.vars.beepAtFieldEnd = fdp.ConsumeBool();
   while (fdp.remaining_bytes() > 0) p.keyboard.keys.push_back(fuzzKey(fdp));
   p.keyboard.keys.push_back(Key{0, 68});
   p.keyboard.beforeKey = [&] {

@@ -14,7 +14,7 @@ const std::string initString = "AT X4\r\n";
 const std::string dialCommand = "ATDT5551234\r\n";
 
 struct DialRun {
-  int result;
+  bool result;
   std::string phoneNumber;
 };
 
@@ -22,7 +22,7 @@ struct DialRun {
 DialRun runDial(ModemRig& rig, int timeLimit = 35) {
   rig.serial.openPort(2, standardLineFormat(2400));
   rig.serial.setCarrierWatch(CarrierWatch::ignored);
-  DialRun run{0, "5551234"};
+  DialRun run{false, "5551234"};
   run.result = dialBureau(rig.app(), "ATDT", run.phoneNumber, timeLimit, initString);
   return run;
 }
@@ -31,7 +31,7 @@ TEST(DialBureau, ConnectEndsTheDialingWithCarrierWatchOn) {
   ModemRig rig;
   rig.serial.expect(dialCommand).reply("ATDT5551234\r\r\nCONNECT 2400\r\n", 8).carrier(true, 8);
   DialRun run = runDial(rig);
-  EXPECT_EQ(run.result, YES);
+  EXPECT_TRUE(run.result);
   EXPECT_EQ(run.phoneNumber, "5551234\r\n");
   EXPECT_EQ(rig.serial.sent(), initString + dialCommand);
   EXPECT_EQ(rig.serial.watchMode(), CarrierWatch::watched);
@@ -50,7 +50,7 @@ TEST(DialBureau, BusyOrNoDialToneRedialsWithTheCounterRisingUntilConnect) {
     ModemRig rig;
     rig.serial.expect(dialCommand).times(2).reply(reason + "\r\n", 2);
     rig.serial.expect(dialCommand).reply("CONNECT 2400\r\n", 10).carrier(true, 10);
-    EXPECT_EQ(runDial(rig).result, YES) << reason;
+    EXPECT_TRUE(runDial(rig).result) << reason;
     EXPECT_EQ(rig.serial.sent(), initString + dialCommand + "ATH0\r\n" + initString + dialCommand +
                                      "ATH0\r\n" + initString + dialCommand)
         << reason;
@@ -68,7 +68,7 @@ TEST(DialBureau, BusyLineIsRedialledWithoutLimitUntilEsc) {
   ModemRig rig;
   rig.serial.expect(dialCommand).always().reply("BUSY\r\n", 2);
   rig.t.keys.atTime(57).escape();
-  EXPECT_EQ(runDial(rig).result, NO);
+  EXPECT_FALSE(runDial(rig).result);
   // each try: 1 s pause, 2 s until BUSY, 3 s showing it
   std::vector<double> tries = rig.serial.sendTimes(initString);
   EXPECT_EQ(tries.size(), 10u);
@@ -82,7 +82,7 @@ TEST(DialBureau, NoAnswerWithinTheLimitIsATimeoutAndTheNextTryFollows) {
   for (int limit : {35, 45}) {
     ModemRig rig;
     rig.t.keys.atTime(limit + 10).escape();
-    EXPECT_EQ(runDial(rig, limit).result, NO) << limit;
+    EXPECT_FALSE(runDial(rig, limit).result) << limit;
     double timeout = rig.shownAt("TIMEOUT");
     EXPECT_NEAR(timeout, limit, 0.6) << limit;
     std::vector<double> hangUps = rig.serial.sendTimes("ATH0\r\n");
@@ -106,7 +106,7 @@ TEST(DialBureau, EscAbandonsTheCallInEveryWait) {
     ModemRig rig;
     rig.serial.expect(dialCommand).reply("BUSY\r\n", 2);
     rig.t.keys.atTime(c.escAt).escape();
-    EXPECT_EQ(runDial(rig).result, NO) << c.escAt;
+    EXPECT_FALSE(runDial(rig).result) << c.escAt;
     std::vector<double> hangUps = rig.serial.sendTimes("ATH0\r\n");
     ASSERT_FALSE(hangUps.empty()) << c.escAt;
     EXPECT_NEAR(hangUps.back(), c.escAt, 2.2) << c.escAt;

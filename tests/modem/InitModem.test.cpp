@@ -27,13 +27,13 @@ ConfigRecord modemOnCom2() {
 }
 
 struct InitRun {
-  int result;
+  bool result;
   std::string initString;
 };
 
 InitRun runInit(ModemRig& rig, const std::string& initString = "AT X4") {
   ConfigRecord config = modemOnCom2();
-  InitRun run{0, initString};
+  InitRun run{false, initString};
   run.result = initModem(rig.app(), config, run.initString, 2400);
   return run;
 }
@@ -43,7 +43,7 @@ TEST(InitModem, ResetThenInitialisationBothAnsweredLeavesThePortOpen) {
   rig.serial.expect("ATZ\r\n").reply("ATZ\r\r\nOK\r\n", 0.3);
   rig.serial.expect("AT X4\r\n").reply("AT X4\r\r\nOK\r\n", 0.2);
   InitRun run = runInit(rig);
-  EXPECT_EQ(run.result, YES);
+  EXPECT_TRUE(run.result);
   EXPECT_EQ(run.initString, "AT X4\r\n");
   EXPECT_EQ(rig.serial.sent(), "ATZ\r\nAT X4\r\n");
   EXPECT_TRUE(rig.serial.isOpen());
@@ -69,14 +69,14 @@ TEST(InitModem, OpensWithTheProgramsLineFormatAndTheConfiguredInterruptLine) {
 TEST(InitModem, OnlyPrintableBytesEnterTheAnswer) {
   struct Case {
     std::string answer;
-    int result;
+    bool result;
   };
   const Case cases[] = {
-      {"O\r\nK", YES},   // control bytes are left out, so the letters meet
-      {"O\x80K", YES},   // so are bytes above 127
-      {"\0OK"s, YES},
-      {"O\x7FK", NO},    // 127 is kept
-      {"ERROR\r\n", NO},
+      {"O\r\nK", true},   // control bytes are left out, so the letters meet
+      {"O\x80K", true},   // so are bytes above 127
+      {"\0OK"s, true},
+      {"O\x7FK", false},    // 127 is kept
+      {"ERROR\r\n", false},
   };
   for (const Case& c : cases) {
     ModemRig rig;
@@ -95,7 +95,7 @@ TEST(InitModem, SilenceOrErrorGivesUpAfterSixSeconds) {
     rig.serial.expect("ATZ\r\n").reply("OK\r\n", 0.2);
     if (!c.initAnswer.empty()) rig.serial.expect("AT X4\r\n").reply(c.initAnswer, 0.2);
     InitRun run = runInit(rig);
-    EXPECT_EQ(run.result, NO) << c.what;
+    EXPECT_FALSE(run.result) << c.what;
     std::vector<double> sends = rig.serial.sendTimes("AT X4\r\n");
     ASSERT_EQ(sends.size(), 1u) << c.what;
     double shown = rig.shownAt("TIMOUT! MODEM NOT RESPONDING");
@@ -104,7 +104,7 @@ TEST(InitModem, SilenceOrErrorGivesUpAfterSixSeconds) {
     EXPECT_TRUE(rig.portClosedEverywhere()) << c.what;
   }
   ModemRig silent;
-  EXPECT_EQ(runInit(silent).result, NO);
+  EXPECT_FALSE(runInit(silent).result);
   EXPECT_EQ(silent.serial.sent(), "ATZ\r\n");  // no initialisation without the reset's OK
   EXPECT_TRUE(silent.portClosedEverywhere());
 }
@@ -114,7 +114,7 @@ TEST(InitModem, EscInEitherWaitGivesUpAtOnce) {
     ModemRig rig;
     rig.serial.expect("ATZ\r\n").reply("OK\r\n", 3.0);
     rig.t.keys.atTime(escAt).escape();
-    EXPECT_EQ(runInit(rig).result, NO) << escAt;
+    EXPECT_FALSE(runInit(rig).result) << escAt;
     EXPECT_NEAR(rig.now(), escAt, 0.2) << escAt;
     EXPECT_EQ(rig.shownAt("TIMOUT! MODEM NOT RESPONDING"), -1);
     EXPECT_TRUE(rig.portClosedEverywhere()) << escAt;
@@ -128,16 +128,16 @@ TEST(InitModem, DebugModeEchoesEachPrintableByteWithABar) {
   };
   for (Case c : {Case{"OK\r\n", "O|K|O|K|"}, Case{"ATZ\r\r\nOK\r\n", "A|T|Z|O|K|O|K|"}}) {
     ModemRig rig;
-    rig.app().vars.debugMode = YES;
+    rig.app().vars.debugMode = true;
     rig.serial.expect("ATZ\r\n").reply(c.resetAnswer, 0.2);
     rig.serial.expect("AT X4\r\n").reply("OK\r\n", 0.2);
-    EXPECT_EQ(runInit(rig).result, YES);
+    EXPECT_TRUE(runInit(rig).result);
     EXPECT_NE(rig.t.row(13).find("Initializing Modem!" + c.echo), std::string::npos)
         << rig.t.row(13);
   }
   ModemRig quiet;
   quiet.serial.expect("\r\n").always().reply("OK\r\n", 0.2);
-  EXPECT_EQ(runInit(quiet).result, YES);
+  EXPECT_TRUE(runInit(quiet).result);
   EXPECT_EQ(quiet.t.row(13).find('|'), std::string::npos);
 }
 
@@ -165,7 +165,7 @@ TEST(InitModem, DriverFailureShowsItsNumberAndWaitsForAKey) {
     }
     rig.t.keys.atTime(7).type("x");
     showAbortBox(rig.app(), "CALLING EQUIFAX");
-    EXPECT_EQ(runInit(rig).result, NO) << c.number;
+    EXPECT_FALSE(runInit(rig).result) << c.number;
     // Too long to start at column 25 inside the frame: it ends in its last
     // column instead, on a row cleared of "Initializing Modem!".
     const int at = 56 - static_cast<int>(c.text.size());
@@ -192,7 +192,7 @@ TEST(InitModem, DriverFailureShowsTheDriversDetailUnderTheWindow) {
   rig.serial.failOpen(2, serialerror::portInUse);
   rig.serial.detail = detail;
   rig.t.keys.atTime(7).type("x");
-  EXPECT_EQ(runInit(rig).result, NO);
+  EXPECT_FALSE(runInit(rig).result);
   EXPECT_NEAR(rig.now(), 7.0, 0.2) << "waits for the key";
   // Over two rows, each centred, broken between words.
   const std::string first = "COM2 = /dev/serial/by-id/usb-USRobotics_56K_Faxmodem-if00: in use by";
@@ -206,7 +206,7 @@ TEST(InitModem, DriverFailureShowsTheDriversDetailUnderTheWindow) {
   ModemRig plain;  // a driver with nothing to add draws no box
   plain.serial.failOpen(2, serialerror::portInUse);
   plain.t.keys.atTime(7).type("x");
-  EXPECT_EQ(runInit(plain).result, NO);
+  EXPECT_FALSE(runInit(plain).result);
   EXPECT_NE(plain.t.text(19, 3, 1), "\xDA");
 }
 
@@ -221,7 +221,7 @@ TEST(InitModem, AModemThatNeverAnswersShowsWhatTheDriverKnows) {
   rig.serial.onClosePort = [&] {
     if (boxed.empty()) boxed = boxRowsText(rig.t.screen(), 20);
   };
-  EXPECT_EQ(runInit(rig).result, NO);
+  EXPECT_FALSE(runInit(rig).result);
   EXPECT_GE(rig.shownAt("TIMOUT! MODEM NOT RESPONDING"), 0);
   EXPECT_EQ(boxed, detail) << "told whole, over the rows it needs";
 }

@@ -38,19 +38,19 @@ TEST(ModemAgainstSim, BusyNumberIsRedialledThenTheCallSignsOnAndHangsUp) {
   ConfigRecord& config = h.app().vars.config;
   fillDemoConfig(config, 2);
   std::string init = trimField(std::string(config.equifax.modemInitString, 35));
-  ASSERT_EQ(initModem(h.app(), config, init, config.equifax.modemSpeed), YES);
+  ASSERT_TRUE(initModem(h.app(), config, init, config.equifax.modemSpeed));
   std::string number = cutAtNul(std::string(config.equifax.phoneNumber, 25));
   std::string prefix = cutAtNul(std::string(config.dialString, 25));
-  ASSERT_EQ(dialBureau(h.app(), prefix, number, 35, init), YES);
+  ASSERT_TRUE(dialBureau(h.app(), prefix, number, 35, init));
   EXPECT_EQ(h.sim.dials(), 3);
   EXPECT_EQ(occurrences(h.transcript(), init), 1 + 3);  // initialisation, then every try
   EXPECT_EQ(occurrences(h.transcript(), "ATH0\r\n"), 2);
   EXPECT_EQ(h.serial.carrierWatch(), CarrierWatch::watched);
   EXPECT_EQ(h.modemState(), ModemState::connected);
 
-  h.app().vars.sendWakeUps = YES;
-  EXPECT_EQ(waitForText(h.app(), "-ON", 35, "SIGNING ON"), YES);
-  EXPECT_EQ(h.app().vars.sendWakeUps, NO);
+  h.app().vars.sendWakeUps = true;
+  EXPECT_TRUE(waitForText(h.app(), "-ON", 35, "SIGNING ON"));
+  EXPECT_FALSE(h.app().vars.sendWakeUps);
 
   hangUp(h.app());
   EXPECT_EQ(h.modemState(), ModemState::command);
@@ -67,7 +67,7 @@ TEST(ModemAgainstSim, ErrorToTheInitialisationStringIsATimeout) {
   ConfigRecord& config = h.app().vars.config;
   fillDemoConfig(config, 2);
   std::string init = "ATV1X4M1F5";
-  EXPECT_EQ(initModem(h.app(), config, init, 2400), NO);
+  EXPECT_FALSE(initModem(h.app(), config, init, 2400));
   EXPECT_TRUE(h.test.shows("TIMOUT! MODEM NOT RESPONDING"));
   EXPECT_FALSE(h.serial.isOpen());
 }

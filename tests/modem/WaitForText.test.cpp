@@ -33,22 +33,22 @@ TEST(WaitForText, FindsTheTargetAsSoonAsItsLastByteIsIn) {
   struct Case {
     std::string target;
     std::vector<Arrival> arrivals;
-    int result;
+    bool result;
     double endsAt;
   };
   const Case cases[] = {
-      {"-ON", {{1, "PLEASE SIGN"}, {2, "-O"}, {3, "N\r\n"}}, YES, 3},
-      {"UIC:", {{1, "U"}, {2, "I"}, {4, "C"}, {6, ":"}}, YES, 6},
-      {"\f", {{2, "\r\nCREDIT REPORT\r\n\f"}}, YES, 2},
-      {"GO", {{1, "G\0O"s}, {5, "GO"}}, YES, 5},  // zero bytes are collected too
-      {"Name:", {{1, "name:"}, {2, "Name"}}, NO, 10 + 1 + 0.33},
+      {"-ON", {{1, "PLEASE SIGN"}, {2, "-O"}, {3, "N\r\n"}}, true, 3},
+      {"UIC:", {{1, "U"}, {2, "I"}, {4, "C"}, {6, ":"}}, true, 6},
+      {"\f", {{2, "\r\nCREDIT REPORT\r\n\f"}}, true, 2},
+      {"GO", {{1, "G\0O"s}, {5, "GO"}}, true, 5},  // zero bytes are collected too
+      {"Name:", {{1, "name:"}, {2, "Name"}}, false, 10 + 1 + 0.33},
   };
   for (const Case& c : cases) {
     ModemRig rig;
     connect(rig, c.arrivals);
     EXPECT_EQ(waitForText(rig.app(), c.target, 10, "SIGNING ON"), c.result) << c.target;
     EXPECT_NEAR(rig.now(), c.endsAt, 0.15) << c.target;
-    if (c.result == YES) {
+    if (c.result) {
       EXPECT_EQ(rig.t.text(13, 28, 10), "SIGNING ON") << c.target;
       EXPECT_TRUE(rig.serial.isOpen()) << c.target;
     } else {
@@ -79,7 +79,7 @@ TEST(WaitForText, ATimeOutShowsTheLastLineTheFarEndSent) {
   for (const Case& c : cases) {
     ModemRig rig;
     connect(rig, c.arrivals);
-    EXPECT_EQ(waitForText(rig.app(), "-ON", 10, "SIGNING ON"), NO) << c.name;
+    EXPECT_FALSE(waitForText(rig.app(), "-ON", 10, "SIGNING ON")) << c.name;
     EXPECT_EQ(rig.t.text(14, 11, progressWidth), c.row14) << c.name;
     EXPECT_EQ(rig.t.text(13, 28, 10), "HANGING UP") << c.name << ": the message row goes on as before";
   }
@@ -103,7 +103,7 @@ TEST(WaitForText, ATimeOutWithNothingShownTellsWhatTheDriverKnows) {
     ModemRig rig;
     connect(rig, c.arrivals);
     rig.serial.quietDetail = detail;
-    EXPECT_EQ(waitForText(rig.app(), "-ON", 10, "SIGNING ON"), NO) << c.name;
+    EXPECT_FALSE(waitForText(rig.app(), "-ON", 10, "SIGNING ON")) << c.name;
     // The box under the window, over the rows the words need.
     std::string boxed = boxRowsText(rig.t.screen(), 20);
     EXPECT_EQ(boxed == detail, c.boxed) << c.name << ": " << boxed;
@@ -126,15 +126,15 @@ TEST(WaitForText, SleepsUntilTheNextWakeUpOrTheLimit) {
     std::vector<double> dues;
   };
   const Case cases[] = {
-      {YES, {1, 4, 7, 10}},  // the first second is the wait before the first wake-up
-      {NO, {10}},
+      {true, {1, 4, 7, 10}},  // the first second is the wait before the first wake-up
+      {false, {10}},
   };
   for (const Case& c : cases) {
     ModemRig rig;
     connect(rig, {});
     rig.app().vars.sendWakeUps = c.wakeUps;
     double start = std::round(rig.t.clock.secondsSinceMidnight());
-    EXPECT_EQ(waitForText(rig.app(), "-ON", 10, "SIGNING ON"), NO);
+    EXPECT_FALSE(waitForText(rig.app(), "-ON", 10, "SIGNING ON"));
     EXPECT_EQ(distinctDues(rig.t.idle.dues, start), c.dues) << c.wakeUps;
   }
 }
@@ -147,9 +147,9 @@ TEST(WaitForText, WakeUpsGoOutAfterOneSecondThenEveryThree) {
     std::vector<double> sends;
   };
   const Case cases[] = {
-      {YES, {}, 35, {1, 4, 7, 10, 13, 16, 19, 22, 25, 28, 31, 34}},
-      {YES, {{9.5, "-ON"}}, 35, {1, 4, 7}},
-      {NO, {}, 35, {}},
+      {true, {}, 35, {1, 4, 7, 10, 13, 16, 19, 22, 25, 28, 31, 34}},
+      {true, {{9.5, "-ON"}}, 35, {1, 4, 7}},
+      {false, {}, 35, {}},
   };
   for (const Case& c : cases) {
     ModemRig rig;
@@ -159,44 +159,44 @@ TEST(WaitForText, WakeUpsGoOutAfterOneSecondThenEveryThree) {
     std::vector<double> sends = rig.serial.sendTimes("\r\n");
     ASSERT_EQ(sends.size(), c.sends.size());
     for (std::size_t i = 0; i < sends.size(); ++i) EXPECT_NEAR(sends[i], c.sends[i], 0.15) << i;
-    EXPECT_EQ(rig.app().vars.sendWakeUps, NO);
+    EXPECT_FALSE(rig.app().vars.sendWakeUps);
   }
 }
 
 TEST(WaitForText, EscHangsUpAndEndsTheWaitEvenInTheTargetsPass) {
   struct Case {
     std::vector<Arrival> arrivals;
-    int result;
+    bool result;
     std::string lastMessage;
   };
   const Case cases[] = {
-      {{{1, "G"}}, NO, "HANGING UP"},
-      {{{1, "G"}, {5, "O"}}, NO, "HANGING UP"},  // the "O" and ESC in the same pass
+      {{{1, "G"}}, false, "HANGING UP"},
+      {{{1, "G"}, {5, "O"}}, false, "HANGING UP"},  // the "O" and ESC in the same pass
   };
   for (const Case& c : cases) {
     ModemRig rig;
     connect(rig, c.arrivals);
-    rig.app().vars.sendWakeUps = YES;
+    rig.app().vars.sendWakeUps = true;
     rig.t.keys.atTime(5).escape();
     EXPECT_EQ(waitForText(rig.app(), "GO", 30, "GETTING REPORT"), c.result);
     EXPECT_NEAR(rig.now(), 5.35, 0.15);
     EXPECT_NE(rig.t.row(13).find(c.lastMessage), std::string::npos) << rig.t.row(13);
     EXPECT_EQ(rig.serial.dtrChanges().size(), 1u + 4u);  // hung up either way
     EXPECT_TRUE(rig.portClosedEverywhere());
-    EXPECT_EQ(rig.app().vars.sendWakeUps, NO);
+    EXPECT_FALSE(rig.app().vars.sendWakeUps);
   }
 }
 
 TEST(WaitForText, DebugModeEchoesEveryByteRawInRedAtTheCursor) {
-  for (int debug : {YES, NO}) {
+  for (bool debug : {true, false}) {
     ModemRig rig;
     connect(rig, {{1, "AB\r\nC\x01"}});
     rig.app().vars.debugMode = debug;
-    EXPECT_EQ(waitForText(rig.app(), "\x01", 10, "SIGNING ON"), YES);
+    EXPECT_TRUE(waitForText(rig.app(), "\x01", 10, "SIGNING ON"));
     // A and B went to row 13 (the message has replaced them since); CR and
     // LF each moved the cursor to a new line.
-    EXPECT_EQ(rig.t.text(15, 1, 2), debug == YES ? "C\x01" : "  ") << debug;
-    if (debug == YES) {
+    EXPECT_EQ(rig.t.text(15, 1, 2), debug ? "C\x01" : "  ") << debug;
+    if (debug) {
       EXPECT_EQ(rig.t.foreground(15, 1), 4);
       EXPECT_EQ(rig.t.background(15, 1), 7);
     }

@@ -29,7 +29,7 @@ using std::string;
 // captures; every bureau sends `report`.
 struct Call : BureauCallRig {
   explicit Call(const string& report) : BureauCallRig(BureauLine::simulated) {
-    app().vars.captureToFile = 0;
+    app().vars.captureToFile = false;
     for (Bureau k : {Bureau::equifax, Bureau::transUnion, Bureau::trw})
       sim().world.bureau(k).report = report;
   }
@@ -87,7 +87,7 @@ TEST(Faults, CarrierDropAtEachStageEndsTheCallAndKeepsWhatArrived) {
     BureauSetup& b = call.sim().world.bureau(Bureau::equifax);
     b.dropAfterSeconds = c.afterSeconds;
     b.dropAfterBytes = c.afterBytes;
-    call.app().vars.captureToFile = 1;
+    call.app().vars.captureToFile = true;
     call.equifax();
     EXPECT_FALSE(call.sim().serial.isOpen());
     EXPECT_FALSE(call.sim().log(Bureau::equifax).reportComplete);
@@ -128,7 +128,7 @@ TEST(Faults, PrinterFailingKeepsTheWholeReportInCreditRpt) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Call call(report);
-    call.config.postScriptPrinter = static_cast<std::int16_t>(c.postScript ? YES : NO);
+    call.config.postScriptPrinter = fileFlag(c.postScript);
     call.t.printer.failWritesAfter = c.failAfter;
     call.t.printer.writeFailure = printererror::outOfPaper;
     call.t.printer.told = {"LPT1 = /dev/usb/lp0 (BUROLINK_LPT1)", "the printer is out of paper", "", false};
@@ -179,7 +179,7 @@ TEST(Faults, FullDiskWhileCreditRptIsWrittenIsReportedNotAnnouncedAsGot) {
   if (!disk.mounted) GTEST_SKIP() << disk.why;
   Call call(generatedReportLines(3000));  // about 250 KB, four times the disk
   call.t.platform.directory = disk.dir.path();
-  call.app().vars.captureToFile = 1;
+  call.app().vars.captureToFile = true;
   call.equifax();
   EXPECT_TRUE(call.showed("CANNOT WRITE CREDIT.RPT - REPORT INCOMPLETE")) << call.progress();
   EXPECT_FALSE(call.showed("GOT REPORT")) << call.progress();
@@ -245,7 +245,7 @@ TEST(Faults, TenMegabytesIgnoringXoffAreKeptOrTheLossIsShown) {
   Call call(report);
   call.sim().world.lineBytesPerSecond = 0;
   call.sim().world.bureau(Bureau::equifax).ignoreXoff = true;
-  call.app().vars.captureToFile = 1;
+  call.app().vars.captureToFile = true;
   call.equifax();
   ASSERT_TRUE(call.sim().log(Bureau::equifax).reportComplete);
   string got = call.file();

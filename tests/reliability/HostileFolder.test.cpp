@@ -90,7 +90,7 @@ TEST(HostileFolder, ASaveNeverWritesThroughWhatSitsAtATemporaryName) {
       files::FileStamp loaded;
       loadConfig(t.app, record, loaded);
       t.keys.type("Y").enter();
-      EXPECT_EQ(saveConfigDialog(t.app, record, loaded), 1);
+      EXPECT_EQ(saveConfigDialog(t.app, record, loaded), ConfigSave::saved);
       EXPECT_TRUE(t.shows("Data Saved!")) << t.dump();
       EXPECT_EQ(t.dir.read("BUROLINK.cfg"), patternBytes());
       EXPECT_FALSE(t.dir.has(temporary)) << "the leftover name is cleared";
@@ -123,7 +123,7 @@ TEST(HostileFolder, ASaveRefusesALinkOrAFifoAtItsLockAndNamesIt) {
     const char* refusal = refusals[i];
     t.keys.type("Y").enter();
     if (refusal) t.keys.whenScreenShows("Press any key").type("x");
-    EXPECT_EQ(saveConfigDialog(t.app, record, loaded), refusal ? 0 : 1);
+    EXPECT_EQ(saveConfigDialog(t.app, record, loaded), refusal ? ConfigSave::left : ConfigSave::saved);
     if (refusal) {
       EXPECT_TRUE(t.shows(string("Cannot write BUROLINK.cfg: ") + refusal)) << t.dump();
       EXPECT_TRUE(t.shows(".BUROLINK.cfg.lock")) << "the file in the way is named\n" << t.dump();

@@ -97,7 +97,7 @@ class Office : public ::testing::TestWithParam<OfficeCase> {
   void makeOfficeFolder() {
     Route route = GetParam().route;
     writeDemoConfig(dir, [route](ConfigRecord& c) {
-      c.postScriptPrinter = route == Route::postScript ? YES : NO;
+      c.postScriptPrinter = fileFlag(route == Route::postScript);
     });
     if (geteuid() == 0) {
       ASSERT_EQ(chown(dir.path().c_str(), 0, nobodyId), 0);

@@ -130,7 +130,7 @@ TEST_P(MarkerThenClose, EndsTheReportCompleteWithNothingAfterTheMarker) {
   if (!TmuxSession::available()) GTEST_SKIP() << TmuxSession::missingMessage();
   const bool postScript = GetParam().postScript;
   TempDir dir;
-  writeDemoConfig(dir, [&](ConfigRecord& config) { config.postScriptPrinter = postScript ? YES : NO; });
+  writeDemoConfig(dir, [&](ConfigRecord& config) { config.postScriptPrinter = fileFlag(postScript); });
   ModemPeer peer;
   ASSERT_TRUE(peer.listening());
   TmuxSession tmux;

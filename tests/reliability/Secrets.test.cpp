@@ -41,8 +41,8 @@ TEST(Secrets, PasswordsAppearOnlyInTheConfigurationFileAndOnTheirOwnLine) {
   h.world.modemOnPort = 2;
   ScreenWatch watch(h.test);
   App& app = h.app();
-  app.vars.debugMode = YES;  // Credit.inf too
-  app.vars.captureToFile = 0;  // the printer route, and Credit.rpt by debug mode
+  app.vars.debugMode = true;  // Credit.inf too
+  app.vars.captureToFile = false;  // the printer route, and Credit.rpt by debug mode
 
   ConfigRecord config{};
   setDefaultConfig(config);

@@ -42,7 +42,7 @@ class Shell : public ::testing::Test {
     writeDemoConfig(dir, [](ConfigRecord& c) {
       setConfigText(c.equifax.phoneNumber, sizeof c.equifax.phoneNumber, baitNumber);
       setConfigText(c.equifax.password, sizeof c.equifax.password, baitCode);
-      c.fieldEndBeep = NO;
+      c.fieldEndBeep = fileFlag(false);
     });
   }
 
@@ -138,7 +138,7 @@ TEST(ShellProbes, TheNoiseWrittenRawSetsThePaneTitleAndRingsTheBell) {
 // Debug mode echoes the line in the cells: the pane keeps its title, rings
 // no bell, and shows the bytes as glyphs.
 TEST_F(Shell, DebugEchoShowsControlBytesAsGlyphsAndTheTerminalObeysNone) {
-  writeDemoConfig(dir, [](ConfigRecord& c) { c.fieldEndBeep = NO; });
+  writeDemoConfig(dir, [](ConfigRecord& c) { c.fieldEndBeep = fileFlag(false); });
   string simError;
   auto sim = startBurosim({"--link", dir.file("modem"), "--quick", "--noise", nasty}, simError);
   ASSERT_TRUE(sim) << simError;

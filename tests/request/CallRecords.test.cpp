@@ -97,12 +97,12 @@ TEST(CallRecords, EachOutcomeIsJournaledPrintedAndLoggedAsItEnded) {
        "GOT REPORT", 3, "printer", false, "whole"},
       {"lost carrier with /FILE",
        [](OneEquifaxCall& c) {
-         c.h.app().vars.captureByFileWord = 1;
+         c.h.app().vars.captureByFileWord = true;
          c.h.world.bureau(Bureau::equifax).dropAfterBytes = 300;
        },
        "LOST CARRIER", 1, loginReportFileName(files::fileLogin()), true, ""},
       {"the PostScript printer",
-       [](OneEquifaxCall& c) { c.config.postScriptPrinter = YES; },
+       [](OneEquifaxCall& c) { c.config.postScriptPrinter = fileFlag(true); },
        "GOT REPORT", 1, "PostScript", false, "job"},
   };
   for (const Case& c : cases) {

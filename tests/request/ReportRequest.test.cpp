@@ -31,7 +31,7 @@ struct CallRecord {
   ReportType reportType;
   std::string password;  // of the bureau, from the record the call was given
   std::int32_t ssn;
-  int captureToFile;  // as the call found the switch
+  bool captureToFile;  // as the call found the switch
 };
 
 enum Bureaus { equifax = 1, transUnion = 2, trw = 4 };
@@ -48,10 +48,10 @@ ConfigRecord configWith(int bureaus) {
 
 class RequestFixture {
  public:
-  explicit RequestFixture(int bureaus, int fieldEndBeep = NO, int postScript = NO) {
+  explicit RequestFixture(int bureaus, bool fieldEndBeep = false, bool postScript = false) {
     ConfigRecord config = configWith(bureaus);
-    config.fieldEndBeep = static_cast<std::int16_t>(fieldEndBeep);
-    config.postScriptPrinter = static_cast<std::int16_t>(postScript);
+    config.fieldEndBeep = fileFlag(fieldEndBeep);
+    config.postScriptPrinter = fileFlag(postScript);
     t.dir.write(configFileName, std::string(reinterpret_cast<const char*>(&config), sizeof config));
     t.app.calls.equifax = double_("EQUIFAX", [](const ConfigRecord& c) { return c.equifax.password; });
     t.app.calls.transUnion =
@@ -67,9 +67,9 @@ class RequestFixture {
     };
   }
 
-  void rewriteConfig(int bureaus, int postScript) {
+  void rewriteConfig(int bureaus, bool postScript) {
     ConfigRecord config = configWith(bureaus);
-    config.postScriptPrinter = static_cast<std::int16_t>(postScript);
+    config.postScriptPrinter = fileFlag(postScript);
     t.dir.write(configFileName, std::string(reinterpret_cast<const char*>(&config), sizeof config));
   }
 
@@ -128,8 +128,8 @@ class WitnessPrinter : public CapturingPrinter {
 TEST(ReportRequest, PrinterIsTestedAfterTheSwitchesAndBeforeTheInitials) {
   TestPlatform t;
   ConfigRecord config = configWith(equifax);
-  config.fieldEndBeep = YES;
-  config.postScriptPrinter = YES;
+  config.fieldEndBeep = fileFlag(true);
+  config.postScriptPrinter = fileFlag(true);
   t.dir.write(configFileName, std::string(reinterpret_cast<const char*>(&config), sizeof config));
   const App* appSeen = nullptr;
   WitnessPrinter printer(appSeen);
@@ -149,7 +149,7 @@ TEST(ReportRequest, PrinterIsTestedAfterTheSwitchesAndBeforeTheInitials) {
   requestReport(rig.app, customer);
   EXPECT_TRUE(rig.keys.empty());
   EXPECT_EQ(printer.checks, 1);
-  EXPECT_EQ(printer.beepAtCheck, YES) << "the configuration is loaded first";
+  EXPECT_TRUE(printer.beepAtCheck) << "the configuration is loaded first";
   EXPECT_EQ(printer.captureAtCheck, 1);
   EXPECT_FALSE(printer.initialsShown);
   EXPECT_EQ(serial.closes, 1);
@@ -201,7 +201,7 @@ TEST(ReportRequest, EscapeOnTheFormOrTheTypeBoxIsUserAborted) {
 }
 
 TEST(ReportRequest, F10CallsEveryBureauInOrderAndAgainForTheSameApplicant) {
-  RequestFixture f(equifax | trw, YES, YES);
+  RequestFixture f(equifax | trw, true, true);
   f.t.keys.enter();
   f.t.keys.tab().tab().tab().tab().type("123456789").fn(10).fn(2).fn(10);  // extended, all listed
   f.t.keys.whenScreenShows("Personal Information").fn(10).fn(4).fn(10);  // search, again
@@ -220,7 +220,7 @@ TEST(ReportRequest, F10CallsEveryBureauInOrderAndAgainForTheSameApplicant) {
   EXPECT_EQ(f.calls[0].password, "EQPASS ");
   EXPECT_EQ(f.calls[1].password, std::string(7, '\0'));
   EXPECT_EQ(f.calls[2].password, "TRWPASS");
-  EXPECT_EQ(f.t.app.vars.beepAtFieldEnd, YES);
+  EXPECT_TRUE(f.t.app.vars.beepAtFieldEnd);
   EXPECT_EQ(f.t.app.vars.captureToFile, 1);
   EXPECT_EQ(f.serial.closes, 1);
 }
@@ -230,18 +230,18 @@ TEST(ReportRequest, F10CallsEveryBureauInOrderAndAgainForTheSameApplicant) {
 // again, while "/FILE" keeps every request captured.
 TEST(ReportRequest, CaptureSwitchFollowsTheFileWordAndEachRequestsPrinter) {
   struct Case {
-    int fileWord;
-    int firstPostScript, secondPostScript;
-    int firstCapture, secondCapture;  // as the bureau calls find the switch
+    bool fileWord;
+    bool firstPostScript, secondPostScript;
+    bool firstCapture, secondCapture;  // as the bureau calls find the switch
   };
   const Case cases[] = {
-      {0, YES, NO, 1, 0}, {0, NO, YES, 0, 1}, {0, NO, NO, 0, 0},
-      {1, YES, NO, 1, 1}, {1, NO, NO, 1, 1},
+      {false, true, false, true, false}, {false, false, true, false, true}, {false, false, false, false, false},
+      {true, true, false, true, true},   {true, false, false, true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("/FILE " + std::to_string(c.fileWord) + ", PostScript " +
                  std::to_string(c.firstPostScript) + " then " + std::to_string(c.secondPostScript));
-    RequestFixture f(equifax, NO, c.firstPostScript);
+    RequestFixture f(equifax, false, c.firstPostScript);
     f.t.app.vars.captureByFileWord = c.fileWord;
     f.t.app.vars.captureToFile = c.fileWord;
     for (int round = 0; round < 2; ++round) {
@@ -269,7 +269,7 @@ TEST(ReportRequest, OneConfiguredBureauIsCalledWithoutAKey) {
     f.run();
     ASSERT_EQ(f.bureausCalled(), std::vector<std::string>{c.called});
     EXPECT_EQ(f.calls[0].reportType, ReportType::standard);
-    EXPECT_EQ(f.t.app.vars.beepAtFieldEnd, NO);
+    EXPECT_FALSE(f.t.app.vars.beepAtFieldEnd);
     EXPECT_EQ(f.t.app.vars.captureToFile, 0);
   }
 }
@@ -506,21 +506,21 @@ class RefusingFolder {
 TEST(ReportRequest, AFolderThatCannotKeepTheReportStopsOnlyTheCallsThatWouldKeepIt) {
   struct Case {
     const char* name;
-    int fileWord;
-    int postScript;
-    int debugMode;
+    bool fileWord;
+    bool postScript;
+    bool debugMode;
     bool refuses;
     bool called;
   } cases[] = {
-      {"direct printing", 0, NO, NO, true, true},
-      {"/FILE", 1, NO, NO, true, false},
-      {"a PostScript printer", 0, YES, NO, true, false},
-      {"debug mode with direct printing", 0, NO, YES, true, false},
-      {"/FILE in a folder that takes it", 1, NO, NO, false, true},
+      {"direct printing", false, false, false, true, true},
+      {"/FILE", true, false, false, true, false},
+      {"a PostScript printer", false, true, false, true, false},
+      {"debug mode with direct printing", false, false, true, true, false},
+      {"/FILE in a folder that takes it", true, false, false, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    RequestFixture f(equifax, NO, c.postScript);
+    RequestFixture f(equifax, false, c.postScript);
     f.t.app.vars.captureByFileWord = c.fileWord;
     f.t.app.vars.debugMode = c.debugMode;
     std::optional<RefusingFolder> refusing;

@@ -22,7 +22,7 @@ using std::string;
 
 // One standard report from all listed bureaus of the simulator.
 struct AllListed : RequestRig {
-  explicit AllListed(int postScript) { config.postScriptPrinter = static_cast<std::int16_t>(postScript); }
+  explicit AllListed(bool postScript) { config.postScriptPrinter = fileFlag(postScript); }
   void pressUpToTheCalls() { RequestRig::pressUpToTheCalls(10); }
   void request() {
     RequestRig::request();
@@ -32,7 +32,7 @@ struct AllListed : RequestRig {
 };
 
 TEST(ReportRequest, EscDuringTheFirstOfAllListedCallsStillCallsTheOthers) {
-  AllListed run(NO);
+  AllListed run(false);
   BureauSetup& equifax = run.h.world.bureau(Bureau::equifax);
   equifax.report = generatedReportLines(200);
   equifax.bytesPerSecond = 100;
@@ -63,7 +63,7 @@ string setLineOf(Bureau kind) {
 }
 
 TEST(ReportRequest, AllListedWithPostScriptPrintsEachReportRightAfterItsCapture) {
-  AllListed run(YES);
+  AllListed run(true);
   // The jobs printed by the time each call's box came up.
   const string titles[] = {"CALLING EQUIFAX", "CALLING TRANS UNION", "CALLING TRW"};
   std::vector<std::size_t> jobsAtCall;

@@ -28,7 +28,7 @@ std::string program(const std::string& printer = "/dev/null", const std::string&
 void writeConfig(const TempDir& dir, bool postScript) {
   ConfigRecord config{};
   setDefaultConfig(config);
-  config.postScriptPrinter = postScript ? YES : NO;
+  config.postScriptPrinter = fileFlag(postScript);
   dir.write(configFileName, std::string(reinterpret_cast<const char*>(&config), sizeof config));
 }
 

@@ -14,27 +14,27 @@ TEST(ExitQuestion, AnswersAndExitKeys) {
   struct Case {
     const char* name;
     std::vector<Key> keys;
-    int result;
+    ExitAnswer result;
   };
   const Key enter{13, 0};
   auto ch = [](char c) { return Key{static_cast<unsigned char>(c), 0}; };
   const std::vector<Case> cases = {
-      {"enter on the preset N", {enter}, 0},
-      {"y then enter", {ch('y'), enter}, 1},
-      {"Y then enter", {ch('Y'), enter}, 1},
-      {"n then enter", {ch('n'), enter}, 0},
-      {"a blank then enter", {ch(' '), enter}, 0},
-      {"a refused letter then enter", {ch('x'), enter}, 0},
-      {"esc", {Key{27, 0}}, NO},
-      {"y then esc", {ch('y'), Key{27, 0}}, NO},
-      {"tab", {Key{9, 0}}, NO},
-      {"shift+tab", {Key{0, 15}}, NO},
-      {"up", {Key{0, 72}}, NO},
-      {"down", {Key{0, 80}}, NO},
-      {"page up", {Key{0, 73}}, NO},
-      {"page down", {Key{0, 81}}, NO},
-      {"f5", {Key{0, 63}}, NO},
-      {"y then f10", {ch('y'), Key{0, 68}}, NO},
+      {"enter on the preset N", {enter}, ExitAnswer::stay},
+      {"y then enter", {ch('y'), enter}, ExitAnswer::end},
+      {"Y then enter", {ch('Y'), enter}, ExitAnswer::end},
+      {"n then enter", {ch('n'), enter}, ExitAnswer::stay},
+      {"a blank then enter", {ch(' '), enter}, ExitAnswer::stay},
+      {"a refused letter then enter", {ch('x'), enter}, ExitAnswer::stay},
+      {"esc", {Key{27, 0}}, ExitAnswer::otherKey},
+      {"y then esc", {ch('y'), Key{27, 0}}, ExitAnswer::otherKey},
+      {"tab", {Key{9, 0}}, ExitAnswer::otherKey},
+      {"shift+tab", {Key{0, 15}}, ExitAnswer::otherKey},
+      {"up", {Key{0, 72}}, ExitAnswer::otherKey},
+      {"down", {Key{0, 80}}, ExitAnswer::otherKey},
+      {"page up", {Key{0, 73}}, ExitAnswer::otherKey},
+      {"page down", {Key{0, 81}}, ExitAnswer::otherKey},
+      {"f5", {Key{0, 63}}, ExitAnswer::otherKey},
+      {"y then f10", {ch('y'), Key{0, 68}}, ExitAnswer::otherKey},
   };
   for (const Case& c : cases) {
     TestPlatform t;
@@ -48,7 +48,7 @@ TEST(ExitQuestion, AnswersAndExitKeys) {
 TEST(ExitQuestion, BoxAndAnswerCells) {
   TestPlatform t;
   t.keys.whenScreenShows("Exit BUROLINK?").type("y").enter();
-  EXPECT_EQ(confirmExit(t.app), 1);
+  EXPECT_EQ(confirmExit(t.app), ExitAnswer::end);
   EXPECT_EQ(t.text(13, 28, 22), "\xB3  Exit BUROLINK? Y  \xB3");
   EXPECT_EQ(t.text(12, 28, 1), "\xDA");
   EXPECT_EQ(t.text(14, 49, 1), "\xD9");

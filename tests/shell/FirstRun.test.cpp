@@ -20,7 +20,7 @@ struct FirstRun {
   ModemRig rig;
   ConfigRecord config{};
   Screen notice;  // the screen while the notice waited for its key
-  int result = 0;
+  ConfigSave result = ConfigSave::left;
 
   explicit FirstRun(const std::string& answer, const std::string& hardwareTyping = "",
                     const std::string& bureauTyping = "") {
@@ -91,15 +91,15 @@ TEST(FirstRunSetup, TheSearchResultGoesIntoTheRecordThatBothScreensEdit) {
 TEST(FirstRunSetup, SaveAnswerDecidesWhetherTheFileIsWrittenOrTheProgramEnds) {
   struct Case {
     std::string answer;
-    int result;
+    ConfigSave result;
     bool fileWritten;
     bool programEnded;
   };
   const Case cases[] = {
-      {"Y", 1, true, false},
-      {"N", -2, false, true},   // Enter on the preset answer
-      {"", -2, false, true},
-      {"ESC", 0, false, false},
+      {"Y", ConfigSave::saved, true, false},
+      {"N", ConfigSave::declined, false, true},   // Enter on the preset answer
+      {"", ConfigSave::declined, false, true},
+      {"ESC", ConfigSave::left, false, false},
   };
   for (const Case& c : cases) {
     FirstRun run(c.answer);
@@ -123,7 +123,7 @@ TEST(FirstRunSetup, NoModemFoundIsStoredAsPortZero) {
   rig.t.keys.whenScreenShows("Save CFG File?").escape();
   ConfigRecord config{};
   setDefaultConfig(config);
-  EXPECT_EQ(runFirstTimeSetup(rig.app(), config), 0);
+  EXPECT_EQ(runFirstTimeSetup(rig.app(), config), ConfigSave::left);
   EXPECT_TRUE(rig.t.keys.empty());
   EXPECT_GE(rig.shownAt("NO MODEM FOUND (1-4)!"), 0);
   EXPECT_EQ(config.comPort, 0);

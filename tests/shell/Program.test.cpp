@@ -60,14 +60,14 @@ TEST(Program, SplitCommandLine) {
 TEST(Program, StartUpTurnsOnCaptureForTheWordFile) {
   struct Case {
     std::string tail;
-    int captureToFile;
+    bool captureToFile;
   };
-  for (const Case& c : {Case{"/file", 1}, Case{"/FILE", 1}, Case{"/FiLe", 1},
-                        Case{"\"/FILE\"", 1}, Case{"x  /file", 1}, Case{"/FILEX", 0},
-                        Case{"/FIL", 0}, Case{"FILE", 0}, Case{"", 0}, Case{"\"/FILE \"", 0}}) {
+  for (const Case& c : {Case{"/file", true}, Case{"/FILE", true}, Case{"/FiLe", true},
+                        Case{"\"/FILE\"", true}, Case{"x  /file", true}, Case{"/FILEX", false},
+                        Case{"/FIL", false}, Case{"FILE", false}, Case{"", false}, Case{"\"/FILE \"", false}}) {
     TestPlatform t;
     writeConfig(t);
-    t.app.vars.captureToFile = 1;
+    t.app.vars.captureToFile = true;
     EXPECT_TRUE(startUp(t.app, c.tail)) << c.tail;
     EXPECT_EQ(t.app.vars.captureToFile, c.captureToFile) << c.tail;
     EXPECT_EQ(t.app.vars.captureByFileWord, c.captureToFile) << c.tail;
@@ -77,8 +77,8 @@ TEST(Program, StartUpTurnsOnCaptureForTheWordFile) {
 TEST(Program, StartUpSetsTheProgramWideVariablesAndLoadsTheConfiguration) {
   TestPlatform t;
   writeConfig(t, 3);
-  t.app.vars.debugMode = YES;
-  t.app.vars.sendWakeUps = YES;
+  t.app.vars.debugMode = true;
+  t.app.vars.sendWakeUps = true;
   setColour(t.app, 7, 4);
   printAt(t.app, 5, 5, "old text");
   EXPECT_TRUE(startUp(t.app, ""));
@@ -86,8 +86,8 @@ TEST(Program, StartUpSetsTheProgramWideVariablesAndLoadsTheConfiguration) {
   EXPECT_EQ(t.app.vars.crLf, "\r\n");
   EXPECT_EQ(t.app.vars.formFeedChar, "\f");
   EXPECT_EQ(t.app.vars.dc3Char, "\x13");
-  EXPECT_EQ(t.app.vars.debugMode, NO);
-  EXPECT_EQ(t.app.vars.sendWakeUps, NO);
+  EXPECT_FALSE(t.app.vars.debugMode);
+  EXPECT_FALSE(t.app.vars.sendWakeUps);
   EXPECT_EQ(t.app.vars.config.comPort, 3);
   EXPECT_FALSE(t.shows("old text"));
   EXPECT_FALSE(t.app.vars.programEnded);
@@ -96,9 +96,10 @@ TEST(Program, StartUpSetsTheProgramWideVariablesAndLoadsTheConfiguration) {
 TEST(Program, MonochromeFollowsTheTerminalsColours) {
   struct Case {
     bool colours;
-    int monochrome, dim, bright;
+    bool monochrome;
+    int dim, bright;
   };
-  for (Case c : {Case{false, YES, 0, 7}, Case{true, NO, 8, 15}}) {
+  for (Case c : {Case{false, true, 0, 7}, Case{true, false, 8, 15}}) {
     TestPlatform t;
     t.terminal.colours = c.colours;
     EXPECT_EQ(detectMonochrome(t.app), c.monochrome);
@@ -169,7 +170,7 @@ TEST(Program, WholeRunBackToTheMenuThenExitThroughTheClosingScreen) {
   EXPECT_EQ(serial.closes, 1);
   EXPECT_TRUE(t.app.vars.programEnded);
   EXPECT_EQ(t.app.vars.captureToFile, 1);
-  EXPECT_EQ(t.app.vars.debugMode, YES);
+  EXPECT_TRUE(t.app.vars.debugMode);
   EXPECT_EQ(t.text(1, 1, 17), std::string(" ") + programAndVersion + "   ");
   EXPECT_EQ(t.screen().cell(1, 1).attr, 0x47);
   EXPECT_EQ(t.screen().cell(1, 80).attr, 0x70);

@@ -36,7 +36,7 @@ BureauCallRig::BureauCallRig(BureauLine line)
       scripted_(line == BureauLine::scripted ? std::make_unique<TestPlatform>(&serial) : nullptr),
       t(sim_ ? sim_->test : *scripted_) {
   customer = sampleApplicant();
-  app().vars.captureToFile = 1;
+  app().vars.captureToFile = true;
   t.idle.onTick.push_back([this](double time) { note(time); });
   if (sim_) {
     sim_->world.modemOnPort = 2;

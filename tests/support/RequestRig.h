@@ -3,7 +3,7 @@
 // on COM2 and the three bureaus, in virtual time:
 //
 //   RequestRig rig;                 // demo configuration, sample applicant
-//   rig.config.postScriptPrinter = YES;
+//   rig.config.postScriptPrinter = fileFlag(true);
 //   rig.pressUpToTheCalls(10);      // saves config; "jd", F10, F1, then F10
 //   rig.h.keys().whenScreenShows("GETTING REPORT").escape();  // optional
 //   rig.request();                  // ESC on the form after the last call

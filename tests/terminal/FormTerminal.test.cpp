@@ -47,8 +47,8 @@ void expectSlots(TmuxSession& tmux, const std::vector<Slot>& slots, const char* 
 std::string configBytes() {
   ConfigRecord config{};
   config.comPort = 2;
-  config.fieldEndBeep = NO;
-  config.postScriptPrinter = NO;
+  config.fieldEndBeep = fileFlag(false);
+  config.postScriptPrinter = fileFlag(false);
   assignText(config.dialString, "ATDT");
   assignText(config.modemResetString, "ATZ");
   assignText(config.equifax.phoneNumber, "555-0100");

@@ -71,13 +71,13 @@ TEST(Desktop, StatusScreenCells) {
 
 TEST(Desktop, DebugModeAndMonochromeBody) {
   struct Case {
-    int debugMode, monochrome;
+    bool debugMode, monochrome;
     std::string rowTwoStart;
     unsigned char bodyAttr;
   };
-  for (const Case& c : {Case{YES, NO, "DEBUG MODE\xB0", 0x17}, Case{NO, NO, "\xB0\xB0\xB0", 0x17},
-                        Case{NO, YES, "\xB0\xB0\xB0", 0x07},
-                        Case{YES, YES, "DEBUG MODE\xB0", 0x07}}) {
+  for (const Case& c : {Case{true, false, "DEBUG MODE\xB0", 0x17}, Case{false, false, "\xB0\xB0\xB0", 0x17},
+                        Case{false, true, "\xB0\xB0\xB0", 0x07},
+                        Case{true, true, "DEBUG MODE\xB0", 0x07}}) {
     TestPlatform t;
     t.app.vars.debugMode = c.debugMode;
     t.app.vars.monochrome = c.monochrome;

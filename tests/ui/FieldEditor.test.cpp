@@ -187,18 +187,18 @@ TEST(FieldEditor, BeepsAtTheFieldEndAndOnARefusedInsert) {
     std::string mask;
     std::string given;
     Keys keys;
-    int beepAtFieldEnd;
+    bool beepAtFieldEnd;
     int beeps;
   };
   const std::vector<BeepCase> cases = {
-      {"last of five positions", "#####", "", seq({typed("ABCDE"), enter}), YES, 1},
-      {"switch off", "#####", "", seq({typed("ABCDE"), enter}), 0, 0},
-      {"switch NO", "#####", "", seq({typed("ABCDE"), enter}), NO, 0},
-      {"one-position field", "#", "", seq({typed("A"), enter}), YES, 0},
-      {"mask ends with a literal", "##-", "", seq({typed("ABC"), enter}), YES, 0},
-      {"each key at the end beeps", "###", "", seq({typed("ABCDE"), enter}), YES, 3},
-      {"refused insert at the end", "#####", "ABCD", seq({end, ins, typed("X"), enter}), 0, 1},
-      {"taken insert does not beep", "#####", "ABCD", seq({ins, typed("X"), enter}), 0, 0},
+      {"last of five positions", "#####", "", seq({typed("ABCDE"), enter}), true, 1},
+      {"switch off", "#####", "", seq({typed("ABCDE"), enter}), false, 0},
+      {"switch NO", "#####", "", seq({typed("ABCDE"), enter}), false, 0},
+      {"one-position field", "#", "", seq({typed("A"), enter}), true, 0},
+      {"mask ends with a literal", "##-", "", seq({typed("ABC"), enter}), true, 0},
+      {"each key at the end beeps", "###", "", seq({typed("ABCDE"), enter}), true, 3},
+      {"refused insert at the end", "#####", "ABCD", seq({end, ins, typed("X"), enter}), false, 1},
+      {"taken insert does not beep", "#####", "ABCD", seq({ins, typed("X"), enter}), false, 0},
   };
   for (const BeepCase& c : cases) {
     TestPlatform t;

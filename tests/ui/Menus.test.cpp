@@ -154,17 +154,17 @@ TEST(Menus, CtrlDTogglesDebugModeShownAtTheNextDraw) {
   MenuDefinition menu = threeItems();
   t.keys.code(4).escape();
   runMenu(t.app, menu, 4, 9, 1);
-  EXPECT_EQ(t.app.vars.debugMode, YES);
+  EXPECT_TRUE(t.app.vars.debugMode);
   EXPECT_NE(t.text(2, 1, 10), "DEBUG MODE");  // not redrawn at once
 
   t.keys.code(165).code(4).escape();
   runMenu(t.app, menu, 4, 9, 1);
   EXPECT_EQ(t.text(2, 1, 10), "DEBUG MODE");
-  EXPECT_EQ(t.app.vars.debugMode, YES);
+  EXPECT_TRUE(t.app.vars.debugMode);
 
   t.keys.code(4).escape();
   runMenu(t.app, menu, 4, 9, 1);
-  EXPECT_EQ(t.app.vars.debugMode, NO);
+  EXPECT_FALSE(t.app.vars.debugMode);
   t.keys.escape();
   runMenu(t.app, menu, 4, 9, 1);
   EXPECT_EQ(t.text(2, 1, 10), std::string(10, '\xB0'));
