@@ -9,7 +9,7 @@
 #include "config/ConfigRecord.h"
 #include "customer/ApplicantJson.h"
 #include "customer/CustomerRecord.h"
-#include "journal/CallTrace.h"
+#include "ui/CallTrace.h"
 #include "modem/ModemLink.h"
 #include "system/CoreDumps.h"
 #include "system/Files.h"
