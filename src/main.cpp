@@ -11,6 +11,7 @@
 #include "Version.h"
 #include "bureau/BureauCalls.h"
 #include "bureau/ReportOutputs.h"
+#include "config/ConfigFile.h"
 #include "config/ConfigRecord.h"
 #include "journal/CallJournal.h"
 #include "system/CoreDumps.h"
@@ -153,8 +154,7 @@ int writePostScript(const std::string& folder, const std::string& file) {
 int reprint(const std::string& folder) {
   ConfigRecord config{};
   std::size_t got = 0;
-  int error = files::readPrefix(folder, configFileName, reinterpret_cast<char*>(&config),
-                                sizeof config, got);
+  int error = readConfigFile(folder, config, got);
   if (error != 0 && error != ENOENT) {
     std::fprintf(stderr, "burolink: %s: %s\n", files::pathIn(folder, configFileName).c_str(),
                  files::errorText(error).c_str());
