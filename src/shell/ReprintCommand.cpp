@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "config/ConfigFile.h"
 #include "config/ConfigRecord.h"
 #include "print/Reprint.h"
 #include "printer/LinuxPrinter.h"
@@ -15,8 +16,7 @@ namespace burolink {
 int reprintLastReport(const std::string& folder) {
   ConfigRecord config{};
   std::size_t got = 0;
-  int error = files::readPrefix(folder, configFileName, reinterpret_cast<char*>(&config),
-                                sizeof config, got);
+  int error = readConfigFile(folder, config, got);
   if (error != 0 && error != ENOENT) {
     std::fprintf(stderr, "burolink: %s: %s\n", files::pathIn(folder, configFileName).c_str(),
                  files::errorText(error).c_str());
