@@ -120,6 +120,8 @@ struct BureauLog {
 
 enum class ModemState { command, dialing, connected };
 
+class HayesModem;
+
 class Sim {
  public:
   explicit Sim(SimWorld& world);
@@ -151,11 +153,9 @@ class Sim {
   const BureauLog& log(Bureau kind) const;
   SimWorld& world() { return world_; }
 
-  struct Inner;
-
  private:
   SimWorld& world_;
-  std::unique_ptr<Inner> inner_;
+  std::unique_ptr<HayesModem> modem_;
 };
 
 }  // namespace burolink

@@ -1,5 +1,6 @@
 #include "bureau/CallSteps.h"
 
+#include "bureau/BureauProfile.h"
 #include "config/ConfigRecord.h"
 #include "modem/ModemLink.h"
 #include "modem/ModemSteps.h"
@@ -94,10 +95,6 @@ std::string readyMessage(ReportType reportType) {
   return reportType == ReportType::ssnSearch ? "SEARCHING SOCIAL SECURITY NUMBER" : "GETTING REPORT";
 }
 
-std::string gotMessage(ReportType reportType) {
-  return reportType == ReportType::ssnSearch ? "GOT SS# SEARCH" : "GOT REPORT";
-}
-
 namespace {
 
 // Where the report stands for the journal; a printer that gave up has
@@ -108,10 +105,10 @@ std::string keptIn(const ReportOutputs& out) {
 
 }  // namespace
 
-void pullReport(App& app, const ConfigRecord& config, Bureau bureau, const std::string& inquiry,
-                const ReportEnd& end) {
+void pullReport(App& app, const ConfigRecord& config, const BureauProfile& profile,
+                const std::string& inquiry, ReportType reportType) {
   ReportOutputs out(app);
-  out.open(config, bureau);
+  out.open(config, profile.bureau);
   CallTrace& trace = app.vars.callTrace;
   trace.reportStarted = true;
   trace.settled = false;
@@ -120,9 +117,11 @@ void pullReport(App& app, const ConfigRecord& config, Bureau bureau, const std::
   sendToBureau(app, inquiry);
   double start = startTime(app);
   out.writeHeaderAfterInquiry();
-  captureReport(app, config, out, end.marker, end.timeLimit, end.message, start);
+  std::string endMessage =
+      reportType == ReportType::ssnSearch ? profile.ssnSearchEndMessage : "GOT REPORT";
+  captureReport(app, config, out, profile.endMarker, profile.captureLimit, endMessage, start);
   if (trace.kept != postScriptKept) trace.kept = keptIn(out);
-  if (end.sendEot) sendToBureau(app, std::string(1, eotChar));
+  if (profile.sendsEot) sendToBureau(app, std::string(1, eotChar));
   out.close();
 }
 

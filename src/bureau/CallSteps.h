@@ -11,12 +11,12 @@ namespace burolink {
 
 struct App;
 struct BureauBlock;
+struct BureauProfile;
 struct ConfigRecord;
 
 constexpr char eotChar = 4;
 constexpr const char* lostCarrierMessage = "LOST CARRIER";
 constexpr const char* allLinesBusyMessage = "ALL LINES BUSY";
-constexpr char belChar = 7;
 
 // The bureau's sign-on code; empty when the bureau is not set up.
 std::string signOnCodeOf(const BureauBlock& block);
@@ -27,8 +27,6 @@ bool connectToBureau(App& app, const ConfigRecord& config, const BureauBlock& bl
 void sendToBureau(App& app, const std::string& text);
 // The success message of the wait for the ready prompt, by report type.
 std::string readyMessage(ReportType reportType);
-// The end message of a capture, by report type.
-std::string gotMessage(ReportType reportType);
 
 // Receives the report until the end marker, ESC, a lost carrier or the time
 // limit counted from `start`; entered with the outputs open and the inquiry
@@ -37,18 +35,10 @@ void captureReport(App& app, const ConfigRecord& config, ReportOutputs& out,
                    const std::string& endMarker, int timeLimit, const std::string& endMessage,
                    double start);
 
-// What a bureau's capture waits for and how the call ends after it.
-struct ReportEnd {
-  std::string marker;
-  int timeLimit;
-  std::string message;
-  bool sendEot;  // Equifax and TRW end the session with EOT
-};
-
 // Once the bureau is ready: opens the outputs, sends the inquiry with the
-// header where the bureau's rule puts it, captures the report and closes the
-// outputs. The caller hangs up.
-void pullReport(App& app, const ConfigRecord& config, Bureau bureau, const std::string& inquiry,
-                const ReportEnd& end);
+// header where the bureau's profile puts it, captures the report until the
+// profile's end and closes the outputs. The caller hangs up.
+void pullReport(App& app, const ConfigRecord& config, const BureauProfile& profile,
+                const std::string& inquiry, ReportType reportType);
 
 }  // namespace burolink

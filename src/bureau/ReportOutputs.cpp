@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "bureau/BureauProfile.h"
 #include "config/ConfigRecord.h"
 #include "system/ShutdownHooks.h"
 #include "ui/App.h"
@@ -251,36 +252,26 @@ OutputTrouble ReportOutputs::worstTrouble() const {
 }
 
 void ReportOutputs::writeHeaderBeforeInquiry() {
-  switch (bureau_) {
-    case Bureau::equifax:
-      headerToFile();
-      break;
-    case Bureau::transUnion:
-      if (printerRoute_) {
-        headerToPrinter();
-      } else {
-        headerToFile();
-      }
-      break;
-    case Bureau::trw:
-      break;
+  switch (profileOf(bureau_).header) {
+    case HeaderPlacement::fileBeforePrinterAfter: headerToFile(); break;
+    case HeaderPlacement::oneRouteBefore: headerToOneRoute(); break;
+    case HeaderPlacement::oneRouteAfter: break;
   }
 }
 
 void ReportOutputs::writeHeaderAfterInquiry() {
-  switch (bureau_) {
-    case Bureau::equifax:
-      headerToPrinter();
-      break;
-    case Bureau::trw:
-      if (printerRoute_) {
-        headerToPrinter();
-      } else {
-        headerToFile();
-      }
-      break;
-    case Bureau::transUnion:
-      break;
+  switch (profileOf(bureau_).header) {
+    case HeaderPlacement::fileBeforePrinterAfter: headerToPrinter(); break;
+    case HeaderPlacement::oneRouteAfter: headerToOneRoute(); break;
+    case HeaderPlacement::oneRouteBefore: break;
+  }
+}
+
+void ReportOutputs::headerToOneRoute() {
+  if (printerRoute_) {
+    headerToPrinter();
+  } else {
+    headerToFile();
   }
 }
 
@@ -304,7 +295,7 @@ OutputTrouble ReportOutputs::write(const unsigned char* bytes, std::size_t lengt
   if (length == 0) return newTrouble();
   const char* data = reinterpret_cast<const char*>(bytes);
   if (fileRoute_) {
-    if (bureau_ == Bureau::transUnion && fileRouteByCaptureOnly_) {
+    if (profileOf(bureau_).bel == BelRule::droppedFromCaptureFile && fileRouteByCaptureOnly_) {
       fileBytesWithoutBel(data, length);
     } else {
       fileBytes(data, length);

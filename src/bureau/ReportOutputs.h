@@ -41,7 +41,7 @@ class ReportOutputs {
   // the inquiry is sent and the second just after.
   void writeHeaderBeforeInquiry();
   void writeHeaderAfterInquiry();
-  // One kept byte to every route in use (the Trans Union BEL rule applied).
+  // One kept byte to every route in use (the bureau's BEL rule applied).
   // Bytes go out in blocks of up to 4 KB, and at a line end when no more
   // received bytes are waiting. Each trouble is answered once, when it happens.
   OutputTrouble write(unsigned char byte);
@@ -95,6 +95,7 @@ class ReportOutputs {
   void flushAll();
   void headerToFile();
   void headerToPrinter();
+  void headerToOneRoute();
   OutputTrouble newTrouble();
   OutputTrouble worstTrouble() const;
 

@@ -66,6 +66,15 @@ void zeroRecord(ConfigRecord& record) { std::memset(&record, 0, recordSize); }
 
 bool fileExists(App& app, const std::string& name) { return files::exists(app.io.directory, name); }
 
+int readConfigFile(const std::string& folder, ConfigRecord& record, std::size_t& got) {
+  zeroRecord(record);
+  got = 0;
+  int error =
+      files::readPrefix(folder, configFileName, reinterpret_cast<char*>(&record), recordSize, got);
+  if (error != 0) zeroRecord(record);  // a short file leaves the rest zero
+  return error;
+}
+
 void loadConfig(App& app, ConfigRecord& record) {
   files::FileStamp loaded;
   loadConfig(app, record, loaded);
@@ -75,13 +84,9 @@ void loadConfig(App& app, ConfigRecord& record, files::FileStamp& loaded) {
   // Taken before the read: a save in between makes the file look changed,
   // never the other way round.
   loaded = files::stampOf(app.io.directory, configFileName);
-  zeroRecord(record);
   std::size_t got = 0;
-  int error =
-      files::readPrefix(app.io.directory, configFileName, reinterpret_cast<char*>(&record),
-                        recordSize, got);
-  if (error == 0) return;  // a short file leaves the rest zero
-  zeroRecord(record);
+  int error = readConfigFile(app.io.directory, record, got);
+  if (error == 0) return;
   // A missing file is an empty configuration, as a first load would have
   // created it; it is not created here.
   if (error == ENOENT) return;

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <string>
 
 #include "config/ConfigRecord.h"
@@ -9,6 +10,10 @@ namespace burolink {
 struct App;
 
 bool fileExists(App& app, const std::string& name);
+// The one reader of "BUROLINK.cfg" in `folder`: a short file gives zero
+// bytes for the rest, a long one its first 624 bytes; `got` is how many the
+// file gave. 0, or errno with the record all zero.
+int readConfigFile(const std::string& folder, ConfigRecord& record, std::size_t& got);
 // Reads "BUROLINK.cfg" into the record: a short file gives zero bytes for the
 // rest, a long one its first 624 bytes. A file that cannot be read is
 // reported in a box and taken as empty.

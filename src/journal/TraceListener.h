@@ -4,7 +4,7 @@
 // face (the screen or the command line) unchanged.
 #include <string>
 
-#include "journal/CallTrace.h"
+#include "ui/CallTrace.h"
 #include "ui/CallProgress.h"
 
 namespace burolink {

@@ -117,6 +117,15 @@ bool parseEntryOptions(const std::vector<std::string>& arguments, EntryOptions& 
   return true;
 }
 
+std::string programWordsText(const EntryOptions& options) {
+  std::string text;
+  for (const std::string& word : options.programWords) {
+    if (!text.empty()) text += ' ';
+    text += word;
+  }
+  return text;
+}
+
 bool resolveDataFolder(const std::string& directoryOption, std::string& folder,
                        std::string& problem) {
   std::string asked = directoryOption;

@@ -22,6 +22,9 @@ struct EntryOptions {
 bool resolveDataFolder(const std::string& directoryOption, std::string& folder,
                        std::string& problem);
 
+// The words for the program itself ("/FILE"), one space between them.
+std::string programWordsText(const EntryOptions& options);
+
 // False with `error` set for an option the program does not know or one
 // without the value it needs.
 bool parseEntryOptions(const std::vector<std::string>& arguments, EntryOptions& options,

@@ -38,7 +38,8 @@ MenuDefinition mainMenu() {
 }  // namespace
 
 int runProgram(App& app, const std::string& commandTail) {
-  if (startUp(app, commandTail) && !app.vars.programEnded) runMainMenu(app);
+  RunRecords records;
+  if (startUp(app, records, commandTail) && !app.vars.programEnded) runMainMenu(app, records);
   // First-run set-up that was not saved has closed everything and said goodbye.
   if (app.vars.programEnded) return 0;
   app.io.serial.closePort();
@@ -46,7 +47,7 @@ int runProgram(App& app, const std::string& commandTail) {
   return 0;
 }
 
-bool startUp(App& app, const std::string& commandTail) {
+bool startUp(App& app, RunRecords& records, const std::string& commandTail) {
   std::vector<std::string> words;
   splitCommandLine(commandTail, words);
   app.vars.captureByFileWord = false;
@@ -64,10 +65,10 @@ bool startUp(App& app, const std::string& commandTail) {
   vars.brightColour = vars.dimColour + 7;
 
   if (fileExists(app, configFileName)) {
-    loadConfig(app, vars.config);
+    loadConfig(app, records.config);
   } else {
-    setDefaultConfig(vars.config);
-    if (runFirstTimeSetup(app, vars.config) == ConfigSave::declined) return false;
+    setDefaultConfig(records.config);
+    if (runFirstTimeSetup(app, records.config) == ConfigSave::declined) return false;
   }
   return !vars.programEnded;
 }
@@ -109,7 +110,7 @@ int splitCommandLine(const std::string& tail, std::vector<std::string>& words) {
 
 bool detectMonochrome(App& app) { return !app.io.terminal.hasColours(); }
 
-void runMainMenu(App& app) {
+void runMainMenu(App& app, RunRecords& records) {
   MenuDefinition menu = mainMenu();
   bool confirmed = false;
   while (!confirmed && !app.vars.programEnded) {
@@ -118,7 +119,7 @@ void runMainMenu(App& app) {
     while (choice != 3 && !app.vars.programEnded) {
       choice = runMenu(app, menu, 4, 9, 1);
       if (choice == 1) {
-        requestReport(app, app.vars.customer);
+        requestReport(app, records.customer);
       } else if (choice == 2) {
         configMenu(app);
       } else if (choice == 3) {

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "shell/RunRecords.h"
+
 namespace burolink {
 
 struct App;
@@ -12,9 +14,9 @@ struct App;
 int runProgram(App& app, const std::string& commandTail);
 
 // False when first-run set-up ended the program.
-bool startUp(App& app, const std::string& commandTail);
+bool startUp(App& app, RunRecords& records, const std::string& commandTail);
 int splitCommandLine(const std::string& tail, std::vector<std::string>& words);
 bool detectMonochrome(App& app);
-void runMainMenu(App& app);
+void runMainMenu(App& app, RunRecords& records);
 
 }  // namespace burolink

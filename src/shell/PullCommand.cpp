@@ -6,10 +6,11 @@
 #include "bureau/BureauCalls.h"
 #include "bureau/CallSteps.h"
 #include "bureau/ReportOutputs.h"
+#include "config/ConfigFile.h"
 #include "config/ConfigRecord.h"
 #include "customer/ApplicantJson.h"
 #include "customer/CustomerRecord.h"
-#include "journal/CallTrace.h"
+#include "ui/CallTrace.h"
 #include "modem/ModemLink.h"
 #include "system/CoreDumps.h"
 #include "system/Files.h"
@@ -222,8 +223,7 @@ bool readAll(const std::string& source, std::string& text, std::string& problem)
 
 bool loadConfiguration(const std::string& folder, ConfigRecord& config, std::string& problem) {
   std::size_t got = 0;
-  int error = files::readPrefix(folder, configFileName, reinterpret_cast<char*>(&config),
-                                sizeof config, got);
+  int error = readConfigFile(folder, config, got);
   if (error == 0 && got == sizeof config) return true;
   problem = files::pathIn(folder, configFileName) + ": " +
             (error == 0 ? std::string("not a whole configuration")

@@ -10,8 +10,11 @@
 
 namespace burolink {
 
-// Declared only: the report types live on a higher floor than the app.
+// Declared only: the report types and the records live on higher floors
+// than the app.
 enum class ReportType;
+struct ConfigRecord;
+struct CustomerRecord;
 
 using BureauCall =
     std::function<void(struct App&, const ConfigRecord&, const CustomerRecord&, ReportType)>;

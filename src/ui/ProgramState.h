@@ -3,10 +3,8 @@
 #include <string>
 
 #include "Version.h"
-#include "config/ConfigRecord.h"
-#include "customer/CustomerRecord.h"
-#include "journal/CallTrace.h"
 #include "system/Ascii.h"
+#include "ui/CallTrace.h"
 
 namespace burolink {
 
@@ -34,9 +32,6 @@ struct ProgramState {
   // Field editor state, reset at every edit.
   int insertMode = 0;
   int editCursor = 1;
-
-  ConfigRecord config{};
-  CustomerRecord customer{};
 
   CallTrace callTrace;  // the bureau call under way, for its journal line
   // A failure box reached past the screen's owner's boxes: the owner must

@@ -139,10 +139,7 @@ TEST(IncludeFloors, NoFileReachesItselfThroughItsIncludes) {
   EXPECT_TRUE(finder.circles.empty()) << "include circles:" << circles.str();
 }
 
-TEST(IncludeFloors, AtMostAFewIncludesPointUpTheFloors) {
-  // The program state in ui holds the records of config, customer and
-  // journal; every other include points down or stays on its floor.
-  const std::size_t allowed = 3;
+TEST(IncludeFloors, NoIncludePointsUpTheFloors) {
   auto graph = includeGraph();
   ASSERT_GT(includeCount(graph), 0u) << "no includes read under " << sourceRoot;
   std::vector<std::string> upward;
@@ -156,7 +153,7 @@ TEST(IncludeFloors, AtMostAFewIncludesPointUpTheFloors) {
   }
   std::ostringstream listed;
   for (const std::string& include : upward) listed << "\n  " << include;
-  EXPECT_LE(upward.size(), allowed) << "includes pointing up:" << listed.str();
+  EXPECT_TRUE(upward.empty()) << "includes pointing up:" << listed.str();
 }
 
 // The call engine reports through ui/CallProgress.h and times itself with

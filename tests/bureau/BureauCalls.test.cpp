@@ -304,7 +304,7 @@ TEST(BureauDriver, AllListedBureausAreCalledInTurnForTheSameApplicant) {
   std::memset(config.trw.password, ' ', sizeof config.trw.password);
   ASSERT_EQ(writeConfigFile(h.app(), config), 0);
   h.app().vars.captureByFileWord = true;  // as "/FILE" on the command line
-  h.app().vars.customer = sampleApplicant();
+  CustomerRecord customer = sampleApplicant();
   h.keys().whenScreenShows("Your Initials?").enter();
   h.keys().whenScreenShows("Press F10 To Pull Report").fn(10);
   h.keys().whenScreenShows("TYPE OF REPORT").fn(1);
@@ -313,7 +313,7 @@ TEST(BureauDriver, AllListedBureausAreCalledInTurnForTheSameApplicant) {
   // boxes until the form comes back after the last call.
   h.keys().whenScreenShows("   Address").escape();
   try {
-    requestReport(h.app(), h.app().vars.customer);
+    requestReport(h.app(), customer);
   } catch (const VirtualTimeLimit&) {
     FAIL() << "stuck with " << h.keys().remaining() << " keys left, equifax calls "
            << h.log(Bureau::equifax).calls << ", at:\n" << h.test.dump();

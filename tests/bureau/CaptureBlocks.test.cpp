@@ -10,7 +10,7 @@
 #include "bureau/ReportOutputs.h"
 #include "config/ConfigFile.h"
 #include "config/ConfigRecord.h"
-#include "journal/CallTrace.h"
+#include "ui/CallTrace.h"
 #include "journal/TraceListener.h"
 #include "support/ProgressLine.h"
 #include "support/TestPlatform.h"

@@ -52,6 +52,29 @@ TEST(ConfigFile, LoadTakesMissingBytesAsZeroAndIgnoresATail) {
   }
 }
 
+// The reader the commands without a screen share with the program: what
+// the file gave and how much of it, or the failure with nothing half read.
+TEST(ConfigFile, TheOneReaderSaysHowMuchTheFileGave) {
+  const std::string pattern = patternBytes(700);
+  for (std::size_t size : {0u, 100u, 624u, 700u}) {
+    TestPlatform t;
+    t.dir.write("BUROLINK.cfg", pattern.substr(0, size));
+    ConfigRecord record = filledRecord(0xAB);
+    std::size_t got = 99;
+    EXPECT_EQ(readConfigFile(t.app.io.directory, record, got), 0) << size;
+    EXPECT_EQ(got, std::min<std::size_t>(size, 624)) << size;
+    std::string expected = pattern.substr(0, got);
+    expected.resize(624, '\0');
+    EXPECT_EQ(recordBytes(record), expected) << size;
+  }
+  TestPlatform t;
+  std::filesystem::create_directory(t.dir.file("BUROLINK.cfg"));
+  ConfigRecord record = filledRecord(0xAB);
+  std::size_t got = 99;
+  EXPECT_NE(readConfigFile(t.app.io.directory, record, got), 0);
+  EXPECT_EQ(recordBytes(record), std::string(624, '\0'));
+}
+
 TEST(ConfigFile, MissingFileLoadsAsZerosAndIsNotCreated) {
   TestPlatform t;
   ConfigRecord record = filledRecord(0xAB);

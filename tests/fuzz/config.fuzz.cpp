@@ -12,6 +12,7 @@
 #include "bureau/BureauCalls.h"
 #include "config/ConfigFile.h"
 #include "config/ConfigScreens.h"
+#include "customer/CustomerRecord.h"
 #include "fuzz/FuzzRig.h"
 #include "shell/ReportRequest.h"
 #include "support/SimHarness.h"
@@ -100,7 +101,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     });
     h.test.idle.limitSeconds = start + 31 * escapeEvery;
     CustomerRecord customer{};
-    std::memcpy(&customer, &app.vars.customer, sizeof customer);
     runEquifaxCall(app, record, customer, reportType);
     runTransUnionCall(app, record, customer, reportType);
     runTrwCall(app, record, customer, reportType);

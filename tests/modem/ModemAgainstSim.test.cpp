@@ -35,7 +35,7 @@ TEST(ModemAgainstSim, BusyNumberIsRedialledThenTheCallSignsOnAndHangsUp) {
   SimHarness h;
   h.world.modemOnPort = 2;
   h.world.bureau(Bureau::equifax).busyTries = 2;
-  ConfigRecord& config = h.app().vars.config;
+  ConfigRecord config{};
   fillDemoConfig(config, 2);
   std::string init = trimField(std::string(config.equifax.modemInitString, 35));
   ASSERT_TRUE(initModem(h.app(), config, init, config.equifax.modemSpeed));
@@ -64,7 +64,7 @@ TEST(ModemAgainstSim, ErrorToTheInitialisationStringIsATimeout) {
   SimHarness h;
   h.world.modemOnPort = 2;
   h.world.modem.errorExceptReset = true;
-  ConfigRecord& config = h.app().vars.config;
+  ConfigRecord config{};
   fillDemoConfig(config, 2);
   std::string init = "ATV1X4M1F5";
   EXPECT_FALSE(initModem(h.app(), config, init, 2400));

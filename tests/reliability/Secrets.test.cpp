@@ -12,6 +12,7 @@
 #include "bureau/ReportOutputs.h"
 #include "config/ConfigFile.h"
 #include "config/ConfigScreens.h"
+#include "customer/CustomerRecord.h"
 #include "support/SimHarness.h"
 #include "ui/TextField.h"
 

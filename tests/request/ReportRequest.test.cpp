@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "config/ConfigRecord.h"
+#include "customer/CustomerRecord.h"
 #include "shell/ReportRequest.h"
 #include "support/TestPlatform.h"
 #include "ui/TextField.h"

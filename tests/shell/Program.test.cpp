@@ -68,7 +68,8 @@ TEST(Program, StartUpTurnsOnCaptureForTheWordFile) {
     TestPlatform t;
     writeConfig(t);
     t.app.vars.captureToFile = true;
-    EXPECT_TRUE(startUp(t.app, c.tail)) << c.tail;
+    RunRecords records;
+    EXPECT_TRUE(startUp(t.app, records, c.tail)) << c.tail;
     EXPECT_EQ(t.app.vars.captureToFile, c.captureToFile) << c.tail;
     EXPECT_EQ(t.app.vars.captureByFileWord, c.captureToFile) << c.tail;
   }
@@ -81,14 +82,15 @@ TEST(Program, StartUpSetsTheProgramWideVariablesAndLoadsTheConfiguration) {
   t.app.vars.sendWakeUps = true;
   setColour(t.app, 7, 4);
   printAt(t.app, 5, 5, "old text");
-  EXPECT_TRUE(startUp(t.app, ""));
+  RunRecords records;
+  EXPECT_TRUE(startUp(t.app, records, ""));
   EXPECT_EQ(t.app.vars.titleLine, programAndVersion);
   EXPECT_EQ(t.app.vars.crLf, "\r\n");
   EXPECT_EQ(t.app.vars.formFeedChar, "\f");
   EXPECT_EQ(t.app.vars.dc3Char, "\x13");
   EXPECT_FALSE(t.app.vars.debugMode);
   EXPECT_FALSE(t.app.vars.sendWakeUps);
-  EXPECT_EQ(t.app.vars.config.comPort, 3);
+  EXPECT_EQ(records.config.comPort, 3);
   EXPECT_FALSE(t.shows("old text"));
   EXPECT_FALSE(t.app.vars.programEnded);
 }
@@ -104,7 +106,8 @@ TEST(Program, MonochromeFollowsTheTerminalsColours) {
     t.terminal.colours = c.colours;
     EXPECT_EQ(detectMonochrome(t.app), c.monochrome);
     writeConfig(t);
-    startUp(t.app, "");
+    RunRecords records;
+    startUp(t.app, records, "");
     EXPECT_EQ(t.app.vars.monochrome, c.monochrome);
     EXPECT_EQ(t.app.vars.dimColour, c.dim);
     EXPECT_EQ(t.app.vars.brightColour, c.bright);
@@ -133,9 +136,10 @@ TEST(Program, ClosingScreenCells) {
 TEST(Program, MainMenuFrameAndEscLeadToTheExitQuestion) {
   TestPlatform t;
   writeConfig(t);
-  ASSERT_TRUE(startUp(t.app, ""));
+  RunRecords records;
+  ASSERT_TRUE(startUp(t.app, records, ""));
   t.keys.whenScreenShows("Main Menu").escape().whenScreenShows("Exit BUROLINK?").type("y").enter();
-  runMainMenu(t.app);
+  runMainMenu(t.app, records);
   EXPECT_TRUE(t.keys.empty());
   // The exit box stands below the menu, which is still on the screen.
   EXPECT_EQ(t.text(4, 9, 1), "\xDA");
@@ -190,7 +194,8 @@ TEST(Program, DecliningToSaveAtFirstRunEndsTheProgramOnce) {
   CountingSerial setUpOnly;
   TestPlatform s(&setUpOnly);
   declineFirstRun(s);
-  EXPECT_FALSE(startUp(s.app, ""));
+  RunRecords records;
+  EXPECT_FALSE(startUp(s.app, records, ""));
 
   CountingSerial serial;
   TestPlatform t(&serial);

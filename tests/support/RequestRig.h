@@ -21,12 +21,13 @@ namespace burolink {
 struct RequestRig {
   SimHarness h;
   ConfigRecord config{};
+  CustomerRecord customer{};
 
   RequestRig() {
     h.world.modemOnPort = 2;
     setDefaultConfig(config);
     fillDemoConfig(config, 2);
-    h.app().vars.customer = sampleApplicant();
+    customer = sampleApplicant();
   }
 
   // Saves `config` as "BUROLINK.cfg", then scripts the keys of a standard
@@ -46,7 +47,7 @@ struct RequestRig {
   void request() {
     h.keys().whenScreenShows("   Address").escape();
     try {
-      requestReport(h.app(), h.app().vars.customer);
+      requestReport(h.app(), customer);
     } catch (const VirtualTimeLimit&) {
       ADD_FAILURE() << "stuck with " << h.keys().remaining() << " keys left:\n" << h.test.dump();
     }

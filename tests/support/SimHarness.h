@@ -6,8 +6,9 @@
 //   SimHarness h;
 //   h.world.modemOnPort = 2;
 //   h.world.bureau(Bureau::equifax).report = "...";
-//   fillDemoConfig(h.app().vars.config, 2);
-//   runEquifaxCall(h.app(), h.app().vars.config, h.app().vars.customer, 1);
+//   ConfigRecord config{};
+//   fillDemoConfig(config, 2);
+//   runEquifaxCall(h.app(), config, CustomerRecord{}, 1);
 //   EXPECT_NE(h.transcript().find("482KM35-70,JD,F.\x13"), std::string::npos);
 //   EXPECT_TRUE(h.log(Bureau::equifax).reportComplete);
 #include <string>

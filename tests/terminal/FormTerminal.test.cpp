@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "config/ConfigRecord.h"
+#include "reliability/RealProgram.h"
 #include "support/TestPlatform.h"
 #include "support/Tmux.h"
 #include "ui/TextField.h"
@@ -189,14 +190,7 @@ TEST(FormTerminal, ApplicantTypedWithRealKeysShowsWhereItBelongs) {
   expectSlots(tmux, applicant, "after the bureau box");
 
   // ESC on the form: the notice flashes up and the main menu comes back.
-  tmux.sendKeys({"Escape"});
-  ASSERT_TRUE(tmux.waitFor("Main Menu", 10)) << tmux.capture();
-  tmux.sendText("X");
-  ASSERT_TRUE(tmux.waitFor("Exit BUROLINK?", 10)) << tmux.capture();
-  tmux.sendText("y");
-  tmux.sendKeys({"Enter"});
-  ASSERT_TRUE(tmux.waitForExit(10)) << tmux.capture();
-  EXPECT_EQ(tmux.exitStatus(), 0);
+  EXPECT_EQ(realprogram::leaveByTheMainMenu(tmux), "");
   EXPECT_TRUE(terminalIsCooked(tmux.terminalSettings())) << tmux.terminalSettings();
   EXPECT_EQ(dir.read("BUROLINK.cfg"), config) << "the request never writes the configuration";
 }
@@ -215,14 +209,7 @@ TEST(FormTerminal, LettersWithDiacriticsFromAUtf8TerminalAreTheirBaseLetters) {
   tmux.sendKeys({"Tab"});
   ASSERT_TRUE(tmux.waitFor("MULLERSTRASSE", 10)) << tmux.capture();
   expectSlots(tmux, {{6, 15, "JOSE           "}, {6, 48, "MULLERSTRASSE  "}}, "typed");
-  tmux.sendKeys({"Escape"});
-  ASSERT_TRUE(tmux.waitFor("Main Menu", 10)) << tmux.capture();
-  tmux.sendText("X");
-  ASSERT_TRUE(tmux.waitFor("Exit BUROLINK?", 10)) << tmux.capture();
-  tmux.sendText("y");
-  tmux.sendKeys({"Enter"});
-  ASSERT_TRUE(tmux.waitForExit(10)) << tmux.capture();
-  EXPECT_EQ(tmux.exitStatus(), 0);
+  EXPECT_EQ(realprogram::leaveByTheMainMenu(tmux), "");
 }
 
 }  // namespace

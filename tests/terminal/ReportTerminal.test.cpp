@@ -16,6 +16,7 @@
 #include "Version.h"
 #include "config/ConfigFile.h"
 #include "config/ConfigRecord.h"
+#include "reliability/RealProgram.h"
 #include "support/SimHarness.h"
 #include "support/TestPlatform.h"
 #include "support/Tmux.h"
@@ -176,14 +177,7 @@ class ReportTerminal : public ::testing::Test {
   }
 
   void leaveTheProgram(TmuxSession& tmux) {
-    tmux.sendKeys({"Escape"});
-    ASSERT_TRUE(tmux.waitFor("Main Menu", 15)) << tmux.capture();
-    tmux.sendText("X");
-    ASSERT_TRUE(tmux.waitFor("Exit BUROLINK?", 15)) << tmux.capture();
-    tmux.sendText("y");
-    tmux.sendKeys({"Enter"});
-    ASSERT_TRUE(tmux.waitForExit(15)) << tmux.capture();
-    EXPECT_EQ(tmux.exitStatus(), 0);
+    EXPECT_EQ(realprogram::leaveByTheMainMenu(tmux), "");
     EXPECT_TRUE(terminalIsCooked(tmux.terminalSettings())) << tmux.terminalSettings();
   }
 

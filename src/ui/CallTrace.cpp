@@ -1,4 +1,4 @@
-#include "journal/CallTrace.h"
+#include "ui/CallTrace.h"
 
 #include <array>
 
