@@ -41,15 +41,10 @@ bool takes(char maskChar, int code) {
 // erase, or do nothing).
 bool typedAsText(int code) { return code >= 32 && code <= 126; }
 
-struct Permissions {
-  int up, pageUp, down, pageDown, enter, tab, escape;
-};
-
 struct EditSession {
   App& app;
   const std::string& mask;
-  int caseMode;
-  Permissions allow;
+  EditOptions options;
   bool secret;
   int row = 1;
   int column = 1;
@@ -139,8 +134,8 @@ void insertChar(EditSession& s, char ch) {
 }
 
 void typeChar(EditSession& s, int code) {
-  if (s.caseMode == 1) code = upper(code);
-  if (s.caseMode == 2) code = lower(code);
+  if (s.options.letterCase == LetterCase::upper) code = upper(code);
+  if (s.options.letterCase == LetterCase::lower) code = lower(code);
   int& cursor = s.app.vars.editCursor;
   if (s.length > 1 && cursor == s.length && s.app.vars.beepAtFieldEnd) beep(s.app);
   char ch = static_cast<char>(code);
@@ -164,10 +159,10 @@ int ordinaryKey(EditSession& s, int code) {
   char m = maskAt(s, s.app.vars.editCursor);
   switch (code) {
     case 13:
-      if (s.allow.enter == 1) return 13;
+      if (s.options.allowEnter) return 13;
       break;
     case 9:
-      if (s.allow.tab == 1) return 9;
+      if (s.options.allowTab) return 9;
       break;
     case 5:
       s.display = mergeMask("", s.mask);
@@ -176,7 +171,7 @@ int ordinaryKey(EditSession& s, int code) {
     case 27:
       s.display = s.entry;
       s.app.vars.editCursor = 1;
-      if (s.allow.escape == 1) return 27;
+      if (s.options.allowEscape) return 27;
       break;
     default:
       break;
@@ -213,11 +208,11 @@ int extendedKey(EditSession& s, int scan) {
       rebuildFromMarked(s, marked);
       break;
     }
-    case 72: if (s.allow.up == 1) return 72; break;
-    case 73: if (s.allow.pageUp == 1) return 73; break;
-    case 80: if (s.allow.down == 1) return 80; break;
-    case 81: if (s.allow.pageDown == 1) return 81; break;
-    case 15: if (s.allow.tab == 1) return 72; break;
+    case 72: if (s.options.allowUp) return 72; break;
+    case 73: if (s.options.allowPageUp) return 73; break;
+    case 80: if (s.options.allowDown) return 80; break;
+    case 81: if (s.options.allowPageDown) return 81; break;
+    case 15: if (s.options.allowTab) return 72; break;
     case 63: return 63;
     case 68: return 68;
     default: break;
@@ -284,26 +279,22 @@ int runEdit(EditSession& s, std::string& value) {
   return exitKey;
 }
 
-int editWith(App& app, std::string& value, const std::string& mask, int caseMode,
-             Permissions allow, bool secret) {
-  EditSession session{app, mask, caseMode, allow, secret, 1, 1, 0, std::string(), std::string()};
+int editWith(App& app, std::string& value, const std::string& mask, const EditOptions& options,
+             bool secret) {
+  EditSession session{app, mask, options, secret, 1, 1, 0, std::string(), std::string()};
   return runEdit(session, value);
 }
 
-constexpr Permissions allAllowed{1, 1, 1, 1, 1, 1, 1};
+constexpr EditOptions allAllowed{};
 
 }  // namespace
 
-int editField(App& app, std::string& value, const std::string& mask, int caseMode, int allowUp,
-              int allowPageUp, int allowDown, int allowPageDown, int allowEnter, int allowTab,
-              int allowEscape) {
-  Permissions allow{allowUp, allowPageUp, allowDown, allowPageDown, allowEnter, allowTab,
-                    allowEscape};
-  return editWith(app, value, mask, caseMode, allow, false);
+int editField(App& app, std::string& value, const std::string& mask, const EditOptions& options) {
+  return editWith(app, value, mask, options, false);
 }
 
 int editFieldPlain(App& app, std::string& value, const std::string& mask) {
-  return editWith(app, value, mask, 1, allAllowed, false);
+  return editWith(app, value, mask, allAllowed, false);
 }
 
 int editFieldFiltered(App& app, std::string& value, const std::string& mask) {
@@ -313,7 +304,7 @@ int editFieldFiltered(App& app, std::string& value, const std::string& mask) {
 }
 
 int editFieldSecret(App& app, std::string& value, const std::string& mask) {
-  return editWith(app, value, mask, 1, allAllowed, true);
+  return editWith(app, value, mask, allAllowed, true);
 }
 
 int maskWidth(const std::string& mask) {

@@ -8,9 +8,19 @@ namespace burolink {
 
 struct App;
 
-int editField(App& app, std::string& value, const std::string& mask, int caseMode, int allowUp,
-              int allowPageUp, int allowDown, int allowPageDown, int allowEnter, int allowTab,
-              int allowEscape);
+enum class LetterCase { asTyped, upper, lower };
+// Which keys may leave the field, and how typed letters are stored.
+struct EditOptions {
+  LetterCase letterCase = LetterCase::upper;
+  bool allowUp = true;  // Up, and Shift+Tab when Tab is allowed
+  bool allowPageUp = true;
+  bool allowDown = true;
+  bool allowPageDown = true;
+  bool allowEnter = true;
+  bool allowTab = true;
+  bool allowEscape = true;
+};
+int editField(App& app, std::string& value, const std::string& mask, const EditOptions& options);
 int editFieldPlain(App& app, std::string& value, const std::string& mask);
 int editFieldFiltered(App& app, std::string& value, const std::string& mask);
 // editFieldPlain whose display shows every character but trailing blanks as

@@ -93,9 +93,12 @@ void fuzzOneField(FuzzedDataProvider& fdp) {
   int length = static_cast<int>(mask.size());
   int row = fdp.ConsumeIntegralInRange<int>(1, 25);
   int column = fdp.ConsumeIntegralInRange<int>(1, 81 - length);
-  int caseMode = fdp.ConsumeIntegralInRange<int>(0, 2);
-  int allow[7];
-  for (int& a : allow) a = fdp.ConsumeBool() ? 1 : 0;
+  EditOptions options;
+  options.letterCase = static_cast<LetterCase>(fdp.ConsumeIntegralInRange<int>(0, 2));
+  for (bool* allow : {&options.allowUp, &options.allowPageUp, &options.allowDown, &options.allowPageDown,
+                      &options.allowEnter, &options.allowTab, &options.allowEscape}) {
+    *allow = fdp.ConsumeBool();
+  }
   app.vars.beepAtFieldEnd = fdp.ConsumeBool();
   std::string value = fdp.ConsumeBytesAsString(fdp.ConsumeIntegralInRange<std::size_t>(0, 50));
   while (fdp.remaining_bytes() > 0) p.keyboard.keys.push_back(fuzzKey(fdp));
@@ -109,8 +112,7 @@ void fuzzOneField(FuzzedDataProvider& fdp) {
     fuzzCheck(s.cursorColumn() == column + cursor - 1, "screen cursor not at the edit cursor");
   };
   moveCursor(app, row, column);
-  int exitKey = editField(app, value, mask, caseMode, allow[0], allow[1], allow[2], allow[3],
-                          allow[4], allow[5], allow[6]);
+  int exitKey = editField(app, value, mask, options);
   static const int exits[] = {13, 9, 27, 72, 73, 80, 81, 63, 68};
   bool known = false;
   for (int e : exits) known = known || e == exitKey;

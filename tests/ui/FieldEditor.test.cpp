@@ -55,11 +55,12 @@ EditResult edit(TestPlatform& t, const std::string& mask, const std::string& giv
   switch (editor) {
     case Editor::plain: exitKey = editFieldPlain(t.app, value, mask); break;
     case Editor::filtered: exitKey = editFieldFiltered(t.app, value, mask); break;
-    case Editor::upper: exitKey = editField(t.app, value, mask, 1, 1, 1, 1, 1, 1, 1, 1); break;
-    case Editor::lower: exitKey = editField(t.app, value, mask, 2, 1, 1, 1, 1, 1, 1, 1); break;
-    case Editor::asTyped: exitKey = editField(t.app, value, mask, 0, 1, 1, 1, 1, 1, 1, 1); break;
+    case Editor::upper: exitKey = editField(t.app, value, mask, EditOptions{LetterCase::upper}); break;
+    case Editor::lower: exitKey = editField(t.app, value, mask, EditOptions{LetterCase::lower}); break;
+    case Editor::asTyped: exitKey = editField(t.app, value, mask, EditOptions{LetterCase::asTyped}); break;
     case Editor::noneAllowed:
-      exitKey = editField(t.app, value, mask, 1, 0, 0, 0, 0, 0, 0, 0);
+      exitKey = editField(t.app, value, mask,
+                          EditOptions{LetterCase::upper, false, false, false, false, false, false, false});
       break;
     case Editor::secret: exitKey = editFieldSecret(t.app, value, mask); break;
   }
