@@ -46,7 +46,7 @@ bool waitForAFreeLine(App& app, int rounds) {
 // The modem set up on the first line of the port's pool that is free,
 // tried in order, again and again while all are held. The journal names
 // the line taken, or the one that failed.
-bool takeFreeLine(App& app, const ConfigRecord& config, std::string& initString, long speed) {
+bool takeFreeLine(App& app, const ConfigRecord& config, const std::string& initString, long speed) {
   SerialDriver& serial = app.io.serial;
   const int lines = serial.lineCount(config.comPort);
   for (int rounds = 1; !app.vars.programEnded; ++rounds) {
@@ -55,12 +55,8 @@ bool takeFreeLine(App& app, const ConfigRecord& config, std::string& initString,
       app.vars.callTrace.device = serial.deviceOfLine(config.comPort, line);
       app.progress->message("LINE" + withLeadingBlank(line) + " OF" + withLeadingBlank(lines));
       pauseUntilKey(app, lineShownSeconds);
-      std::string tried = initString;
-      LineSetUp setUp = initModemOnLine(app, config, tried, speed);
-      if (setUp == LineSetUp::ready) {
-        initString = tried;
-        return true;
-      }
+      LineSetUp setUp = initModemOnLine(app, config, initString, speed);
+      if (setUp == LineSetUp::ready) return true;
       if (setUp == LineSetUp::failed) return false;
     }
     app.vars.callTrace.device.clear();

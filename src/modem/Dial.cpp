@@ -53,10 +53,9 @@ void abandonCall(App& app, DialAnswer& answer) {
 
 }  // namespace
 
-bool dialBureau(App& app, const std::string& dialPrefix, std::string& phoneNumber, int timeLimit,
+bool dialBureau(App& app, const std::string& dialPrefix, const std::string& phoneNumber, int timeLimit,
                const std::string& initString) {
   SerialDriver& serial = app.io.serial;
-  phoneNumber += app.vars.crLf;
   int tries = 0;
   double start = startTime(app);
   bool redial = false;
@@ -66,9 +65,9 @@ bool dialBureau(App& app, const std::string& dialPrefix, std::string& phoneNumbe
     ++tries;
     if (redial) start = startTime(app);
     app.progress->message("Dialing, Try #" + withLeadingBlank(tries));
-    serial.sendText(initString);
+    serial.sendText(initString + app.vars.crLf);
     pauseFor(app, 1);
-    serial.sendText(dialPrefix + phoneNumber);
+    serial.sendText(dialPrefix + phoneNumber + app.vars.crLf);
     if (takeKey(app) == KeyTaken::escape) {
       app.progress->message("USER ABORTED");
       serial.sendText(hangUpCommand(app));

@@ -84,29 +84,29 @@ LineSetUp askModem(App& app, const std::string& line, bool poolLine) {
   return answer == Answer::ok ? LineSetUp::ready : LineSetUp::failed;
 }
 
-LineSetUp setUpModem(App& app, const ConfigRecord& config, std::string& initString, long speed,
+LineSetUp setUpModem(App& app, const ConfigRecord& config, const std::string& initString, long speed,
                      bool poolLine) {
   SerialDriver& serial = app.io.serial;
   app.progress->message("Initializing Modem!");
   int failure = serial.openPort(config.comPort, standardLineFormat(speed, config.irq));
   if (failure != serialerror::none) return driverFailed(app, failure, poolLine);
   serial.setCarrierWatch(CarrierWatch::ignored);
-  initString += app.vars.crLf;
 
   std::string resetString(config.modemResetString, sizeof config.modemResetString);
   LineSetUp reset = askModem(app, trimField(resetString) + app.vars.crLf, poolLine);
   if (reset != LineSetUp::ready) return reset;
   serial.flushInput();
-  return askModem(app, initString, false);
+  return askModem(app, initString + app.vars.crLf, false);
 }
 
 }  // namespace
 
-bool initModem(App& app, const ConfigRecord& config, std::string& initString, long speed) {
+bool initModem(App& app, const ConfigRecord& config, const std::string& initString, long speed) {
   return setUpModem(app, config, initString, speed, false) == LineSetUp::ready;
 }
 
-LineSetUp initModemOnLine(App& app, const ConfigRecord& config, std::string& initString, long speed) {
+LineSetUp initModemOnLine(App& app, const ConfigRecord& config, const std::string& initString,
+                           long speed) {
   return setUpModem(app, config, initString, speed, true);
 }
 

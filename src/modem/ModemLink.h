@@ -17,14 +17,15 @@ enum class ModemProbe { noAnswer, answered, driverFailed, escape, programEnded }
 // order, past those another holds. The port is left open for the caller to
 // close.
 ModemProbe probeForModem(App& app, int port);
-bool initModem(App& app, const ConfigRecord& config, std::string& initString, long speed);
+bool initModem(App& app, const ConfigRecord& config, const std::string& initString, long speed);
 // How the modem's set-up ended on one line of a pool.
 enum class LineSetUp { ready, busy, failed };
 // initModem on the line of the pool the driver has chosen: a line another
 // program or another client of its server holds is busy, closed and not
 // shown; every other failure is shown as initModem shows it.
-LineSetUp initModemOnLine(App& app, const ConfigRecord& config, std::string& initString, long speed);
-bool dialBureau(App& app, const std::string& dialPrefix, std::string& phoneNumber, int timeLimit,
+LineSetUp initModemOnLine(App& app, const ConfigRecord& config, const std::string& initString,
+                           long speed);
+bool dialBureau(App& app, const std::string& dialPrefix, const std::string& phoneNumber, int timeLimit,
                 const std::string& initString);
 bool waitForText(App& app, const std::string& target, int timeLimit,
                  const std::string& successMessage);

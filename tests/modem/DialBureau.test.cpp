@@ -10,7 +10,8 @@ namespace burolink {
 
 namespace {
 
-const std::string initString = "AT X4\r\n";
+const std::string initCommand = "AT X4";
+const std::string initString = initCommand + "\r\n";  // as it goes on the line
 const std::string dialCommand = "ATDT5551234\r\n";
 
 struct DialRun {
@@ -23,7 +24,7 @@ DialRun runDial(ModemRig& rig, int timeLimit = 35) {
   rig.serial.openPort(2, standardLineFormat(2400));
   rig.serial.setCarrierWatch(CarrierWatch::ignored);
   DialRun run{false, "5551234"};
-  run.result = dialBureau(rig.app(), "ATDT", run.phoneNumber, timeLimit, initString);
+  run.result = dialBureau(rig.app(), "ATDT", run.phoneNumber, timeLimit, initCommand);
   return run;
 }
 
@@ -32,7 +33,7 @@ TEST(DialBureau, ConnectEndsTheDialingWithCarrierWatchOn) {
   rig.serial.expect(dialCommand).reply("ATDT5551234\r\r\nCONNECT 2400\r\n", 8).carrier(true, 8);
   DialRun run = runDial(rig);
   EXPECT_TRUE(run.result);
-  EXPECT_EQ(run.phoneNumber, "5551234\r\n");
+  EXPECT_EQ(run.phoneNumber, "5551234");  // the caller's string is left as it was
   EXPECT_EQ(rig.serial.sent(), initString + dialCommand);
   EXPECT_EQ(rig.serial.watchMode(), CarrierWatch::watched);
   EXPECT_TRUE(rig.serial.isOpen());

@@ -44,7 +44,7 @@ TEST(InitModem, ResetThenInitialisationBothAnsweredLeavesThePortOpen) {
   rig.serial.expect("AT X4\r\n").reply("AT X4\r\r\nOK\r\n", 0.2);
   InitRun run = runInit(rig);
   EXPECT_TRUE(run.result);
-  EXPECT_EQ(run.initString, "AT X4\r\n");
+  EXPECT_EQ(run.initString, "AT X4");  // the caller's string is left as it was
   EXPECT_EQ(rig.serial.sent(), "ATZ\r\nAT X4\r\n");
   EXPECT_TRUE(rig.serial.isOpen());
   EXPECT_EQ(rig.serial.watchMode(), CarrierWatch::ignored);

@@ -43,7 +43,7 @@ TEST(ModemAgainstSim, BusyNumberIsRedialledThenTheCallSignsOnAndHangsUp) {
   std::string prefix = cutAtNul(std::string(config.dialString, 25));
   ASSERT_TRUE(dialBureau(h.app(), prefix, number, 35, init));
   EXPECT_EQ(h.sim.dials(), 3);
-  EXPECT_EQ(occurrences(h.transcript(), init), 1 + 3);  // initialisation, then every try
+  EXPECT_EQ(occurrences(h.transcript(), init + "\r\n"), 1 + 3);  // initialisation, then every try
   EXPECT_EQ(occurrences(h.transcript(), "ATH0\r\n"), 2);
   EXPECT_EQ(h.serial.carrierWatch(), CarrierWatch::watched);
   EXPECT_EQ(h.modemState(), ModemState::connected);

@@ -32,7 +32,7 @@ TEST(ModemLoops, EveryWaitStopsOnceTheProgramHasEnded) {
        [](App& app) {
          app.io.serial.openPort(2, standardLineFormat(2400));
          std::string number = "5551234";
-         dialBureau(app, "ATDT", number, 35, "ATX4\r\n");
+         dialBureau(app, "ATDT", number, 35, "ATX4");
        }},
       {"waitForText",
        [](App& app) {
