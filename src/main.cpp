@@ -7,24 +7,20 @@
 #include <vector>
 
 #include "Version.h"
-#include "bureau/BureauCalls.h"
-#include "bureau/ReportOutputs.h"
 #include "system/CoreDumps.h"
 #include "system/LinuxClock.h"
 #include "system/LinuxIdle.h"
 #include "terminal/LinuxKeyboard.h"
-#include "printer/LinuxPrinter.h"
 #include "terminal/LinuxTerminal.h"
 #include "platform/Platform.h"
 #include "serial/PortScan.h"
 #include "system/Signals.h"
-#include "system/SystemLog.h"
-#include "serial/SerialPorts.h"
 #include "system/Settings.h"
 #include "system/TerminationRequest.h"
 #include "shell/EntryOptions.h"
 #include "shell/HelpText.h"
 #include "shell/JournalCommand.h"
+#include "shell/LinuxDevices.h"
 #include "shell/ListPorts.h"
 #include "shell/PostScriptCommand.h"
 #include "shell/ReprintCommand.h"
@@ -111,19 +107,15 @@ int runBurolink(int argc, char** argv) {
   keyboard.configure();
   LinuxClock clock;
   LinuxIdle idle(terminal, keyboard, clock);
-  SerialPorts serial;
-  LinuxPrinter printer(printerSetting());
-  printer.watchKeys(&keyboard);
-  LinuxSystemLog systemLog;
-  serial.setSystemLog(&systemLog);
-  serial.watchKeys(&keyboard);
-  printer.keepReceivingDuringWaits(&serial);
-  Platform platform{Screen{}, terminal, keyboard, clock, idle, serial, printer, folder, &systemLog};
+  LinuxDevices devices;
+  devices.printer.watchKeys(&keyboard);
+  devices.serial.watchKeys(&keyboard);
+  Platform platform{Screen{}, terminal, keyboard, clock, idle, devices.serial, devices.printer,
+                    folder, &devices.systemLog};
   idle.attach(platform);
 
   App app(platform);
-  app.calls = bureauCalls();
-  app.vars.organisationName = organisationNameFrom(setting("BUROLINK_ORGANISATION"));
+  bindCalls(app);
   int status = 0;
   try {
     status = runProgram(app, programWordsText(options));

@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "bureau/BureauCalls.h"
 #include "bureau/CallSteps.h"
 #include "bureau/ReportOutputs.h"
 #include "config/ConfigFile.h"
@@ -16,14 +15,12 @@
 #include "system/Files.h"
 #include "system/LinuxClock.h"
 #include "system/LinuxIdle.h"
-#include "printer/LinuxPrinter.h"
-#include "serial/SerialPorts.h"
 #include "system/Settings.h"
 #include "system/Signals.h"
-#include "system/SystemLog.h"
 #include "system/TerminationRequest.h"
 #include "print/ReportFiles.h"
 #include "shell/EntryOptions.h"
+#include "shell/LinuxDevices.h"
 #include "shell/PullProgress.h"
 #include "ui/App.h"
 
@@ -296,16 +293,12 @@ int runPullCommand(const std::vector<std::string>& arguments) {
   LinuxClock clock;
   LinuxIdle idle(clock);
   idle.leaveFirstTerminationToTheCall();
-  SerialPorts serial;
-  LinuxPrinter printer(printerSetting());
-  LinuxSystemLog systemLog;
-  serial.setSystemLog(&systemLog);
-  printer.keepReceivingDuringWaits(&serial);
-  Platform platform{Screen{}, terminal, keyboard, clock, idle, serial, printer, folder, &systemLog};
+  LinuxDevices devices;
+  Platform platform{Screen{}, terminal, keyboard, clock, idle, devices.serial, devices.printer,
+                    folder, &devices.systemLog};
   idle.attach(platform);
   App app(platform);
-  app.calls = bureauCalls();
-  app.vars.organisationName = organisationNameFrom(setting("BUROLINK_ORGANISATION"));
+  bindCalls(app);
   PullProgress progress(clock, toStandardError, request.dialTries, signals::pendingTermination);
   int status = 0;
   try {
