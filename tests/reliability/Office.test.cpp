@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -37,6 +39,38 @@ string asNobody(const string& command) {
   return "/usr/bin/setpriv --reuid=" + std::to_string(nobodyId) + " --regid=" +
          std::to_string(nobodyId) + " --clear-groups -- /usr/bin/env -u XDG_CONFIG_HOME HOME=/nonexistent " +
          command;
+}
+
+// The build folder may lie where only its owner passes (a clone in a private
+// temporary folder), so nobody runs a copy of the program in a folder of its
+// own that everyone may enter; removed when the tests end.
+class NobodysProgram {
+ public:
+  NobodysProgram() {
+    char folder[] = "/tmp/burolink-nobody-XXXXXX";
+    if (!mkdtemp(folder)) return;
+    folder_ = folder;
+    std::filesystem::path copy = folder_ / "burolink";
+    std::error_code error;
+    std::filesystem::copy_file(BUROLINK_BINARY, copy, error);
+    if (error || chmod(folder, 0755) != 0 || chmod(copy.c_str(), 0755) != 0) return;
+    path_ = copy.string();
+  }
+  ~NobodysProgram() {
+    std::error_code ignored;
+    if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
+  }
+  const string& path() const { return path_; }
+
+ private:
+  std::filesystem::path folder_;
+  string path_;
+};
+
+// The program's command word for the test's own login or for nobody.
+string programFor(bool nobody) {
+  static NobodysProgram copy;
+  return shellQuote(nobody && !copy.path().empty() ? copy.path() : string(BUROLINK_BINARY));
 }
 
 string loginOf(bool nobody) {
@@ -122,7 +156,7 @@ class Office : public ::testing::TestWithParam<OfficeCase> {
       ASSERT_EQ(chown(op.sim->device().c_str(), nobodyId, nobodyId), 0);
     }
     op.printer = dir.file(mark + ".printer");
-    string command = shellQuote(BUROLINK_BINARY);
+    string command = programFor(nobody);
     if (GetParam().route == Route::fileOnly) command += " /FILE";
     if (nobody) command = asNobody(command);
     ASSERT_TRUE(op.tmux.start(command, programOptions(dir, dir.file(mark + ".modem"), op.printer)))
@@ -222,7 +256,7 @@ TEST_P(Office, OverlappingCallsEachPrintKeepAndReprintTheirOwnReport) {
     EXPECT_EQ(readWhole(dir.file(name)), own->whole) << name;
     EXPECT_EQ(modeOf(dir.file(name)), 0660u) << name;
     string command = "BUROLINK_COM1=none BUROLINK_COM2=none BUROLINK_COM3=none BUROLINK_COM4=none " +
-                     (own->nobody ? asNobody(shellQuote(BUROLINK_BINARY)) : shellQuote(BUROLINK_BINARY)) +
+                     (own->nobody ? asNobody(programFor(true)) : programFor(false)) +
                      " --dir " + shellQuote(dir.path()) + " --postscript 2>" +
                      shellQuote(dir.file(own->mark + ".said"));
     CommandResult job = runCommand(command);
@@ -277,7 +311,7 @@ TEST_P(FolderCannotKeep, TheCallStopsBeforeTheDialWithABoxThatSaysWhy) {
   ASSERT_TRUE(sim) << simError;
   ASSERT_EQ(chown(sim->device().c_str(), nobodyId, nobodyId), 0);
 
-  string program = shellQuote(BUROLINK_BINARY) + " /FILE";
+  string program = programFor(c.asNobody) + " /FILE";
   if (c.asNobody) program = asNobody(program);
   string script = string("DATA=") + shellQuote(data.path()) + " SETUP=" + shellQuote(setup.path()) +
                   "; cp \"$SETUP/BUROLINK.cfg\" \"$DATA/\" && chmod 0644 \"$DATA/BUROLINK.cfg\" && " +
