@@ -1,7 +1,7 @@
 #include "config/ConfigView.h"
 
-#include "ui/TextField.h"
-#include "ui/TextHelpers.h"
+#include "text/TextField.h"
+#include "text/TextHelpers.h"
 
 namespace burolink {
 
