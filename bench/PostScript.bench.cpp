@@ -58,10 +58,8 @@ void BM_BurolinkPostScript(benchmark::State& state) {
   ReportFile& report = reportOf(state.range(0));
   TestPlatform t;
   CountingPrinter printer;
-  Platform platform{Screen{}, t.terminal, t.keys, t.clock, t.idle, t.absentSerial, printer, report.dir.path()};
-  App app(platform);
   for (auto _ : state) {
-    if (printReportPostScript(app) != 0) state.SkipWithError("printing failed");
+    if (printReportPostScript(printer, t.clock, report.dir.path()) != 0) state.SkipWithError("printing failed");
   }
   state.SetItemsProcessed(state.iterations() * report.lines);
   state.counters["job_bytes"] = static_cast<double>(printer.bytes) / static_cast<double>(state.iterations());

@@ -14,8 +14,10 @@ cmake --build "$BUILD" -j"$(nproc)" --target burolink >/dev/null
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT INT TERM
 cc -O2 -o "$WORK/measure_process" "$ROOT/bench/measure_process.c"
-python3 - "$BUILD/burolink" "$WORK" "$RUNS" "$WORK/measure_process" <<'PY'
-import json, os, statistics, subprocess, sys
+PYTHONPATH="$ROOT/bench" python3 - "$BUILD/burolink" "$WORK" "$RUNS" "$WORK/measure_process" <<'PY'
+import json, os, statistics, sys
+
+from measured_process import environment_without_ports, once
 
 burolink, work, runs, measure = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4]
 
@@ -32,16 +34,7 @@ def journal(folder, calls):
                       "incomplete": False}
             f.write(json.dumps(record, separators=(",", ":")) + "\n")
 
-def once(argv, env):
-    done = subprocess.run([measure] + argv, env=env, capture_output=True, text=True)
-    if done.returncode != 0:
-        raise SystemExit("%s failed: %s" % (argv[0], done.stderr.strip()))
-    wall, cpu, peak = done.stdout.split()
-    return float(wall), float(cpu), int(peak)
-
-env = dict(os.environ)
-for n in range(1, 5):
-    env["BUROLINK_COM%d" % n] = "none"
+env = environment_without_ports()
 
 print("%-22s %8s %8s  %17s  %17s  %8s" % ("program", "calls", "MB", "wall s min / med", "CPU s min / med", "peak KB"))
 for calls in (1000, 1000000):
@@ -57,7 +50,7 @@ for calls in (1000, 1000000):
     got = {name: [] for name, _ in peers}
     for _ in range(runs):  # interleaved, so that the load falls on all alike
         for name, argv in peers:
-            got[name].append(once(argv, env))
+            got[name].append(once(measure, argv, env))
     figures = {}
     for name, _ in peers:
         walls = [g[0] for g in got[name]]

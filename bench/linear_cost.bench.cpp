@@ -88,7 +88,7 @@ void BM_WaitForText(benchmark::State& state) {
   TestPlatform t(&serial);
   for (auto _ : state) {
     serial.rewind();
-    if (!waitForText(t.app, target, 360, "CONNECTED")) state.SkipWithError("target not seen");
+    if (!waitForText(t.call(), target, 360, "CONNECTED")) state.SkipWithError("target not seen");
   }
   if (serial.taken() != text.size()) state.SkipWithError("stopped before the end");
   setBytes(state, text.size());
@@ -107,9 +107,9 @@ void BM_CaptureReport(benchmark::State& state) {
   long long fileBytes = 0;
   for (auto _ : state) {
     serial.rewind();
-    ReportOutputs out(t.app);
+    ReportOutputs out(t.call());
     out.open(config, Bureau::equifax);
-    captureReport(t.app, config, out, marker, 360, "GOT REPORT", t.clock.secondsSinceMidnight());
+    captureReport(t.call(), config, out, marker, 360, "GOT REPORT", t.clock.secondsSinceMidnight());
     state.PauseTiming();
     fileBytes = static_cast<long long>(t.dir.read(reportFileName).size());
     state.ResumeTiming();

@@ -20,8 +20,10 @@ cc -O2 -o "$WORK/measure_process" "$ROOT/bench/measure_process.c"
 for tool in enscript a2ps paps; do
   command -v $tool >/dev/null || echo "$tool is not installed (apt-get install $tool): its rows are skipped"
 done
-python3 - "$BUILD/burolink" "$WORK" "$RUNS" "$WORK/measure_process" <<'EOF'
+PYTHONPATH="$ROOT/bench" python3 - "$BUILD/burolink" "$WORK" "$RUNS" "$WORK/measure_process" <<'EOF'
 import os, shutil, statistics, subprocess, sys
+
+from measured_process import environment_without_ports, once
 
 burolink, work, runs, measure = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4]
 
@@ -38,16 +40,7 @@ def sample(path, lines):
             else:
                 f.write(b"SMITH, JOHN Q    SSN 123-45-6789  ACCT %08d  OPENED 03/96  HIGH 12500\r\n" % i)
 
-def once(argv, env):
-    done = subprocess.run([measure] + argv, env=env, capture_output=True, text=True)
-    if done.returncode != 0:
-        raise SystemExit("%s failed: %s" % (argv[0], done.stderr.strip()))
-    wall, cpu, peak = done.stdout.split()
-    return float(wall), float(cpu), int(peak)
-
-env = dict(os.environ)
-for n in range(1, 5):
-    env["BUROLINK_COM%d" % n] = "none"
+env = environment_without_ports()
 env["BUROLINK_DIR"] = work
 
 print("%-9s %9s %19s %19s %12s %11s" % ("program", "lines", "wall s min / med", "cpu s min / med",
@@ -71,7 +64,7 @@ for lines in (100000, 1000000):
         for name, argv in peers:
             if name == "paps" and lines > 100000 and run > 0:
                 continue
-            got[name].append(once(argv, env))
+            got[name].append(once(measure, argv, env))
     results = {}
     for name, _ in peers:
         walls = [g[0] for g in got[name]]

@@ -101,13 +101,10 @@ void BM_PostScriptJobToDevNull(benchmark::State& state) {
   Report& report = reportOf(lines);
   TestPlatform t;
   LinuxPrinter printer("/dev/null");
-  Platform platform{Screen{}, t.terminal, t.keys, t.clock, t.idle, t.absentSerial, printer,
-                    report.dir.path()};
-  App app(platform);
   long startKb = statusKb("VmRSS:");
   resetPeak();
   for (auto _ : state) {
-    if (printReportPostScript(app) != 0) state.SkipWithError("printing failed");
+    if (printReportPostScript(printer, t.clock, report.dir.path()) != 0) state.SkipWithError("printing failed");
   }
   state.SetItemsProcessed(state.iterations() * lines);
   long peakKb = statusKb("VmHWM:");

@@ -1,17 +1,17 @@
 #pragma once
 #include "inquiry/ReportType.h"
-#include "ui/App.h"
+#include "call/CallBinding.h"
 
 namespace burolink {
 
-void runEquifaxCall(App& app, const ConfigRecord& config, const CustomerRecord& customer,
+void runEquifaxCall(CallContext& call, const ConfigRecord& config, const CustomerRecord& customer,
                     ReportType reportType);
-void runTransUnionCall(App& app, const ConfigRecord& config, const CustomerRecord& customer,
+void runTransUnionCall(CallContext& call, const ConfigRecord& config, const CustomerRecord& customer,
                        ReportType reportType);
-void runTrwCall(App& app, const ConfigRecord& config, const CustomerRecord& customer,
+void runTrwCall(CallContext& call, const ConfigRecord& config, const CustomerRecord& customer,
                 ReportType reportType);
 
-// The three real calls, for the program's App.
+// The three real calls, for a face to bind.
 inline BureauCalls bureauCalls() { return {runEquifaxCall, runTransUnionCall, runTrwCall}; }
 
 }  // namespace burolink

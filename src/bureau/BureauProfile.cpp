@@ -3,8 +3,8 @@
 #include "config/ConfigRecord.h"
 #include "inquiry/Inquiry.h"
 #include "system/Ascii.h"
-#include "ui/TextField.h"
-#include "ui/TextHelpers.h"
+#include "text/TextField.h"
+#include "text/TextHelpers.h"
 
 namespace burolink {
 

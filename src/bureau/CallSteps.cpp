@@ -4,12 +4,11 @@
 #include "config/ConfigRecord.h"
 #include "modem/ModemLink.h"
 #include "modem/ModemSteps.h"
-#include "ui/App.h"
-#include "ui/CallProgress.h"
-#include "ui/ProgramState.h"
-#include "ui/TextField.h"
-#include "ui/TextHelpers.h"
-#include "ui/Waits.h"
+#include "call/CallContext.h"
+#include "call/CallProgress.h"
+#include "text/TextField.h"
+#include "text/TextHelpers.h"
+#include "call/Waits.h"
 
 namespace burolink {
 
@@ -26,19 +25,19 @@ constexpr double abortedSeconds = 3;
 // Every line held, for the `rounds`th time: shown, then a wait for ESC
 // before the lines are tried again. False when the operator gave up, the
 // face tries no more (or the program is ending).
-bool waitForAFreeLine(App& app, int rounds) {
-  app.progress->message(allLinesBusyMessage);
-  if (!app.progress->mayRedial(rounds)) return false;
-  double start = startTime(app);
-  while (!app.vars.programEnded) {
-    KeyTaken key = takeKey(app);
+bool waitForAFreeLine(CallContext& call, int rounds) {
+  call.progress->message(allLinesBusyMessage);
+  if (!call.progress->mayRedial(rounds)) return false;
+  double start = startTime(call.clock);
+  while (!call.programEnded) {
+    KeyTaken key = takeKey(call);
     if (key == KeyTaken::escape) {
-      app.progress->message("USER ABORTED");
-      pauseFor(app, abortedSeconds);
+      call.progress->message("USER ABORTED");
+      pauseFor(call, abortedSeconds);
       return false;
     }
-    if (elapsedSince(app, start) >= allBusySeconds) return true;
-    if (key == KeyTaken::none) idleUntil(app, start + allBusySeconds);
+    if (elapsedSince(call.clock, start) >= allBusySeconds) return true;
+    if (key == KeyTaken::none) call.idle.waitUntil(start + allBusySeconds);
   }
   return false;
 }
@@ -46,46 +45,46 @@ bool waitForAFreeLine(App& app, int rounds) {
 // The modem set up on the first line of the port's pool that is free,
 // tried in order, again and again while all are held. The journal names
 // the line taken, or the one that failed.
-bool takeFreeLine(App& app, const ConfigRecord& config, const std::string& initString, long speed) {
-  SerialDriver& serial = app.io.serial;
+bool takeFreeLine(CallContext& call, const ConfigRecord& config, const std::string& initString, long speed) {
+  SerialDriver& serial = call.serial;
   const int lines = serial.lineCount(config.comPort);
-  for (int rounds = 1; !app.vars.programEnded; ++rounds) {
+  for (int rounds = 1; !call.programEnded; ++rounds) {
     for (int line = 1; line <= lines; ++line) {
       serial.chooseLine(config.comPort, line);
-      app.vars.callTrace.device = serial.deviceOfLine(config.comPort, line);
-      app.progress->message("LINE" + withLeadingBlank(line) + " OF" + withLeadingBlank(lines));
-      pauseUntilKey(app, lineShownSeconds);
-      LineSetUp setUp = initModemOnLine(app, config, initString, speed);
+      call.trace->device = serial.deviceOfLine(config.comPort, line);
+      call.progress->message("LINE" + withLeadingBlank(line) + " OF" + withLeadingBlank(lines));
+      pauseUntilKey(call, lineShownSeconds);
+      LineSetUp setUp = initModemOnLine(call, config, initString, speed);
       if (setUp == LineSetUp::ready) return true;
       if (setUp == LineSetUp::failed) return false;
     }
-    app.vars.callTrace.device.clear();
-    if (!waitForAFreeLine(app, rounds)) return false;
+    call.trace->device.clear();
+    if (!waitForAFreeLine(call, rounds)) return false;
   }
   return false;
 }
 
 }  // namespace
 
-bool connectToBureau(App& app, const ConfigRecord& config, const BureauBlock& block,
+bool connectToBureau(CallContext& call, const ConfigRecord& config, const BureauBlock& block,
                      int dialLimit) {
   std::string initString = trimField(storedText(block.modemInitString));
-  if (app.io.serial.lineCount(config.comPort) > 1) {
-    if (!takeFreeLine(app, config, initString, block.modemSpeed)) return false;
-  } else if (!initModem(app, config, initString, block.modemSpeed)) {
+  if (call.serial.lineCount(config.comPort) > 1) {
+    if (!takeFreeLine(call, config, initString, block.modemSpeed)) return false;
+  } else if (!initModem(call, config, initString, block.modemSpeed)) {
     return false;
   }
   // The prefix and the number go to the modem as stored, trailing blanks too.
   std::string prefix = cutAtNul(storedText(config.dialString));
   std::string number = cutAtNul(storedText(block.phoneNumber));
-  if (!dialBureau(app, prefix, number, dialLimit, initString)) {
-    hangUp(app);
+  if (!dialBureau(call, prefix, number, dialLimit, initString)) {
+    hangUp(call);
     return false;
   }
   return true;
 }
 
-void sendToBureau(App& app, const std::string& text) { app.io.serial.sendText(text); }
+void sendToBureau(CallContext& call, const std::string& text) { call.serial.sendText(text); }
 
 std::string readyMessage(ReportType reportType) {
   return reportType == ReportType::ssnSearch ? "SEARCHING SOCIAL SECURITY NUMBER" : "GETTING REPORT";
@@ -101,23 +100,23 @@ std::string keptIn(const ReportOutputs& out) {
 
 }  // namespace
 
-void pullReport(App& app, const ConfigRecord& config, const BureauProfile& profile,
+void pullReport(CallContext& call, const ConfigRecord& config, const BureauProfile& profile,
                 const std::string& inquiry, ReportType reportType) {
-  ReportOutputs out(app);
+  ReportOutputs out(call);
   out.open(config, profile.bureau);
-  CallTrace& trace = app.vars.callTrace;
+  CallTrace& trace = *call.trace;
   trace.reportStarted = true;
   trace.settled = false;
   trace.kept = keptIn(out);
   out.writeHeaderBeforeInquiry();
-  sendToBureau(app, inquiry);
-  double start = startTime(app);
+  sendToBureau(call, inquiry);
+  double start = startTime(call.clock);
   out.writeHeaderAfterInquiry();
   std::string endMessage =
       reportType == ReportType::ssnSearch ? profile.ssnSearchEndMessage : "GOT REPORT";
-  captureReport(app, config, out, profile.endMarker, profile.captureLimit, endMessage, start);
+  captureReport(call, config, out, profile.endMarker, profile.captureLimit, endMessage, start);
   if (trace.kept != postScriptKept) trace.kept = keptIn(out);
-  if (profile.sendsEot) sendToBureau(app, std::string(1, eotChar));
+  if (profile.sendsEot) sendToBureau(call, std::string(1, eotChar));
   out.close();
 }
 

@@ -9,7 +9,7 @@
 
 namespace burolink {
 
-struct App;
+class CallContext;
 struct BureauBlock;
 struct BureauProfile;
 struct ConfigRecord;
@@ -22,23 +22,23 @@ constexpr const char* allLinesBusyMessage = "ALL LINES BUSY";
 std::string signOnCodeOf(const BureauBlock& block);
 // Initialises the modem and dials the bureau. False when the call cannot go
 // on; the line is then already hung up or the port closed.
-bool connectToBureau(App& app, const ConfigRecord& config, const BureauBlock& block,
+bool connectToBureau(CallContext& call, const ConfigRecord& config, const BureauBlock& block,
                      int dialLimit);
-void sendToBureau(App& app, const std::string& text);
+void sendToBureau(CallContext& call, const std::string& text);
 // The success message of the wait for the ready prompt, by report type.
 std::string readyMessage(ReportType reportType);
 
 // Receives the report until the end marker, ESC, a lost carrier or the time
 // limit counted from `start`; entered with the outputs open and the inquiry
 // just sent.
-void captureReport(App& app, const ConfigRecord& config, ReportOutputs& out,
+void captureReport(CallContext& call, const ConfigRecord& config, ReportOutputs& out,
                    const std::string& endMarker, int timeLimit, const std::string& endMessage,
                    double start);
 
 // Once the bureau is ready: opens the outputs, sends the inquiry with the
 // header where the bureau's profile puts it, captures the report until the
 // profile's end and closes the outputs. The caller hangs up.
-void pullReport(App& app, const ConfigRecord& config, const BureauProfile& profile,
+void pullReport(CallContext& call, const ConfigRecord& config, const BureauProfile& profile,
                 const std::string& inquiry, ReportType reportType);
 
 }  // namespace burolink

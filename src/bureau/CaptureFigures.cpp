@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "ui/App.h"
-#include "ui/CallProgress.h"
-#include "ui/Waits.h"
+#include "call/CallContext.h"
+#include "call/CallProgress.h"
+#include "call/Waits.h"
 
 namespace burolink {
 
@@ -20,15 +20,15 @@ std::string grouped(long value) {
   return text;
 }
 
-void drawFigures(App& app, CaptureFigures& figures, double now) {
-  double seconds = elapsedSince(app, figures.start);
-  app.progress->figures(figuresText(figures.bytes, seconds < 0 ? 0 : seconds));
+void drawFigures(CallContext& call, CaptureFigures& figures, double now) {
+  double seconds = elapsedSince(call.clock, figures.start);
+  call.progress->figures(figuresText(figures.bytes, seconds < 0 ? 0 : seconds));
   figures.shownAt = now;
   figures.behind = false;
 }
 
-bool drawDue(App& app, const CaptureFigures& figures) {
-  return figures.shownAt < 0 || elapsedSince(app, figures.shownAt) >= figuresEverySeconds;
+bool drawDue(CallContext& call, const CaptureFigures& figures) {
+  return figures.shownAt < 0 || elapsedSince(call.clock, figures.shownAt) >= figuresEverySeconds;
 }
 
 }  // namespace
@@ -39,21 +39,21 @@ std::string figuresText(long bytes, double seconds) {
   return grouped(bytes) + " BYTES  " + grouped(wholeSeconds) + " SEC  " + grouped(perSecond) + "/SEC";
 }
 
-void countReceived(App& app, CaptureFigures& figures, long bytes) {
+void countReceived(CallContext& call, CaptureFigures& figures, long bytes) {
   if (bytes <= 0) return;
   figures.bytes += bytes;
   figures.behind = true;
-  catchUpFigures(app, figures);
+  catchUpFigures(call, figures);
 }
 
-void catchUpFigures(App& app, CaptureFigures& figures) {
+void catchUpFigures(CallContext& call, CaptureFigures& figures) {
   if (!figures.behind) return;
-  double now = app.io.clock.secondsSinceMidnight();
-  if (drawDue(app, figures)) drawFigures(app, figures, now);
+  double now = call.clock.secondsSinceMidnight();
+  if (drawDue(call, figures)) drawFigures(call, figures, now);
 }
 
-void showLastFigures(App& app, CaptureFigures& figures) {
-  if (figures.behind) drawFigures(app, figures, app.io.clock.secondsSinceMidnight());
+void showLastFigures(CallContext& call, CaptureFigures& figures) {
+  if (figures.behind) drawFigures(call, figures, call.clock.secondsSinceMidnight());
 }
 
 double figuresDue(const CaptureFigures& figures) {

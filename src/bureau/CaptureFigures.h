@@ -6,7 +6,7 @@
 
 namespace burolink {
 
-struct App;
+class CallContext;
 
 struct CaptureFigures {
   double start = 0;     // the capture's start, on the clock of the time limits
@@ -20,11 +20,11 @@ constexpr double figuresEverySeconds = 0.5;
 // "12,345 BYTES  6 SEC  2,057/SEC"
 std::string figuresText(long bytes, double seconds);
 // Counts bytes just received and redraws the row when it is due.
-void countReceived(App& app, CaptureFigures& figures, long bytes);
+void countReceived(CallContext& call, CaptureFigures& figures, long bytes);
 // Redraws the row if bytes came since it was drawn and it is due.
-void catchUpFigures(App& app, CaptureFigures& figures);
+void catchUpFigures(CallContext& call, CaptureFigures& figures);
 // The report is whole: the row shows its last bytes at once.
-void showLastFigures(App& app, CaptureFigures& figures);
+void showLastFigures(CallContext& call, CaptureFigures& figures);
 // When the row must be drawn again to show the last bytes, for the idle
 // wait; Idle::nothingDue when it shows them all.
 double figuresDue(const CaptureFigures& figures);

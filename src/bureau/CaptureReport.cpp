@@ -7,9 +7,9 @@
 #include "system/ByteScan.h"
 #include "print/PostScript.h"
 #include "print/PrinterCheck.h"
-#include "ui/App.h"
-#include "ui/CallProgress.h"
-#include "ui/Waits.h"
+#include "call/CallContext.h"
+#include "call/CallProgress.h"
+#include "call/Waits.h"
 
 namespace burolink {
 
@@ -47,16 +47,16 @@ Ending lineEnding(const Capture& capture) {
 bool lineEnded(const Capture& capture) { return lineEnding(capture) != Ending::none; }
 
 // The printer that failed, named under the progress window.
-void showPrinterFailure(App& app, int errorNumber) {
-  app.progress->driverDetail(printerFailureText(app.io.printer, errorNumber));
+void showPrinterFailure(CallContext& call, int errorNumber) {
+  call.progress->driverDetail(printerFailureText(call.printer, errorNumber));
 }
 
-void keepRun(App& app, ReportOutputs& out, const unsigned char* run, std::size_t length,
+void keepRun(CallContext& call, ReportOutputs& out, const unsigned char* run, std::size_t length,
              bool moreFollow) {
   OutputTrouble trouble = out.write(run, length, moreFollow);
   if (trouble == OutputTrouble::none) return;
-  app.progress->message(troubleMessage(trouble));
-  if (trouble == OutputTrouble::printerFailed) showPrinterFailure(app, out.printerError());
+  call.progress->message(troubleMessage(trouble));
+  if (trouble == OutputTrouble::printerFailed) showPrinterFailure(call, out.printerError());
 }
 
 // Feeds a run of kept bytes to both matchers up to the byte that completes
@@ -81,9 +81,9 @@ std::size_t feedMatchers(Capture& capture, const unsigned char* run, std::size_t
 // completes a matcher, the rest given back to the driver unread, so the
 // checks of the pass see what they would have seen after that byte.
 // Answers the bytes taken, 0 when none waited.
-int keepBlock(App& app, ReportOutputs& out, Capture& capture) {
+int keepBlock(CallContext& call, ReportOutputs& out, Capture& capture) {
   unsigned char block[blockBytes];
-  const int taken = app.io.serial.readBlock(block, blockBytes);
+  const int taken = call.serial.readBlock(block, blockBytes);
   if (taken <= 0) return 0;
   const unsigned char* end = block + taken;
   // The runs between the bytes never kept go to the matchers whole.
@@ -99,29 +99,32 @@ int keepBlock(App& app, ReportOutputs& out, Capture& capture) {
     if (dropped < end) ++used;
   }
   const int usedCount = static_cast<int>(used - block);
-  if (usedCount < taken) app.io.serial.putBack(used, taken - usedCount);
-  app.vars.callTrace.bytes += usedCount;
+  if (usedCount < taken) call.serial.putBack(used, taken - usedCount);
+  call.trace->bytes += usedCount;
   EitherByteScan toOutputs(used, formFeed, 0);
   const unsigned char* runStart = block;
   for (const unsigned char* at = toOutputs.next(runStart); at < used; at = toOutputs.next(runStart)) {
-    keepRun(app, out, runStart, static_cast<std::size_t>(at - runStart), true);
+    keepRun(call, out, runStart, static_cast<std::size_t>(at - runStart), true);
     runStart = at + 1;
   }
-  keepRun(app, out, runStart, static_cast<std::size_t>(used - runStart), usedCount < taken);
+  // A full block leaves more waiting, most likely: a line end at its end
+  // waits for the next pass, which keeps it or finds the line quiet.
+  keepRun(call, out, runStart, static_cast<std::size_t>(used - runStart),
+          usedCount < taken || taken == blockBytes);
   return usedCount;
 }
 
 // A line that outran the receive buffer lost bytes: the user must know.
-void noticeOverrun(App& app, Capture& capture) {
-  if (capture.overrun || app.io.serial.bytesLost() == capture.lostAtStart) return;
+void noticeOverrun(CallContext& call, Capture& capture) {
+  if (capture.overrun || call.serial.bytesLost() == capture.lostAtStart) return;
   capture.overrun = true;
-  app.progress->message(overrunMessage);
+  call.progress->message(overrunMessage);
 }
 
 // An end without the marker: the outputs closed, a printout marked, the
 // call's outcome settled.
-void endIncomplete(App& app, ReportOutputs& out, const std::string& reason) {
-  CallTrace& trace = app.vars.callTrace;
+void endIncomplete(CallContext& call, ReportOutputs& out, const std::string& reason) {
+  CallTrace& trace = *call.trace;
   if (!trace.settled) {
     trace.incomplete = true;
     out.markIncomplete(reason);
@@ -133,12 +136,12 @@ void endIncomplete(App& app, ReportOutputs& out, const std::string& reason) {
 // What arrived before the carrier went is the bureau's too: it is taken as
 // any other block, up to the first text that ends the report, and nothing
 // after that text is read.
-int keepWhatIsWaiting(App& app, ReportOutputs& out, Capture& capture) {
-  SerialDriver& serial = app.io.serial;
+int keepWhatIsWaiting(CallContext& call, ReportOutputs& out, Capture& capture) {
+  SerialDriver& serial = call.serial;
   serial.setCarrierWatch(CarrierWatch::ignored);
   int kept = 0;
   while (serial.isOpen() && !lineEnded(capture)) {
-    int taken = keepBlock(app, out, capture);
+    int taken = keepBlock(call, out, capture);
     if (taken <= 0) break;
     kept += taken;
   }
@@ -147,9 +150,9 @@ int keepWhatIsWaiting(App& app, ReportOutputs& out, Capture& capture) {
 
 // The end of a capture that went well: outputs finished, the report printed
 // when the printer speaks PostScript.
-void finishCapture(App& app, const ConfigRecord& config, ReportOutputs& out,
+void finishCapture(CallContext& call, const ConfigRecord& config, ReportOutputs& out,
                    const std::string& endMessage, const Capture& capture) {
-  CallTrace& trace = app.vars.callTrace;
+  CallTrace& trace = *call.trace;
   trace.reportEnded = true;
   // Bytes the line dropped leave a hole that the end marker does not mend.
   if (capture.overrun) out.markIncomplete("LINE OVERRUN");
@@ -158,56 +161,56 @@ void finishCapture(App& app, const ConfigRecord& config, ReportOutputs& out,
   trace.incomplete = capture.overrun || (fileFailed && !out.printingDirectly());
   // A report that did not reach the disk whole must not look complete.
   if (fileFailed) {
-    app.progress->message(troubleMessage(OutputTrouble::fileFailed));
+    call.progress->message(troubleMessage(OutputTrouble::fileFailed));
   } else {
-    app.progress->message(capture.overrun ? overrunMessage : endMessage);
+    call.progress->message(capture.overrun ? overrunMessage : endMessage);
   }
   settleOutcome(trace);
   if (out.printerFellBack()) {
-    pauseFor(app, 2);
-    app.progress->message(troubleMessage(OutputTrouble::printerFailed));
-    showPrinterFailure(app, out.printerError());
+    pauseFor(call, 2);
+    call.progress->message(troubleMessage(OutputTrouble::printerFailed));
+    showPrinterFailure(call, out.printerError());
   }
   if (flagSet(config.postScriptPrinter) && !fileFailed) {
-    app.progress->message("PRINTING REPORT");
+    call.progress->message("PRINTING REPORT");
     // The job is made from the capture's own file, never from a name that
     // another call may have published over since.
     files::InputFile report;
     bool opened = out.openReport(report) == 0;
-    int printError = opened ? printReportPostScript(app, report) : 0;
+    int printError = opened ? printReportPostScript(call.printer, call.clock, report) : 0;
     bool printed = opened && printError == 0;
     if (!printed) {
-      app.progress->message("PRINTING FAILED - REPORT IN CREDIT.RPT");
-      if (opened) showPrinterFailure(app, printError);
+      call.progress->message("PRINTING FAILED - REPORT IN CREDIT.RPT");
+      if (opened) showPrinterFailure(call, printError);
     }
     trace.kept = printed ? postScriptKept : out.keptName();
   }
-  pauseFor(app, 2);
+  pauseFor(call, 2);
 }
 
 // The first ending of a pass. ESC was read in this pass and is its first
 // check. Every byte taken arrived before the carrier went, so what the line
 // said comes before a carrier found gone, and a carrier gone lets what is
 // still waiting speak first. The time limit is the last check.
-Ending firstEnding(App& app, ReportOutputs& out, Capture& capture, CaptureFigures& figures,
+Ending firstEnding(CallContext& call, ReportOutputs& out, Capture& capture, CaptureFigures& figures,
                    KeyTaken key, double start, int timeLimit) {
   if (key == KeyTaken::escape) return Ending::userAborted;
   if (lineEnded(capture)) return lineEnding(capture);
-  if (app.io.serial.carrierLost() == 1) {
-    int kept = keepWhatIsWaiting(app, out, capture);
+  if (call.serial.carrierLost() == 1) {
+    int kept = keepWhatIsWaiting(call, out, capture);
     if (kept > 0) {
-      noticeOverrun(app, capture);
-      countReceived(app, figures, kept);
+      noticeOverrun(call, capture);
+      countReceived(call, figures, kept);
     }
     return targetSeen(capture.marker) ? Ending::reportEnded : Ending::carrierGone;
   }
-  if (elapsedSince(app, start) >= timeLimit) return Ending::timeout;
+  if (elapsedSince(call.clock, start) >= timeLimit) return Ending::timeout;
   return Ending::none;
 }
 
 }  // namespace
 
-void captureReport(App& app, const ConfigRecord& config, ReportOutputs& out,
+void captureReport(CallContext& call, const ConfigRecord& config, ReportOutputs& out,
                    const std::string& endMarker, int timeLimit, const std::string& endMessage,
                    double start) {
   // The tail text is only ever searched for these two, so matchers fed byte
@@ -215,51 +218,52 @@ void captureReport(App& app, const ConfigRecord& config, ReportOutputs& out,
   Capture capture;
   capture.marker = makeMatcher(endMarker);
   capture.noCarrier = makeMatcher("NO CARRIER");
-  capture.lostAtStart = app.io.serial.bytesLost();
+  capture.lostAtStart = call.serial.bytesLost();
   CaptureFigures figures;
   figures.start = start;
-  for (Ending ending = Ending::none; ending == Ending::none && !app.vars.programEnded;) {
-    int received = keepBlock(app, out, capture);
+  for (Ending ending = Ending::none; ending == Ending::none && !call.programEnded;) {
+    int received = keepBlock(call, out, capture);
     bool active = received > 0;
     if (active) {
-      noticeOverrun(app, capture);
-      countReceived(app, figures, received);
+      noticeOverrun(call, capture);
+      countReceived(call, figures, received);
     }
-    KeyTaken key = takeKey(app);
-    ending = firstEnding(app, out, capture, figures, key, start, timeLimit);
+    KeyTaken key = takeKey(call);
+    ending = firstEnding(call, out, capture, figures, key, start, timeLimit);
     switch (ending) {
       case Ending::userAborted:
-        app.progress->message("USER ABORTED");
+        call.progress->message("USER ABORTED");
         // The ESC is taken now: a printer wait would no longer see it.
-        app.io.printer.hurry();
-        endIncomplete(app, out, "USER ABORTED");
-        pauseFor(app, 2);
-        hangUp(app);
+        call.printer.hurry();
+        endIncomplete(call, out, "USER ABORTED");
+        pauseFor(call, 2);
+        hangUp(call);
         break;
       case Ending::carrierGone:
       case Ending::lostCarrier: {
-        app.progress->message(lostCarrierMessage);
+        call.progress->message(lostCarrierMessage);
         // A connection that ended under the call says why.
-        std::string why = ending == Ending::carrierGone ? app.io.serial.quietLineDetail() : "";
-        if (!why.empty()) app.progress->driverDetail(why);
-        endIncomplete(app, out, lostCarrierMessage);
-        pauseFor(app, 2);
+        std::string why = ending == Ending::carrierGone ? call.serial.quietLineDetail() : "";
+        if (!why.empty()) call.progress->driverDetail(why);
+        endIncomplete(call, out, lostCarrierMessage);
+        pauseFor(call, 2);
         break;
       }
       case Ending::reportEnded:
-        showLastFigures(app, figures);
-        finishCapture(app, config, out, endMessage, capture);
+        showLastFigures(call, figures);
+        finishCapture(call, config, out, endMessage, capture);
         break;
       case Ending::timeout:
-        app.progress->message("TIMEOUT");
-        endIncomplete(app, out, "TIMEOUT");
-        pauseFor(app, 3);
-        hangUp(app);
+        call.progress->message("TIMEOUT");
+        endIncomplete(call, out, "TIMEOUT");
+        pauseFor(call, 3);
+        hangUp(call);
         break;
       case Ending::none:
+        if (!active) out.lineQuiet();
         if (!active && key == KeyTaken::none) {
-          catchUpFigures(app, figures);
-          idleUntil(app, soonerDue(start + timeLimit, figuresDue(figures)));
+          catchUpFigures(call, figures);
+          call.idle.waitUntil(soonerDue(start + timeLimit, figuresDue(figures)));
         }
         break;
     }

@@ -5,8 +5,8 @@
 #include "bureau/BureauProfile.h"
 #include "config/ConfigRecord.h"
 #include "system/ShutdownHooks.h"
-#include "ui/App.h"
-#include "ui/TextHelpers.h"
+#include "call/CallContext.h"
+#include "text/TextHelpers.h"
 
 namespace burolink {
 
@@ -37,16 +37,16 @@ std::string centredLine(const std::string& text) {
 
 }  // namespace
 
-void saveInquiry(App& app, const std::string& inquiry) {
-  if (!app.vars.debugMode) return;
+void saveInquiry(CallContext& call, const std::string& inquiry) {
+  if (!call.options.debugMode) return;
   files::CaptureFile file;
-  if (file.create(app.io.directory, inquiryFileName) != 0) return;
+  if (file.create(call.directory, inquiryFileName) != 0) return;
   if (file.write(inquiry) == 0) file.publish(inquiryFileName, files::OtherCases::removed);
 }
 
-std::string reportHeader(App& app) {
-  return centredLine("Credit Report For " + app.vars.organisationName) +
-         centredLine("BUROLINK" + app.vars.versionText);
+std::string reportHeader(const CallOptions& options) {
+  return centredLine("Credit Report For " + options.organisationName) +
+         centredLine("BUROLINK" + options.versionText);
 }
 
 // An unwind (a termination request, an exception) that passes an open
@@ -56,7 +56,7 @@ ReportOutputs::~ReportOutputs() {
   if (!open_) return;
   shutdownhooks::remove(this);
   keepFile();
-  if (printerJobOpen_) app_.io.printer.closeJob();
+  if (printerJobOpen_) call_.printer.closeJob();
   printerJobOpen_ = false;
   open_ = false;
 }
@@ -69,7 +69,7 @@ void ReportOutputs::keepOnShutdown(void* context) {
   auto& out = *static_cast<ReportOutputs*>(context);
   out.keepFile();
   // The journal line, written after this, names where the report stayed.
-  if (!out.printingDirectly()) out.app_.vars.callTrace.kept = out.keptName_;
+  if (!out.printingDirectly()) out.call_.trace->kept = out.keptName_;
   out.markIncomplete("PROGRAM ENDED");
 }
 
@@ -114,6 +114,7 @@ void ReportOutputs::reset(Bureau bureau) {
   printerBuffer_.clear();
   printerJobOpen_ = false;
   troublesTold_ = 0;
+  lineEndHeld_ = false;
 }
 
 void ReportOutputs::open(const ConfigRecord& config, Bureau bureau) {
@@ -121,9 +122,9 @@ void ReportOutputs::open(const ConfigRecord& config, Bureau bureau) {
   reset(bureau);
   open_ = true;
   shutdownhooks::add(keepOnShutdown, this);
-  bool debug = app_.vars.debugMode;
+  bool debug = call_.options.debugMode;
   bool postScript = flagSet(config.postScriptPrinter);
-  bool capture = app_.vars.captureToFile;
+  bool capture = call_.options.captureToFile;
   fileRoute_ = debug || postScript || capture;
   printerRoute_ = !postScript && !capture;
   fileRouteByCaptureOnly_ = fileRoute_ && !debug && !postScript;
@@ -132,7 +133,7 @@ void ReportOutputs::open(const ConfigRecord& config, Bureau bureau) {
     createFile();
   }
   if (printerRoute_) {
-    int result = app_.io.printer.openJob();
+    int result = call_.printer.openJob();
     if (result == 0) {
       printerJobOpen_ = true;
     } else {
@@ -142,7 +143,7 @@ void ReportOutputs::open(const ConfigRecord& config, Bureau bureau) {
 }
 
 int ReportOutputs::createFile() {
-  int result = file_.create(app_.io.directory, reportFileName);
+  int result = file_.create(call_.directory, reportFileName);
   if (result != 0) fileError_ = result;
   if (result == 0) file_.publishOnCrash(keptName_, reportFileName);
   return result;
@@ -184,7 +185,7 @@ void ReportOutputs::closeFile() {
 // and from here on the file takes the printer's part.
 void ReportOutputs::printerFailed(int errorNumber) {
   printerError_ = errorNumber;
-  if (printerJobOpen_) app_.io.printer.closeJob();
+  if (printerJobOpen_) call_.printer.closeJob();
   printerJobOpen_ = false;
   printerCopy_.append(printerBuffer_.data(), printerBuffer_.size());
   printerBuffer_.clear();
@@ -204,7 +205,7 @@ void ReportOutputs::sendPrinterBuffer(std::size_t count) {
   if (printerError_ != 0 || count == 0) return;
   // Into the copy first: a printer that fails on these bytes still had them.
   printerCopy_.append(printerBuffer_.data(), count);
-  int result = app_.io.printer.write(printerBuffer_.data(), count);
+  int result = call_.printer.write(printerBuffer_.data(), count);
   printerBuffer_.erase(0, count);
   if (result != 0) printerFailed(result);
 }
@@ -227,7 +228,7 @@ void ReportOutputs::flushAll() {
 void ReportOutputs::closePrinterJob() {
   if (!printerJobOpen_) return;
   printerJobOpen_ = false;
-  int result = app_.io.printer.closeJob();
+  int result = call_.printer.closeJob();
   if (result != 0) printerFailed(result);
 }
 
@@ -278,13 +279,13 @@ void ReportOutputs::headerToOneRoute() {
 void ReportOutputs::headerToFile() {
   // A file that took over from a printer gets the printer's header instead.
   if (!fileRoute_ || printerFellBack_) return;
-  std::string header = reportHeader(app_);
+  std::string header = reportHeader(call_.options);
   fileBytes(header.data(), header.size());
   flushFile();
 }
 
 void ReportOutputs::headerToPrinter() {
-  std::string header = reportHeader(app_);
+  std::string header = reportHeader(call_.options);
   printerBytes(header.data(), header.size());
   flushAll();
 }
@@ -304,15 +305,22 @@ OutputTrouble ReportOutputs::write(const unsigned char* bytes, std::size_t lengt
   if (printerRoute_ && printerError_ == 0) printerBytes(data, length);
   // A line is on disk and on paper once the bureau pauses after it; while
   // bytes keep coming they go out in blocks.
-  if (bytes[length - 1] == lineFeed && !moreFollow && !app_.io.serial.dataWaiting()) flushAll();
+  lineEndHeld_ = bytes[length - 1] == lineFeed && moreFollow;
+  if (bytes[length - 1] == lineFeed && !moreFollow) flushAll();
   return newTrouble();
+}
+
+void ReportOutputs::lineQuiet() {
+  if (!open_ || !lineEndHeld_) return;
+  lineEndHeld_ = false;
+  flushAll();
 }
 
 // What closes a printout goes straight to the printer, not into the copy a
 // failing printer leaves in "Credit.rpt": the file keeps only what arrived.
 void ReportOutputs::closingBytesToPrinter(const std::string& text) {
   if (!printingDirectly() || !printerJobOpen_) return;
-  int result = app_.io.printer.write(text.data(), text.size());
+  int result = call_.printer.write(text.data(), text.size());
   if (result != 0) printerFailed(result);
 }
 

@@ -10,7 +10,8 @@
 
 namespace burolink {
 
-struct App;
+class CallContext;
+struct CallOptions;
 struct ConfigRecord;
 
 // What went wrong with an output, for the progress line.
@@ -29,7 +30,7 @@ enum class OutputTrouble {
 // a termination signal in the middle of the capture.
 class ReportOutputs {
  public:
-  explicit ReportOutputs(App& app) : app_(app) {}
+  explicit ReportOutputs(CallContext& call) : call_(call) {}
   ReportOutputs(const ReportOutputs&) = delete;
   ReportOutputs& operator=(const ReportOutputs&) = delete;
   ~ReportOutputs();
@@ -42,12 +43,16 @@ class ReportOutputs {
   void writeHeaderBeforeInquiry();
   void writeHeaderAfterInquiry();
   // One kept byte to every route in use (the bureau's BEL rule applied).
-  // Bytes go out in blocks of up to 4 KB, and at a line end when no more
-  // received bytes are waiting. Each trouble is answered once, when it happens.
+  // Bytes go out in blocks of up to 4 KB, and at a line end that nothing is
+  // known to follow. Each trouble is answered once, when it happens.
   OutputTrouble write(unsigned char byte);
-  // The same for a run of kept bytes; `moreFollow`: the caller holds more
-  // received bytes behind the run, so a line end that closes it is no pause.
+  // The same for a run of kept bytes; `moreFollow`: the caller holds (or
+  // may soon have) more received bytes behind the run, so a line end that
+  // closes it is no pause yet.
   OutputTrouble write(const unsigned char* bytes, std::size_t length, bool moreFollow);
+  // Nothing more came: a line end held back for the bytes that were to
+  // follow it goes out now.
+  void lineQuiet();
   // The end marker arrived: the closing form feed to the printer, then close.
   // Answers the trouble the report had, if any (fileFailed before
   // printerFailed, told already or not), so that the end is not announced as
@@ -104,7 +109,7 @@ class ReportOutputs {
   // takes the printer's part when the printer fails (printerFellBack_), and
   // then holds everything the printer was sent. After close nothing is open
   // and nothing is held.
-  App& app_;
+  CallContext& call_;
   bool open_ = false;
   Bureau bureau_ = Bureau::equifax;
   bool fileRoute_ = false;     // "Credit.rpt" in use
@@ -125,11 +130,12 @@ class ReportOutputs {
   std::string printerBuffer_;  // not yet sent to the printer, nor in printerCopy_
   bool printerJobOpen_ = false;
   int troublesTold_ = 0;  // the troubles write() has already reported
+  bool lineEndHeld_ = false;  // the last run ended a line that more bytes were to follow
 };
 
 // Debug mode only: replaces "Credit.inf" with the inquiry's bytes, whole.
-void saveInquiry(App& app, const std::string& inquiry);
-std::string reportHeader(App& app);  // the two centred lines, each ending in CR LF
+void saveInquiry(CallContext& call, const std::string& inquiry);
+std::string reportHeader(const CallOptions& options);  // the two centred lines, each ending in CR LF
 // The progress line text for a trouble, at most 44 characters.
 std::string troubleMessage(OutputTrouble trouble);
 

@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <string>
 
-#include "ui/TextField.h"
-#include "ui/TextHelpers.h"
+#include "text/TextField.h"
+#include "text/TextHelpers.h"
 
 namespace burolink {
 

@@ -10,8 +10,8 @@
 #include "ui/FieldEditor.h"
 #include "ui/Menus.h"
 #include "ui/Primitives.h"
-#include "ui/TextHelpers.h"
-#include "ui/TextField.h"
+#include "text/TextHelpers.h"
+#include "text/TextField.h"
 
 namespace burolink {
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "ui/TextHelpers.h"
+#include "text/TextHelpers.h"
 
 namespace burolink {
 

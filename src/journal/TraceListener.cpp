@@ -1,11 +1,10 @@
 #include "journal/TraceListener.h"
 
-#include "ui/App.h"
-#include "ui/Waits.h"
+#include "call/Waits.h"
 
 namespace burolink {
 
-void TraceListener::note(const std::string& text) { noteProgress(trace_, text, startTime(app_)); }
+void TraceListener::note(const std::string& text) { noteProgress(trace_, text, startTime(clock_)); }
 
 void TraceListener::message(const std::string& text) {
   note(text);

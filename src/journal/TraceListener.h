@@ -4,17 +4,17 @@
 // face (the screen or the command line) unchanged.
 #include <string>
 
-#include "ui/CallTrace.h"
-#include "ui/CallProgress.h"
+#include "call/CallTrace.h"
+#include "call/CallProgress.h"
 
 namespace burolink {
 
-struct App;
+class Clock;
 
 class TraceListener : public CallProgress {
  public:
-  TraceListener(App& app, CallTrace& trace, CallProgress& face)
-      : app_(app), trace_(trace), face_(face) {}
+  TraceListener(Clock& clock, CallTrace& trace, CallProgress& face)
+      : clock_(clock), trace_(trace), face_(face) {}
 
   void callBegins(const std::string& title) override { face_.callBegins(title); }
   void message(const std::string& text) override;
@@ -27,11 +27,12 @@ class TraceListener : public CallProgress {
   void echo(const std::string& text) override { face_.echo(text); }
   bool mayRedial(int triesMade) override { return face_.mayRedial(triesMade); }
   OperatorInput operatorInput() override { return face_.operatorInput(); }
+  bool inputWaiting() override { return face_.inputWaiting(); }
   std::string faceName() const override { return face_.faceName(); }
 
  private:
   void note(const std::string& text);
-  App& app_;
+  Clock& clock_;
   CallTrace& trace_;
   CallProgress& face_;
 };

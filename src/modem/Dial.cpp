@@ -3,9 +3,10 @@
 #include "modem/ModemLink.h"
 #include "modem/ModemSteps.h"
 #include "modem/TextMatcher.h"
-#include "ui/App.h"
-#include "ui/CallProgress.h"
-#include "ui/Waits.h"
+#include "call/CallContext.h"
+#include "call/CallProgress.h"
+#include "call/Waits.h"
+#include "system/Ascii.h"
 
 namespace burolink {
 
@@ -33,85 +34,85 @@ void forgetAnswer(DialAnswer& answer) {
 }
 
 // This try failed: hang up, show why for a while; the next try follows.
-void endTry(App& app, const std::string& reason, DialAnswer& answer) {
-  app.progress->message(reason);
-  app.io.serial.sendText(hangUpCommand(app));
+void endTry(CallContext& call, const std::string& reason, DialAnswer& answer) {
+  call.progress->message(reason);
+  call.serial.sendText(hangUpCommand());
   forgetAnswer(answer);
-  pauseFor(app, reasonSeconds);
+  pauseFor(call, reasonSeconds);
 }
 
-void abandonCall(App& app, DialAnswer& answer) {
-  SerialDriver& serial = app.io.serial;
-  app.progress->message("USER ABORTED");
-  serial.sendText(hangUpCommand(app));
+void abandonCall(CallContext& call, DialAnswer& answer) {
+  SerialDriver& serial = call.serial;
+  call.progress->message("USER ABORTED");
+  serial.sendText(hangUpCommand());
   serial.setDtr(false);
   serial.setDtr(true);
   forgetAnswer(answer);
   serial.closePort();
-  pauseFor(app, reasonSeconds);
+  pauseFor(call, reasonSeconds);
 }
 
 }  // namespace
 
-bool dialBureau(App& app, const std::string& dialPrefix, const std::string& phoneNumber, int timeLimit,
+bool dialBureau(CallContext& call, const std::string& dialPrefix, const std::string& phoneNumber, int timeLimit,
                const std::string& initString) {
-  SerialDriver& serial = app.io.serial;
+  SerialDriver& serial = call.serial;
   int tries = 0;
-  double start = startTime(app);
+  double start = startTime(call.clock);
   bool redial = false;
   bool done = false;
   bool result = false;
   while (!done) {
     ++tries;
-    if (redial) start = startTime(app);
-    app.progress->message("Dialing, Try #" + withLeadingBlank(tries));
-    serial.sendText(initString + app.vars.crLf);
-    pauseFor(app, 1);
-    serial.sendText(dialPrefix + phoneNumber + app.vars.crLf);
-    if (takeKey(app) == KeyTaken::escape) {
-      app.progress->message("USER ABORTED");
-      serial.sendText(hangUpCommand(app));
-      hangUp(app);
+    if (redial) start = startTime(call.clock);
+    call.progress->message("Dialing, Try #" + withLeadingBlank(tries));
+    serial.sendText(initString + ascii::crLf);
+    pauseFor(call, 1);
+    serial.sendText(dialPrefix + phoneNumber + ascii::crLf);
+    if (takeKey(call) == KeyTaken::escape) {
+      call.progress->message("USER ABORTED");
+      serial.sendText(hangUpCommand());
+      hangUp(call);
       serial.closePort();
-      pauseFor(app, reasonSeconds);
+      pauseFor(call, reasonSeconds);
       return false;
     }
     redial = false;
     DialAnswer answer;
     while (!redial && !done) {
-      if (app.vars.programEnded) {
+      if (call.programEnded) {
         serial.closePort();
         return false;
       }
-      int byte = takeByte(app);
+      int byte = takeByte(call);
       if (byte >= 0) feedAnswer(answer, static_cast<unsigned char>(byte));
       if (targetSeen(answer.busy)) {
-        endTry(app, "BUSY", answer);
+        endTry(call, "BUSY", answer);
         redial = true;
       }
       if (targetSeen(answer.noTone)) {
-        endTry(app, "NO DIALTONE", answer);
+        endTry(call, "NO DIALTONE", answer);
         redial = true;
       }
-      if (elapsedSince(app, start) >= timeLimit) {
-        endTry(app, "TIMEOUT", answer);
+      if (elapsedSince(call.clock, start) >= timeLimit) {
+        endTry(call, "TIMEOUT", answer);
         redial = true;
         result = false;
       }
-      KeyTaken key = takeKey(app);
+      KeyTaken key = takeKey(call);
       if (key == KeyTaken::escape) {
-        abandonCall(app, answer);
+        abandonCall(call, answer);
         result = false;
         done = true;
       }
       if (targetSeen(answer.connected)) {
-        app.progress->message("CONNECTED");
+        call.progress->message("CONNECTED");
         serial.setCarrierWatch(CarrierWatch::watched);
         result = true;
         done = true;
       }
-      if (redial && !done && !app.progress->mayRedial(tries)) done = true;
-      if (!redial && !done && byte < 0 && key == KeyTaken::none) idleUntil(app, start + timeLimit);
+      if (redial && !done && !call.progress->mayRedial(tries)) done = true;
+      if (!redial && !done && byte < 0 && key == KeyTaken::none) call.idle.waitUntil(start + timeLimit);
     }
   }
   return result;

@@ -1,7 +1,7 @@
 #include "modem/ModemLink.h"
-#include "ui/App.h"
-#include "ui/CallProgress.h"
-#include "ui/Waits.h"
+#include "call/CallContext.h"
+#include "call/CallProgress.h"
+#include "call/Waits.h"
 
 namespace burolink {
 
@@ -10,17 +10,17 @@ constexpr double dtrSeconds = 0.1;
 }
 
 // The modem is expected to hang up on the DTR drop; nothing is sent to it.
-void hangUp(App& app) {
-  SerialDriver& serial = app.io.serial;
-  app.progress->message("HANGING UP");
+void hangUp(CallContext& call) {
+  SerialDriver& serial = call.serial;
+  call.progress->message("HANGING UP");
   serial.setDtr(false);
-  pauseFor(app, dtrSeconds);
+  pauseFor(call, dtrSeconds);
   serial.setDtr(true);
   serial.setDtr(false);
   serial.setDtr(true);
-  pauseFor(app, dtrSeconds);
+  pauseFor(call, dtrSeconds);
   serial.closePort();
-  pauseFor(app, dtrSeconds);
+  pauseFor(call, dtrSeconds);
   serial.closePort();
 }
 

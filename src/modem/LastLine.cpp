@@ -1,6 +1,6 @@
 #include "modem/LastLine.h"
 
-#include "ui/CallProgress.h"
+#include "call/CallProgress.h"
 
 namespace burolink {
 

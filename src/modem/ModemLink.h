@@ -4,7 +4,7 @@
 
 namespace burolink {
 
-struct App;
+class CallContext;
 struct ConfigRecord;
 
 // How a modem that does not answer is told: refused by the driver (its
@@ -16,19 +16,19 @@ enum class ModemProbe { noAnswer, answered, driverFailed, escape, programEnded }
 // Opens the port at the search's speed and asks for "OK"; a pool's lines in
 // order, past those another holds. The port is left open for the caller to
 // close.
-ModemProbe probeForModem(App& app, int port);
-bool initModem(App& app, const ConfigRecord& config, const std::string& initString, long speed);
+ModemProbe probeForModem(CallContext& call, int port);
+bool initModem(CallContext& call, const ConfigRecord& config, const std::string& initString, long speed);
 // How the modem's set-up ended on one line of a pool.
 enum class LineSetUp { ready, busy, failed };
 // initModem on the line of the pool the driver has chosen: a line another
 // program or another client of its server holds is busy, closed and not
 // shown; every other failure is shown as initModem shows it.
-LineSetUp initModemOnLine(App& app, const ConfigRecord& config, const std::string& initString,
+LineSetUp initModemOnLine(CallContext& call, const ConfigRecord& config, const std::string& initString,
                            long speed);
-bool dialBureau(App& app, const std::string& dialPrefix, const std::string& phoneNumber, int timeLimit,
+bool dialBureau(CallContext& call, const std::string& dialPrefix, const std::string& phoneNumber, int timeLimit,
                 const std::string& initString);
-bool waitForText(App& app, const std::string& target, int timeLimit,
+bool waitForText(CallContext& call, const std::string& target, int timeLimit,
                  const std::string& successMessage);
-void hangUp(App& app);
+void hangUp(CallContext& call);
 
 }  // namespace burolink

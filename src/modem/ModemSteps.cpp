@@ -1,11 +1,12 @@
 #include "modem/ModemSteps.h"
 
-#include "ui/App.h"
+#include "call/CallContext.h"
+#include "system/Ascii.h"
 
 namespace burolink {
 
-KeyTaken takeKey(App& app) {
-  switch (app.progress->operatorInput()) {
+KeyTaken takeKey(CallContext& call) {
+  switch (call.progress->operatorInput()) {
     case OperatorInput::none: return KeyTaken::none;
     case OperatorInput::other: return KeyTaken::other;
     case OperatorInput::stop: break;
@@ -13,10 +14,14 @@ KeyTaken takeKey(App& app) {
   return KeyTaken::escape;
 }
 
-int takeByte(App& app) {
-  SerialDriver& serial = app.io.serial;
+int takeByte(CallContext& call) {
+  SerialDriver& serial = call.serial;
   if (!serial.dataWaiting()) return -1;
   return serial.readChar();
+}
+
+LineFailure lineFailure(const SerialDriver& serial, int number) {
+  return LineFailure{number, serial.failureDetail()};
 }
 
 std::string withLeadingBlank(long value) {
@@ -27,6 +32,6 @@ bool heldByAnother(int failure) {
   return failure == serialerror::portInUse || failure == serialerror::connectionClosed;
 }
 
-std::string hangUpCommand(const App& app) { return "ATH0" + app.vars.crLf; }
+std::string hangUpCommand() { return std::string("ATH0") + ascii::crLf; }
 
 }  // namespace burolink

@@ -4,9 +4,10 @@
 #include "modem/ModemLink.h"
 #include "modem/ModemSteps.h"
 #include "modem/TextMatcher.h"
-#include "ui/App.h"
-#include "ui/CallProgress.h"
-#include "ui/Waits.h"
+#include "call/CallContext.h"
+#include "call/CallProgress.h"
+#include "call/Waits.h"
+#include "system/Ascii.h"
 
 namespace burolink {
 
@@ -16,73 +17,73 @@ constexpr double wakeUpSeconds = 3;
 constexpr double timeoutSeconds = 1;
 }  // namespace
 
-bool waitForText(App& app, const std::string& target, int timeLimit,
+bool waitForText(CallContext& call, const std::string& target, int timeLimit,
                 const std::string& successMessage) {
-  SerialDriver& serial = app.io.serial;
+  SerialDriver& serial = call.serial;
   bool result = false;
-  double start = startTime(app);
-  app.progress->echoBegins();
+  double start = startTime(call.clock);
+  call.progress->echoBegins();
   double lastWakeUp = start;
-  if (app.vars.sendWakeUps) {
-    pauseUntilKey(app, firstWakeUpSeconds);
-    serial.sendText(app.vars.crLf);
-    lastWakeUp = startTime(app);
+  if (call.sendWakeUps) {
+    pauseUntilKey(call, firstWakeUpSeconds);
+    serial.sendText(ascii::crLf);
+    lastWakeUp = startTime(call.clock);
   }
   // Only the matcher's state is kept of the collected text.
   TextMatcher collected = makeMatcher(target);
   LastLine lastLine;
   bool finished = false;
   while (!finished) {
-    if (app.vars.programEnded) {
+    if (call.programEnded) {
       serial.closePort();
       break;
     }
     bool active = false;
-    int byte = takeByte(app);
+    int byte = takeByte(call);
     if (byte >= 0) {
       active = true;
       feedByte(collected, static_cast<unsigned char>(byte));
       feedLastLine(lastLine, static_cast<unsigned char>(byte));
-      if (app.vars.debugMode) app.progress->echo(std::string(1, static_cast<char>(byte)));
+      if (call.options.debugMode) call.progress->echo(std::string(1, static_cast<char>(byte)));
     }
-    if (app.vars.sendWakeUps && elapsedSince(app, lastWakeUp) >= wakeUpSeconds) {
-      lastWakeUp = startTime(app);
-      serial.sendText(app.vars.crLf);
+    if (call.sendWakeUps && elapsedSince(call.clock, lastWakeUp) >= wakeUpSeconds) {
+      lastWakeUp = startTime(call.clock);
+      serial.sendText(ascii::crLf);
       active = true;
     }
-    KeyTaken key = takeKey(app);
+    KeyTaken key = takeKey(call);
     if (key == KeyTaken::escape) {
-      app.progress->message("USER ABORTED");
-      hangUp(app);
+      call.progress->message("USER ABORTED");
+      hangUp(call);
       result = false;
       finished = true;
     }
     // ESC has hung the line up: a target completed in the same pass must
     // not send the call on over a line that is gone.
     if (!finished && targetSeen(collected)) {
-      app.progress->message(successMessage);
+      call.progress->message(successMessage);
       result = true;
       finished = true;
     }
-    if (elapsedSince(app, start) >= timeLimit) {
-      app.progress->message("TIMEOUT");
+    if (elapsedSince(call.clock, start) >= timeLimit) {
+      call.progress->message("TIMEOUT");
       std::string seen = lastLineShown(lastLine);
-      if (!seen.empty()) app.progress->detail(seen);
+      if (!seen.empty()) call.progress->detail(seen);
       // Nothing came, or nothing could be shown: what the driver knows.
       std::string why = seen.empty() ? serial.quietLineDetail() : std::string();
-      if (!why.empty()) app.progress->driverDetail(why);
-      pauseFor(app, timeoutSeconds);
-      hangUp(app);
+      if (!why.empty()) call.progress->driverDetail(why);
+      pauseFor(call, timeoutSeconds);
+      hangUp(call);
       result = false;
       finished = true;
     }
     if (!finished && !active && key == KeyTaken::none) {
       double due = start + timeLimit;
-      if (app.vars.sendWakeUps) due = soonerDue(due, lastWakeUp + wakeUpSeconds);
-      idleUntil(app, due);
+      if (call.sendWakeUps) due = soonerDue(due, lastWakeUp + wakeUpSeconds);
+      call.idle.waitUntil(due);
     }
   }
-  app.vars.sendWakeUps = false;
+  call.sendWakeUps = false;
   return result;
 }
 

@@ -9,8 +9,7 @@
 #include "system/ByteScan.h"
 #include "system/Files.h"
 #include "print/ReportFiles.h"
-#include "ui/App.h"
-#include "ui/TextHelpers.h"
+#include "text/TextHelpers.h"
 
 namespace burolink {
 
@@ -358,10 +357,6 @@ int printReportPostScript(Printer& printer, Clock& clock, const std::string& dir
   return printReportPostScript(printer, clock, input);
 }
 
-int printReportPostScript(App& app, files::InputFile& input) {
-  return printReportPostScript(app.io.printer, app.io.clock, input);
-}
-
 int printReportPostScript(Printer& printer, Clock& clock, files::InputFile& input) {
   int result = printer.openJob();
   if (result != 0) return result;
@@ -370,10 +365,6 @@ int printReportPostScript(Printer& printer, Clock& clock, files::InputFile& inpu
   int closed = printer.closeJob();
   if (converted != 0) return converted;
   return closed;
-}
-
-int printReportPostScript(App& app) {
-  return printReportPostScript(app.io.printer, app.io.clock, app.io.directory);
 }
 
 }  // namespace burolink

@@ -13,15 +13,11 @@
 
 namespace burolink {
 
-struct App;
-
 // Prints "Credit.rpt" to the printer. 0, or the printer's error number
 // (or the file's errno value when "Credit.rpt" cannot be read).
-int printReportPostScript(App& app);
 int printReportPostScript(Printer& printer, Clock& clock, const std::string& directory);
 // The same for a report already open, read from its start: a capture prints
 // the very file it wrote, whatever a colleague's call has published since.
-int printReportPostScript(App& app, files::InputFile& input);
 int printReportPostScript(Printer& printer, Clock& clock, files::InputFile& input);
 
 // The same job as a streaming writer, so it can be tested and measured

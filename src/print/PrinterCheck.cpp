@@ -6,7 +6,7 @@
 #include "ui/App.h"
 #include "ui/Desktop.h"
 #include "ui/Primitives.h"
-#include "ui/TextHelpers.h"
+#include "text/TextHelpers.h"
 
 namespace burolink {
 

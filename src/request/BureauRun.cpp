@@ -7,8 +7,9 @@
 #include "customer/CustomerTexts.h"
 #include "system/Files.h"
 #include "request/JournaledCall.h"
-#include "ui/App.h"
-#include "ui/TextHelpers.h"
+#include "call/CallBinding.h"
+#include "call/CallContext.h"
+#include "text/TextHelpers.h"
 
 namespace burolink {
 
@@ -26,36 +27,35 @@ constexpr std::size_t reportRoom = 64 * 1024;
 
 }  // namespace
 
-bool capturesToFile(const App& app, const ConfigRecord& config) {
-  return app.vars.captureToFile || flagSet(config.postScriptPrinter) || app.vars.debugMode;
+bool capturesToFile(const CallOptions& options, const ConfigRecord& config) {
+  return options.captureToFile || flagSet(config.postScriptPrinter) || options.debugMode;
 }
 
-int folderRefusesReport(const App& app) { return files::checkCanCreate(app.io.directory, reportRoom); }
+int folderRefusesReport(const std::string& directory) { return files::checkCanCreate(directory, reportRoom); }
 
-void runBureauCalls(App& app, const ConfigRecord& config, const CustomerRecord& customer,
-                    BureauChoice choice, ReportType reportType, const AfterCall& after) {
+void runBureauCalls(CallContext& call, const BureauCalls& calls, const ConfigRecord& config,
+                    const CustomerRecord& customer, BureauChoice choice, ReportType reportType,
+                    const AfterCall& after) {
   // False once the face asked for no more calls.
-  auto call = [&](const BureauCall& run, const BureauBlock& block, Bureau bureau) {
+  auto callBureau = [&](const BureauCall& run, const BureauBlock& block, Bureau bureau) {
     if (!run) return true;
     if (!isListed(block)) {
-      run(app, config, customer, reportType);
+      run(call, config, customer, reportType);
       return true;
     }
-    JournaledCall journal(app, config, customer, bureau, reportType);
-    run(app, config, customer, reportType);
+    JournaledCall journal(call, config, customer, bureau, reportType);
+    run(call, config, customer, reportType);
     journal.close();
-    return !after || after(bureau, app.vars.callTrace);
+    return !after || after(bureau, journal.trace());
   };
   switch (choice) {
-    case BureauChoice::equifax: call(app.calls.equifax, config.equifax, Bureau::equifax); break;
-    case BureauChoice::transUnion:
-      call(app.calls.transUnion, config.transUnion, Bureau::transUnion);
-      break;
-    case BureauChoice::trw: call(app.calls.trw, config.trw, Bureau::trw); break;
+    case BureauChoice::equifax: callBureau(calls.equifax, config.equifax, Bureau::equifax); break;
+    case BureauChoice::transUnion: callBureau(calls.transUnion, config.transUnion, Bureau::transUnion); break;
+    case BureauChoice::trw: callBureau(calls.trw, config.trw, Bureau::trw); break;
     case BureauChoice::allListed:
-      if (call(app.calls.equifax, config.equifax, Bureau::equifax) &&
-          call(app.calls.transUnion, config.transUnion, Bureau::transUnion)) {
-        call(app.calls.trw, config.trw, Bureau::trw);
+      if (callBureau(calls.equifax, config.equifax, Bureau::equifax) &&
+          callBureau(calls.transUnion, config.transUnion, Bureau::transUnion)) {
+        callBureau(calls.trw, config.trw, Bureau::trw);
       }
       break;
   }

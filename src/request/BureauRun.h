@@ -3,14 +3,17 @@
 // bureaus in the order Equifax, Trans Union, TRW, each call with a sign-on
 // code wrapped in its journal line.
 #include <functional>
+#include <string>
 
 #include "inquiry/Bureau.h"
 #include "inquiry/ReportType.h"
 
 namespace burolink {
 
-struct App;
 struct BureauBlock;
+struct BureauCalls;
+class CallContext;
+struct CallOptions;
 struct CallTrace;
 struct ConfigRecord;
 struct CustomerRecord;
@@ -26,17 +29,19 @@ bool canSearchSsn(const CustomerRecord& customer);
 
 // The calls will keep the report in a file: /FILE, a PostScript printer, or
 // debug mode's "Credit.rpt" and "Credit.inf".
-bool capturesToFile(const App& app, const ConfigRecord& config);
+bool capturesToFile(const CallOptions& options, const ConfigRecord& config);
 // Before calls that keep their report in a file: 0 when the data folder can
 // take one, else why not (an errno value). Nothing is paid for a report that
 // could not be kept.
-int folderRefusesReport(const App& app);
+int folderRefusesReport(const std::string& directory);
 
 // Told after each journaled call, with the trace its journal line was
 // written from; false: the calls after it are not made.
 using AfterCall = std::function<bool(Bureau, const CallTrace&)>;
 
-void runBureauCalls(App& app, const ConfigRecord& config, const CustomerRecord& customer,
-                    BureauChoice choice, ReportType reportType, const AfterCall& after = {});
+// The calls bound in `calls`, each on the face's context.
+void runBureauCalls(CallContext& call, const BureauCalls& calls, const ConfigRecord& config,
+                    const CustomerRecord& customer, BureauChoice choice, ReportType reportType,
+                    const AfterCall& after = {});
 
 }  // namespace burolink

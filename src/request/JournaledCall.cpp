@@ -6,11 +6,11 @@
 #include "system/Files.h"
 #include "system/ShutdownHooks.h"
 #include "system/SystemLog.h"
-#include "ui/App.h"
-#include "ui/CallProgress.h"
-#include "ui/TextField.h"
-#include "ui/TextHelpers.h"
-#include "ui/Waits.h"
+#include "call/CallContext.h"
+#include "call/CallProgress.h"
+#include "text/TextField.h"
+#include "text/TextHelpers.h"
+#include "call/Waits.h"
 
 namespace burolink {
 
@@ -22,13 +22,14 @@ void writeOnShutdown(void* context) { static_cast<JournaledCall*>(context)->cutO
 
 }  // namespace
 
-JournaledCall::JournaledCall(App& app, const ConfigRecord& config, const CustomerRecord& customer,
+JournaledCall::JournaledCall(CallContext& call, const ConfigRecord& config, const CustomerRecord& customer,
                              Bureau bureau, ReportType reportType)
-    : app_(app),
-      face_(app.progress),
-      listener_(app, app.vars.callTrace, *app.progress),
-      start_(startTime(app)) {
-  record_.time = app.io.clock.isoTimestamp();
+    : call_(call),
+      face_(call.progress),
+      traceBefore_(call.trace),
+      listener_(call.clock, trace_, *call.progress),
+      start_(startTime(call.clock)) {
+  record_.time = call.clock.isoTimestamp();
   record_.user = loginName();
   record_.initials = cp437TextToUtf8(trimField(storedText(customer.initials)));
   record_.bureau = bureauName(bureau);
@@ -38,11 +39,11 @@ JournaledCall::JournaledCall(App& app, const ConfigRecord& config, const Custome
                                       trimField(storedText(customer.firstName)));
   record_.ssn = maskedSsn(customer.ssn);
   record_.port = "COM" + std::to_string(config.comPort);
-  record_.device = app.io.serial.deviceOf(config.comPort);
+  record_.device = call.serial.deviceOf(config.comPort);
   record_.face = face_->faceName();
-  app.vars.callTrace = CallTrace{};
-  app.vars.callTrace.active = true;
-  app.progress = &listener_;
+  trace_.active = true;
+  call.trace = &trace_;
+  call.progress = &listener_;
   shutdownhooks::add(writeOnShutdown, this);
 }
 
@@ -62,35 +63,36 @@ void JournaledCall::cutOff() {
 }
 
 void JournaledCall::stopListening() {
-  if (app_.progress == &listener_) app_.progress = face_;
+  if (call_.progress == &listener_) call_.progress = face_;
+  if (call_.trace == &trace_) call_.trace = traceBefore_;
 }
 
 bool JournaledCall::write(bool cutOff) {
   shutdownhooks::remove(this);
   stopListening();
   written_ = true;
-  CallTrace& trace = app_.vars.callTrace;
+  CallTrace& trace = trace_;
   trace.active = false;
   record_.dialTries = trace.dialTries;
-  cutOff = (cutOff || app_.vars.programEnded) && !trace.reportEnded;
+  cutOff = (cutOff || call_.programEnded) && !trace.reportEnded;
   record_.result = cutOff || trace.deciding.empty() ? incompleteReason(trace, cutOff) : trace.deciding;
   record_.bytes = trace.bytes;
   // Up to the last message the call showed, unless the program was ended.
-  record_.seconds = elapsedSince(app_, start_);
-  if (!cutOff && trace.lastShownAt >= 0) record_.seconds -= elapsedSince(app_, trace.lastShownAt);
+  record_.seconds = elapsedSince(call_.clock, start_);
+  if (!cutOff && trace.lastShownAt >= 0) record_.seconds -= elapsedSince(call_.clock, trace.lastShownAt);
   if (!trace.device.empty()) record_.device = trace.device;
   record_.kept = trace.kept;
   record_.incomplete = trace.incomplete || (cutOff && trace.reportStarted);
-  if (app_.io.systemLog != nullptr) app_.io.systemLog->record(systemLogText(record_));
-  return files::appendRecord(app_.io.directory, journalFileName, journalLine(record_)) == 0;
+  if (call_.systemLog != nullptr) call_.systemLog->record(systemLogText(record_));
+  return files::appendRecord(call_.directory, journalFileName, journalLine(record_)) == 0;
 }
 
 void JournaledCall::close() {
   if (written_ || write(false)) return;
-  app_.progress->message("CALL JOURNAL NOT WRITTEN");
+  call_.progress->message("CALL JOURNAL NOT WRITTEN");
   // The row under the progress message is free once the call has ended.
-  app_.progress->detail(tailFitted(files::pathIn(app_.io.directory, journalFileName), progressWidth));
-  pauseFor(app_, 2);
+  call_.progress->detail(tailFitted(files::pathIn(call_.directory, journalFileName), progressWidth));
+  pauseFor(call_, 2);
 }
 
 }  // namespace burolink

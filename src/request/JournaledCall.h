@@ -11,13 +11,13 @@
 
 namespace burolink {
 
-struct App;
+class CallContext;
 struct ConfigRecord;
 struct CustomerRecord;
 
 class JournaledCall {
  public:
-  JournaledCall(App& app, const ConfigRecord& config, const CustomerRecord& customer,
+  JournaledCall(CallContext& call, const ConfigRecord& config, const CustomerRecord& customer,
                 Bureau bureau, ReportType reportType);
   JournaledCall(const JournaledCall&) = delete;
   JournaledCall& operator=(const JournaledCall&) = delete;
@@ -28,12 +28,16 @@ class JournaledCall {
   void close();
   // The program ends in the middle of the call.
   void cutOff();
+  // What the call did, as its journal line tells it.
+  const CallTrace& trace() const { return trace_; }
 
  private:
   bool write(bool cutOff);
   void stopListening();
-  App& app_;
+  CallContext& call_;
   CallProgress* face_;
+  CallTrace* traceBefore_;
+  CallTrace trace_;  // the call's, for as long as it runs
   TraceListener listener_;
   CallRecord record_;
   double start_;

@@ -27,9 +27,12 @@ struct LinuxDevices {
   LinuxSystemLog systemLog;
 };
 
+// The office's name for the report's header, from its setting.
+inline std::string organisationSetting() { return organisationNameFrom(setting("BUROLINK_ORGANISATION")); }
+
 inline void bindCalls(App& app) {
   app.calls = bureauCalls();
-  app.vars.organisationName = organisationNameFrom(setting("BUROLINK_ORGANISATION"));
+  app.vars.organisationName = organisationSetting();
 }
 
 }  // namespace burolink

@@ -26,7 +26,8 @@ int findModem(App& app) {
     showProgress(app, "CHECKING COM" + std::to_string(port) + " FOR MODEM");
     pauseUntilKey(app, 1);
     if (app.vars.programEnded) return 0;
-    ModemProbe probe = probeForModem(app, port);
+    CallContext call = screenCallContext(app);
+    ModemProbe probe = probeForModem(call, port);
     if (probe == ModemProbe::answered) {
       showProgress(app, "FOUND A MODEM ON COM" + std::to_string(port));
       pauseUntilKey(app, 5);

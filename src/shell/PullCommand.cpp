@@ -3,13 +3,13 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "bureau/BureauCalls.h"
 #include "bureau/CallSteps.h"
 #include "bureau/ReportOutputs.h"
 #include "config/ConfigFile.h"
 #include "config/ConfigRecord.h"
 #include "customer/ApplicantJson.h"
 #include "customer/CustomerRecord.h"
-#include "ui/CallTrace.h"
 #include "modem/ModemLink.h"
 #include "system/CoreDumps.h"
 #include "system/Files.h"
@@ -22,7 +22,7 @@
 #include "shell/EntryOptions.h"
 #include "shell/LinuxDevices.h"
 #include "shell/PullProgress.h"
-#include "ui/App.h"
+#include "call/CallContext.h"
 
 namespace burolink {
 
@@ -31,9 +31,9 @@ namespace {
 // Where a whole report ends up with the settings of the run.
 enum class Route { printer, postScript, file };
 
-Route routeOf(const App& app, const ConfigRecord& config) {
+Route routeOf(const CallOptions& options, const ConfigRecord& config) {
   if (flagSet(config.postScriptPrinter)) return Route::postScript;
-  return app.vars.captureToFile ? Route::file : Route::printer;
+  return options.captureToFile ? Route::file : Route::printer;
 }
 
 // The journal's `kept` is where the report went: the printer, the
@@ -74,9 +74,9 @@ std::string capturedFile(const CallTrace& trace) {
   return loginReportFileName(files::fileLogin());
 }
 
-int copyReport(const App& app, const CallTrace& trace, const ReportSink& sink) {
+int copyReport(const std::string& directory, const CallTrace& trace, const ReportSink& sink) {
   files::InputFile report;
-  int error = report.open(app.io.directory, capturedFile(trace));
+  int error = report.open(directory, capturedFile(trace));
   if (error != 0) return error;
   int written = 0;
   bool whole = report.readEach([&](const char* data, std::size_t length) {
@@ -115,49 +115,35 @@ std::string pullRefusal(const ConfigRecord& config, const CustomerRecord& custom
 
 namespace {
 
-// Puts the command's face where the calls report, for as long as it lives.
-class FaceInPlace {
- public:
-  FaceInPlace(App& app, CallProgress& face) : app_(app), before_(app.progress) { app.progress = &face; }
-  ~FaceInPlace() { app_.progress = before_; }
-  FaceInPlace(const FaceInPlace&) = delete;
-  FaceInPlace& operator=(const FaceInPlace&) = delete;
-
- private:
-  App& app_;
-  CallProgress* before_;
-};
-
 // What must hold before anything is dialled, as on the screen: the printer
 // answers when the report would go to it, the folder can keep a captured
 // one. Nothing is paid for a report that could not be kept.
-bool outputsReady(App& app, PullProgress& progress, const ConfigRecord& config, Route route) {
-  if (int fault = app.io.printer.check()) {
+bool outputsReady(const CallContext& call, PullProgress& progress, const ConfigRecord& config, Route route) {
+  if (int fault = call.printer.check()) {
     progress.line("PRINTER ERROR #" + std::to_string(fault));
     if (route != Route::file) return false;
   }
-  if (!capturesToFile(app, config)) return true;
-  int error = folderRefusesReport(app);
-  if (error != 0) progress.line("CANNOT KEEP A REPORT IN " + app.io.directory + ": " + files::errorText(error));
+  if (!capturesToFile(call.options, config)) return true;
+  int error = folderRefusesReport(call.directory);
+  if (error != 0) progress.line("CANNOT KEEP A REPORT IN " + call.directory + ": " + files::errorText(error));
   return error == 0;
 }
 
 }  // namespace
 
-int pullReports(App& app, PullProgress& progress, const ConfigRecord& config,
-                const CustomerRecord& customer, const PullRequest& request,
-                const ReportSink& sink) {
-  FaceInPlace face(app, progress);
-  // As the form's request sets them.
-  app.vars.captureByFileWord = request.captureWord || !request.output.empty();
-  app.vars.captureToFile = app.vars.captureByFileWord || flagSet(config.postScriptPrinter);
-  app.vars.beepAtFieldEnd = false;
-  const Route route = routeOf(app, config);
-  if (!outputsReady(app, progress, config, route)) return static_cast<int>(PullStatus::outputFailed);
+int pullReports(const Platform& io, const BureauCalls& calls, CallOptions options,
+                PullProgress& progress, const ConfigRecord& config, const CustomerRecord& customer,
+                const PullRequest& request, const ReportSink& sink) {
+  // As the form's request sets it.
+  options.captureToFile = request.captureWord || !request.output.empty() || flagSet(config.postScriptPrinter);
+  const bool neverEnded = false;  // only a signal stops a pull, through its face
+  CallContext call(io, progress, std::move(options), neverEnded);
+  const Route route = routeOf(call.options, config);
+  if (!outputsReady(call, progress, config, route)) return static_cast<int>(PullStatus::outputFailed);
   PullStatus status = PullStatus::report;
   auto afterCall = [&](Bureau, const CallTrace& trace) {
     PullStatus ended = statusOf(trace, route);
-    if (sink && trace.reportStarted && copyReport(app, trace, sink) != 0) {
+    if (sink && trace.reportStarted && copyReport(call.directory, trace, sink) != 0) {
       progress.line("REPORT NOT WRITTEN TO " +
                     (request.output == "-" ? std::string("STANDARD OUTPUT") : request.output));
       if (ended == PullStatus::report) ended = PullStatus::outputFailed;
@@ -167,9 +153,9 @@ int pullReports(App& app, PullProgress& progress, const ConfigRecord& config,
   };
   // Stopped before the first call: none is made.
   if (progress.stopSignal() == 0) {
-    runBureauCalls(app, config, customer, request.bureau, request.reportType, afterCall);
+    runBureauCalls(call, calls, config, customer, request.bureau, request.reportType, afterCall);
   }
-  app.io.serial.closePort();
+  call.serial.closePort();
   if (int signal = progress.stopSignal()) return 128 + signal;
   return static_cast<int>(status);
 }
@@ -297,12 +283,13 @@ int runPullCommand(const std::vector<std::string>& arguments) {
   Platform platform{Screen{}, terminal, keyboard, clock, idle, devices.serial, devices.printer,
                     folder, &devices.systemLog};
   idle.attach(platform);
-  App app(platform);
-  bindCalls(app);
+  CallOptions options;
+  options.organisationName = organisationSetting();
   PullProgress progress(clock, toStandardError, request.dialTries, signals::pendingTermination);
   int status = 0;
   try {
-    status = pullReports(app, progress, config, customer, request, output.sink());
+    status = pullReports(platform, bureauCalls(), std::move(options), progress, config, customer, request,
+                         output.sink());
   } catch (const TerminationRequest& ended) {
     return ended.exitStatus();
   }

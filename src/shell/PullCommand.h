@@ -11,8 +11,10 @@
 
 namespace burolink {
 
-struct App;
+struct BureauCalls;
+struct CallOptions;
 struct ConfigRecord;
+struct Platform;
 struct CustomerRecord;
 class PullProgress;
 
@@ -33,11 +35,12 @@ enum class PullStatus {
 // 0 or an errno value.
 using ReportSink = std::function<int(const char* data, std::size_t length)>;
 
-// The calls themselves, on a platform already made, with `progress` as the
+// The calls themselves, on devices already made, with `progress` as the
 // face; the configuration and the applicant already read and checked.
-int pullReports(App& app, PullProgress& progress, const ConfigRecord& config,
-                const CustomerRecord& customer, const PullRequest& request,
-                const ReportSink& sink);
+// `options` are the run's; the request decides where the report goes.
+int pullReports(const Platform& io, const BureauCalls& calls, CallOptions options,
+                PullProgress& progress, const ConfigRecord& config, const CustomerRecord& customer,
+                const PullRequest& request, const ReportSink& sink);
 
 // Why the request cannot be made with this configuration and applicant
 // (a bureau not set up, a search without all nine digits); empty when it can.

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "ui/CallProgress.h"
+#include "call/CallProgress.h"
 
 namespace burolink {
 
@@ -32,6 +32,8 @@ class PullProgress : public CallProgress {
   void echo(const std::string&) override {}
   bool mayRedial(int triesMade) override;
   OperatorInput operatorInput() override;
+  // No key ever cuts a pause short.
+  bool inputWaiting() override { return false; }
   std::string faceName() const override { return "pull"; }
 
   // The signal that asked the calls to stop, 0 when none did.

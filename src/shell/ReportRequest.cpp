@@ -17,8 +17,8 @@
 #include "ui/FieldEditor.h"
 #include "ui/Menus.h"
 #include "ui/Primitives.h"
-#include "ui/TextField.h"
-#include "ui/TextHelpers.h"
+#include "text/TextField.h"
+#include "text/TextHelpers.h"
 
 namespace burolink {
 
@@ -44,7 +44,8 @@ void runChosenCalls(App& app, const ConfigRecord& config, const CustomerRecord& 
     case scancode::f10: break;
     default: return;
   }
-  runBureauCalls(app, config, customer, choice, reportType, giveBackTheForm);
+  CallContext call = screenCallContext(app);
+  runBureauCalls(call, app.calls, config, customer, choice, reportType, giveBackTheForm);
 }
 
 // White on red, unlike the grey dialogs: nothing was sent, the form needs
@@ -119,8 +120,8 @@ void showFolderCannotKeep(App& app, int error) {
 // Before a paid call that keeps its report in a file: can the folder take
 // one? False, with the reason shown, when it cannot.
 bool folderCanKeepTheReport(App& app, const ConfigRecord& config, int bureauKey) {
-  if (!capturesToFile(app, config) || !callsABureau(config, bureauKey)) return true;
-  int error = folderRefusesReport(app);
+  if (!capturesToFile(callOptionsOf(app.vars), config) || !callsABureau(config, bureauKey)) return true;
+  int error = folderRefusesReport(app.io.directory);
   if (error == 0) return true;
   showFolderCannotKeep(app, error);
   return false;

@@ -1,29 +1,13 @@
 #pragma once
-// The context every procedure receives: the platform and the program-wide
+// The context every screen receives: the platform and the program-wide
 // variables. No hidden globals, so a test can build a fresh program.
-#include <functional>
-
+#include "call/CallBinding.h"
+#include "call/CallContext.h"
 #include "platform/Platform.h"
-#include "ui/CallProgress.h"
 #include "ui/ProgramState.h"
 #include "ui/ScreenProgress.h"
 
 namespace burolink {
-
-// Declared only: the report types and the records live on higher floors
-// than the app.
-enum class ReportType;
-struct ConfigRecord;
-struct CustomerRecord;
-
-using BureauCall =
-    std::function<void(struct App&, const ConfigRecord&, const CustomerRecord&, ReportType)>;
-
-struct BureauCalls {
-  BureauCall equifax;
-  BureauCall transUnion;
-  BureauCall trw;
-};
 
 struct App {
   Platform& io;
@@ -31,14 +15,22 @@ struct App {
   // Bound where the program is put together (the entry, the test platform),
   // so the screens need not know the bureau calls; a test may put doubles here.
   BureauCalls calls;
-  // Where the calls report: the screen's boxes, unless a face without a
-  // screen (or a listener in front of the face) put itself here.
+  // The screen's side of a call: its boxes and rows, ESC from the keyboard.
   ScreenProgress screenProgress{*this};
-  CallProgress* progress = &screenProgress;
 
   explicit App(Platform& platform) : io(platform) {}
   App(const App&) = delete;
   App& operator=(const App&) = delete;
 };
+
+// The options of the run as a call reads them, as they stand now.
+inline CallOptions callOptionsOf(const ProgramState& vars) {
+  return {vars.debugMode, vars.captureToFile, vars.organisationName, vars.versionText};
+}
+
+// What the full screen's calls use: its devices, its boxes, its options.
+inline CallContext screenCallContext(App& app) {
+  return CallContext(app.io, app.screenProgress, callOptionsOf(app.vars), app.vars.programEnded);
+}
 
 }  // namespace burolink

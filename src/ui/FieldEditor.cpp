@@ -7,7 +7,7 @@
 #include "ui/App.h"
 #include "ui/BaseLetters.h"
 #include "ui/Primitives.h"
-#include "ui/TextHelpers.h"
+#include "text/TextHelpers.h"
 
 namespace burolink {
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "ui/App.h"
-#include "ui/TextHelpers.h"
+#include "text/TextHelpers.h"
 
 namespace burolink {
 

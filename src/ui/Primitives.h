@@ -3,9 +3,9 @@
 #include <string>
 
 #include "terminal/Key.h"
-#include "ui/CallProgress.h"
-#include "ui/TextHelpers.h"
-#include "ui/Waits.h"
+#include "call/CallProgress.h"
+#include "text/TextHelpers.h"
+#include "ui/ScreenWaits.h"
 
 namespace burolink {
 

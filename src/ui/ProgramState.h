@@ -3,17 +3,17 @@
 #include <string>
 
 #include "Version.h"
+#include "call/CallContext.h"
 #include "system/Ascii.h"
-#include "ui/CallTrace.h"
 
 namespace burolink {
 
 struct ProgramState {
   // The same for the whole run.
-  std::string versionText = std::string(" ") + versionNumber;
+  std::string versionText = CallOptions{}.versionText;
   std::string titleLine = programAndVersion;
   std::string formFeedChar = "\f";
-  std::string crLf = "\r\n";
+  std::string crLf = ascii::crLf;
   std::string dc3Char = std::string(1, ascii::dc3);
   // Start-up sets these; they start with the same values so that a part of
   // the program can be run on its own.
@@ -33,7 +33,6 @@ struct ProgramState {
   int insertMode = 0;
   int editCursor = 1;
 
-  CallTrace callTrace;  // the bureau call under way, for its journal line
   // A failure box reached past the screen's owner's boxes: the owner must
   // draw its whole screen again, and then clears this.
   bool failureBoxShown = false;

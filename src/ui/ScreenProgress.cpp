@@ -54,4 +54,6 @@ OperatorInput ScreenProgress::operatorInput() {
   return !key.extended() && key.code == keycode::escape ? OperatorInput::stop : OperatorInput::other;
 }
 
+bool ScreenProgress::inputWaiting() { return app_.io.keyboard.keyWaiting(); }
+
 }  // namespace burolink

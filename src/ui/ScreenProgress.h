@@ -4,7 +4,7 @@
 // keyboard.
 #include <string>
 
-#include "ui/CallProgress.h"
+#include "call/CallProgress.h"
 
 namespace burolink {
 
@@ -25,6 +25,7 @@ class ScreenProgress : public CallProgress {
   void echo(const std::string& text) override;
   bool mayRedial(int) override { return true; }
   OperatorInput operatorInput() override;
+  bool inputWaiting() override;
   std::string faceName() const override { return "screen"; }
 
  private:

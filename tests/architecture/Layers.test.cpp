@@ -24,7 +24,7 @@ const fs::path sourceRoot = fs::path(BUROLINK_SOURCE_DIR) / "src";
 // Folders on one floor may include each other, as long as no circle forms.
 const std::map<std::string, int> floors = {
     {"platform", 0}, {"serial", 0}, {"terminal", 0}, {"printer", 0}, {"system", 0},
-    {"ui", 1},
+    {"ui", 1},      {"call", 1},    {"text", 1},
     {"config", 2},  {"customer", 2},
     {"modem", 3},   {"print", 3},   {"inquiry", 3}, {"journal", 3},
     {"request", 4}, {"bureau", 4},
@@ -156,18 +156,18 @@ TEST(IncludeFloors, NoIncludePointsUpTheFloors) {
   EXPECT_TRUE(upward.empty()) << "includes pointing up:" << listed.str();
 }
 
-// The call engine reports through ui/CallProgress.h and times itself with
-// ui/Waits.h; the faces draw. Nothing the modem, bureau or request steps
-// include, directly or through another header, is a screen's.
+// The call engine reports through call/CallProgress.h, times itself with
+// call/Waits.h and gets what it uses in a call/CallContext.h; the faces
+// draw. Nothing the modem, bureau, request or journal steps or the call
+// seam include, directly or through another header, is the screen's:
+// nothing under ui/.
 TEST(IncludeFloors, TheCallStepsIncludeNothingThatDraws) {
-  const std::set<std::string> drawing = {"ui/Primitives.h", "ui/Desktop.h", "ui/FieldEditor.h",
-                                         "ui/Menus.h"};
   auto graph = includeGraph();
-  ASSERT_TRUE(graph.count("ui/Primitives.h")) << "the drawing headers moved: name them here";
+  ASSERT_TRUE(graph.count("ui/Primitives.h")) << "the screen's folder moved: name it here";
+  const std::set<std::string> callSteps = {"modem", "bureau", "request", "journal", "call"};
   int checked = 0;
   for (const auto& [file, direct] : graph) {
-    std::string folder = folderOf(file);
-    if (folder != "modem" && folder != "bureau" && folder != "request") continue;
+    if (!callSteps.count(folderOf(file))) continue;
     ++checked;
     std::set<std::string> reached;
     std::vector<std::string> open(direct.begin(), direct.end());
@@ -178,7 +178,7 @@ TEST(IncludeFloors, TheCallStepsIncludeNothingThatDraws) {
       auto found = graph.find(next);
       if (found != graph.end()) open.insert(open.end(), found->second.begin(), found->second.end());
     }
-    for (const std::string& header : drawing) EXPECT_FALSE(reached.count(header)) << file << " reaches " << header;
+    for (const std::string& header : reached) EXPECT_NE(folderOf(header), "ui") << file << " reaches " << header;
   }
   EXPECT_GT(checked, 10);
 }

@@ -12,7 +12,7 @@
 #include "bureau/ReportOutputs.h"
 #include "inquiry/Inquiry.h"
 #include "support/BureauCallRig.h"
-#include "ui/TextField.h"
+#include "text/TextField.h"
 
 namespace burolink {
 
@@ -263,7 +263,7 @@ TEST(BureauCallSteps, SearchWithoutANumberSendsAnEmptyInquiryAndEndsOnTheCapture
     ASSERT_GE(timeout, 0) << joined(call.shownAfterConnect());
     EXPECT_NEAR(timeout - ready, c.limit, 0.6);
     // The ready prompt's own line end is the only report text.
-    EXPECT_EQ(call.t.dir.read(reportFileName), reportHeader(call.app()) + (c.bureau == Bureau::trw ? "" : "\r\n"));
+    EXPECT_EQ(call.t.dir.read(reportFileName), reportHeader(callOptionsOf(call.app().vars)) + (c.bureau == Bureau::trw ? "" : "\r\n"));
     EXPECT_TRUE(call.portClosedEverywhere());
   }
 }

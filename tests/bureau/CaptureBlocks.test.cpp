@@ -10,7 +10,7 @@
 #include "bureau/ReportOutputs.h"
 #include "config/ConfigFile.h"
 #include "config/ConfigRecord.h"
-#include "ui/CallTrace.h"
+#include "call/CallTrace.h"
 #include "journal/TraceListener.h"
 #include "support/ProgressLine.h"
 #include "support/TestPlatform.h"
@@ -89,16 +89,16 @@ Outcome capture(const string& line, int blockSize, std::size_t carrierUntil) {
   setDefaultConfig(config);
   config.postScriptPrinter = fileFlag(false);
   {
-    ReportOutputs out(t.app);
+    ReportOutputs out(t.call());
     out.open(config, Bureau::transUnion);  // BEL is dropped from the file
-    captureReport(t.app, config, out, "END OF REPORT", 360, "GOT REPORT", t.clock.secondsSinceMidnight());
+    captureReport(t.call(), config, out, "END OF REPORT", 360, "GOT REPORT", t.clock.secondsSinceMidnight());
   }
   EXPECT_TRUE(serial.putBackMatched) << blockSize;
   Outcome o;
   o.file = t.dir.has(reportFileName) ? t.dir.read(reportFileName) : string();
   o.unread = serial.unread();
-  o.bytes = t.app.vars.callTrace.bytes;
-  const CallTrace& trace = t.app.vars.callTrace;
+  o.bytes = t.call().trace->bytes;
+  const CallTrace& trace = *t.call().trace;
   o.shown = trace.deciding + (trace.reportEnded ? " ended" : "") + (trace.incomplete ? " incomplete" : "") +
             " [" + t.text(13, 11, 44) + "]";
   return o;
@@ -193,15 +193,17 @@ TEST(CaptureBlocks, TwoEndingsInOneBlockTellOneStory) {
       std::vector<ProgressStep> shown;
       t.idle.onTick.push_back([&](double now) { noteProgress(shown, t.screen(), now); });
       if (c.escape) t.keys.pressNow(Key{27, 0});
-      CallTrace& trace = t.app.vars.callTrace;
+      CallTrace trace;
       trace.active = true;
       // The journal listens to the call as it does in a journaled one.
-      TraceListener journal(t.app, trace, *t.app.progress);
-      t.app.progress = &journal;
+      CallContext& call = t.call();
+      TraceListener journal(t.clock, trace, *call.progress);
+      call.progress = &journal;
+      call.trace = &trace;
       {
-        ReportOutputs out(t.app);
+        ReportOutputs out(call);
         out.open(config, Bureau::equifax);
-        captureReport(t.app, config, out, marker, 360, "GOT REPORT", t.clock.secondsSinceMidnight());
+        captureReport(call, config, out, marker, 360, "GOT REPORT", t.clock.secondsSinceMidnight());
       }
       EXPECT_EQ(serial.unread(), c.line.substr(c.kept.size())) << "nothing after the ending is read";
       EXPECT_EQ(trace.deciding, c.ending);

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "call/Waits.h"
 #include "support/TestPlatform.h"
 #include "ui/Primitives.h"
 
@@ -31,25 +32,25 @@ TEST(CaptureFigures, RowFollowsTheBytesAtMostTwiceASecondAndRestsOnAQuietLine) {
   TestPlatform t;
   showAbortBox(t.app, "CALLING EQUIFAX");
   CaptureFigures figures;
-  figures.start = startTime(t.app);
+  figures.start = startTime(t.clock);
   auto row = [&] { return t.text(14, 11, 44); };
   EXPECT_EQ(figuresDue(figures), Idle::nothingDue);
 
-  countReceived(t.app, figures, 100);  // the first bytes are shown at once
+  countReceived(t.call(), figures, 100);  // the first bytes are shown at once
   EXPECT_NE(row().find("100 BYTES"), std::string::npos) << row();
   t.clock.advance(0.2);
-  countReceived(t.app, figures, 200);
+  countReceived(t.call(), figures, 200);
   EXPECT_NE(row().find("100 BYTES"), std::string::npos) << "not again within half a second";
   EXPECT_NEAR(figuresDue(figures), figures.shownAt + figuresEverySeconds, 1e-9);
 
   t.clock.advance(0.35);  // the line went quiet: the wait comes back for the rest
-  catchUpFigures(t.app, figures);
+  catchUpFigures(t.call(), figures);
   EXPECT_NE(row().find("300 BYTES"), std::string::npos) << row();
   EXPECT_EQ(figuresDue(figures), Idle::nothingDue);
 
   t.clock.advance(0.1);
-  countReceived(t.app, figures, 5);
-  showLastFigures(t.app, figures);  // the end marker came: the last count at once
+  countReceived(t.call(), figures, 5);
+  showLastFigures(t.call(), figures);  // the end marker came: the last count at once
   EXPECT_NE(row().find("305 BYTES"), std::string::npos) << row();
   EXPECT_EQ(t.text(13, 11, 44), std::string(44, ' ')) << "the message row is left to the messages";
 }

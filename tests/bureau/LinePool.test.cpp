@@ -70,7 +70,7 @@ TEST(LinePool, ACallTakesTheFirstFreeLineAndWaitsWhileAllAreHeld) {
     c.lines(call);
     call.script(Bureau::equifax, ReportType::standard);
     {
-      JournaledCall journal(call.app(), call.config, call.customer, Bureau::equifax, ReportType::standard);
+      JournaledCall journal(call.t.call(), call.config, call.customer, Bureau::equifax, ReportType::standard);
       call.run(Bureau::equifax, ReportType::standard);
       journal.close();
     }

@@ -39,7 +39,7 @@ Capture capture(TestPlatform& t, const Settings& s, Bureau bureau, const std::st
   t.app.vars.captureToFile = s.captureToFile;
   ConfigRecord config{};
   config.postScriptPrinter = fileFlag(s.postScriptPrinter);
-  ReportOutputs out(t.app);
+  ReportOutputs out(t.call());
   Capture result;
   out.open(config, bureau);
   out.writeHeaderBeforeInquiry();
@@ -122,7 +122,7 @@ TEST(ReportOutputs, OutputsLeftOpenAreClosedWhenTheyGoKeepingWhatCame) {
   ConfigRecord config{};
   config.postScriptPrinter = fileFlag(false);
   {
-    ReportOutputs out(t.app);
+    ReportOutputs out(t.call());
     out.open(config, Bureau::equifax);
     out.writeHeaderBeforeInquiry();
     out.writeHeaderAfterInquiry();
@@ -146,7 +146,7 @@ TEST(ReportOutputs, HeaderLinesAreCentredWithHalvesRoundedToEven) {
     TestPlatform t;
     t.app.vars.organisationName = c.organisation;
     std::string line1 = "Credit Report For " + c.organisation;
-    EXPECT_EQ(reportHeader(t.app), std::string(static_cast<std::size_t>(c.blanks), ' ') + line1 +
+    EXPECT_EQ(reportHeader(callOptionsOf(t.app.vars)), std::string(static_cast<std::size_t>(c.blanks), ' ') + line1 +
                                        "\r\n" + std::string(34, ' ') + programAndVersion + "\r\n")
         << line1.size();
   }
@@ -167,13 +167,13 @@ TEST(ReportOutputs, OrganisationNameIsUpperCaseTrimmedAndAtMost28Characters) {
 
 TEST(ReportOutputs, InquiryIsSavedInDebugModeOnlyReplacingEveryCaseVariant) {
   TestPlatform t;
-  saveInquiry(t.app, "NOT IN DEBUG MODE");
+  saveInquiry(t.call(), "NOT IN DEBUG MODE");
   EXPECT_FALSE(t.dir.has("Credit.inf"));
   t.dir.write("CREDIT.INF", "old");
   t.dir.write("credit.inf", "older");
-  t.app.vars.debugMode = true;
+  t.call().options.debugMode = true;
   std::string inquiry = "EQUIFAX INQUIRY\x13\r\n";
-  saveInquiry(t.app, inquiry);
+  saveInquiry(t.call(), inquiry);
   EXPECT_EQ(t.dir.read("Credit.inf"), inquiry);
   EXPECT_FALSE(t.dir.has("CREDIT.INF"));
   EXPECT_FALSE(t.dir.has("credit.inf"));
@@ -184,7 +184,7 @@ TEST(ReportOutputs, ReportAndInquiryFilesAreTheOwnersOnlyWhateverTheUmask) {
     TestPlatform t;
     mode_t previous = umask(mask);
     t.app.vars.debugMode = true;
-    saveInquiry(t.app, "INQUIRY");
+    saveInquiry(t.call(), "INQUIRY");
     capture(t, {true, false, true}, Bureau::trw, report);
     umask(previous);
     for (const char* name : {"Credit.rpt", "Credit.inf"}) {
@@ -214,7 +214,7 @@ TEST(ReportOutputs, EachLineIsOnDiskOnceTheLineFallsQuiet) {
   t.app.vars.captureToFile = true;
   ConfigRecord config{};
   config.postScriptPrinter = fileFlag(false);
-  ReportOutputs out(t.app);
+  ReportOutputs out(t.call());
   out.open(config, Bureau::transUnion);
   out.writeHeaderBeforeInquiry();
   EXPECT_EQ(captured(out), header);
@@ -273,7 +273,8 @@ TEST(ReportOutputs, PrinterRefusingTheJobLeavesOneHeaderInTheFile) {
     Platform platform{Screen{}, t.terminal, t.keys, t.clock, t.idle, t.absentSerial, refusing,
                       t.dir.path()};
     App app(platform);
-    ReportOutputs out(app);
+    CallContext call = screenCallContext(app);
+    ReportOutputs out(call);
     ConfigRecord config{};
     config.postScriptPrinter = fileFlag(false);
     out.open(config, bureau);

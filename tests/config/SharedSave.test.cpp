@@ -19,7 +19,7 @@
 #include "config/ConfigScreens.h"
 #include "system/Files.h"
 #include "support/TestPlatform.h"
-#include "ui/TextField.h"
+#include "text/TextField.h"
 
 namespace burolink {
 

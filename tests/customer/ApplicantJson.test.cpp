@@ -11,7 +11,7 @@
 #include "customer/CustomerForm.h"
 #include "support/TestPlatform.h"
 #include "support/TypedApplicant.h"
-#include "ui/TextHelpers.h"
+#include "text/TextHelpers.h"
 
 namespace burolink {
 

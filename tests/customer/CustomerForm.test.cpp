@@ -8,7 +8,7 @@
 #include "inquiry/Inquiry.h"
 #include "terminal/KeyDecoder.h"
 #include "support/TestPlatform.h"
-#include "ui/TextField.h"
+#include "text/TextField.h"
 
 namespace burolink {
 

@@ -22,8 +22,8 @@
 #include "inquiry/Inquiry.h"
 #include "support/SampleApplicant.h"
 #include "support/SimHarness.h"
-#include "ui/TextField.h"
-#include "ui/TextHelpers.h"
+#include "text/TextField.h"
+#include "text/TextHelpers.h"
 
 namespace burolink {
 
@@ -161,10 +161,11 @@ inline std::string runLineScript(const LineScript& s, LineOutcome* outcome = nul
       throw TerminationRequest(SIGTERM);
     });
   }
+  CallContext call = screenCallContext(app);
   try {
-    if (s.bureau == Bureau::equifax) runEquifaxCall(app, config, customer, s.reportType);
-    if (s.bureau == Bureau::transUnion) runTransUnionCall(app, config, customer, s.reportType);
-    if (s.bureau == Bureau::trw) runTrwCall(app, config, customer, s.reportType);
+    if (s.bureau == Bureau::equifax) runEquifaxCall(call, config, customer, s.reportType);
+    if (s.bureau == Bureau::transUnion) runTransUnionCall(call, config, customer, s.reportType);
+    if (s.bureau == Bureau::trw) runTrwCall(call, config, customer, s.reportType);
   } catch (const VirtualTimeLimit&) {
     return "the call went on past the sum of its time limits";
   } catch (const TerminationRequest&) {
@@ -203,7 +204,7 @@ inline std::string runLineScript(const LineScript& s, LineOutcome* outcome = nul
   bool fileRoute = s.debugMode || s.postScript || s.captureToFile;
   bool printerRoute = !s.postScript && !s.captureToFile;
   bool captureOnly = fileRoute && !s.debugMode && !s.postScript;
-  std::string header = reportHeader(app);
+  std::string header = reportHeader(call.options);
   // With both routes, Trans Union and TRW put the header on paper only.
   bool fileHeader = s.bureau == Bureau::equifax || !printerRoute;
   if (fileRoute) {

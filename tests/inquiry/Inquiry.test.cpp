@@ -6,7 +6,7 @@
 
 #include "inquiry/Inquiry.h"
 #include "support/SampleApplicant.h"
-#include "ui/TextField.h"
+#include "text/TextField.h"
 
 namespace burolink {
 

@@ -24,7 +24,7 @@ DialRun runDial(ModemRig& rig, int timeLimit = 35) {
   rig.serial.openPort(2, standardLineFormat(2400));
   rig.serial.setCarrierWatch(CarrierWatch::ignored);
   DialRun run{false, "5551234"};
-  run.result = dialBureau(rig.app(), "ATDT", run.phoneNumber, timeLimit, initCommand);
+  run.result = dialBureau(rig.call(), "ATDT", run.phoneNumber, timeLimit, initCommand);
   return run;
 }
 

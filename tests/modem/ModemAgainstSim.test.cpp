@@ -6,7 +6,7 @@
 #include "shell/ModemSearch.h"
 #include "support/SimHarness.h"
 #include "ui/ProgramState.h"
-#include "ui/TextHelpers.h"
+#include "text/TextHelpers.h"
 
 namespace burolink {
 
@@ -38,21 +38,21 @@ TEST(ModemAgainstSim, BusyNumberIsRedialledThenTheCallSignsOnAndHangsUp) {
   ConfigRecord config{};
   fillDemoConfig(config, 2);
   std::string init = trimField(std::string(config.equifax.modemInitString, 35));
-  ASSERT_TRUE(initModem(h.app(), config, init, config.equifax.modemSpeed));
+  ASSERT_TRUE(initModem(h.call(), config, init, config.equifax.modemSpeed));
   std::string number = cutAtNul(std::string(config.equifax.phoneNumber, 25));
   std::string prefix = cutAtNul(std::string(config.dialString, 25));
-  ASSERT_TRUE(dialBureau(h.app(), prefix, number, 35, init));
+  ASSERT_TRUE(dialBureau(h.call(), prefix, number, 35, init));
   EXPECT_EQ(h.sim.dials(), 3);
   EXPECT_EQ(occurrences(h.transcript(), init + "\r\n"), 1 + 3);  // initialisation, then every try
   EXPECT_EQ(occurrences(h.transcript(), "ATH0\r\n"), 2);
   EXPECT_EQ(h.serial.carrierWatch(), CarrierWatch::watched);
   EXPECT_EQ(h.modemState(), ModemState::connected);
 
-  h.app().vars.sendWakeUps = true;
-  EXPECT_TRUE(waitForText(h.app(), "-ON", 35, "SIGNING ON"));
-  EXPECT_FALSE(h.app().vars.sendWakeUps);
+  h.call().sendWakeUps = true;
+  EXPECT_TRUE(waitForText(h.call(), "-ON", 35, "SIGNING ON"));
+  EXPECT_FALSE(h.call().sendWakeUps);
 
-  hangUp(h.app());
+  hangUp(h.call());
   EXPECT_EQ(h.modemState(), ModemState::command);
   ASSERT_FALSE(h.dtrLowSpans().empty());
   EXPECT_GE(h.dtrLowSpans().front(), 0.1);
@@ -67,7 +67,7 @@ TEST(ModemAgainstSim, ErrorToTheInitialisationStringIsATimeout) {
   ConfigRecord config{};
   fillDemoConfig(config, 2);
   std::string init = "ATV1X4M1F5";
-  EXPECT_FALSE(initModem(h.app(), config, init, 2400));
+  EXPECT_FALSE(initModem(h.call(), config, init, 2400));
   EXPECT_TRUE(h.test.shows("TIMOUT! MODEM NOT RESPONDING"));
   EXPECT_FALSE(h.serial.isOpen());
 }

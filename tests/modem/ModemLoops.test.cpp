@@ -17,27 +17,30 @@ namespace {
 TEST(ModemLoops, EveryWaitStopsOnceTheProgramHasEnded) {
   struct Case {
     const char* name;
-    std::function<void(App&)> run;
+    std::function<void(ModemRig&)> run;
   };
   const Case cases[] = {
-      {"findModem", [](App& app) { findModem(app); }},
+      {"findModem", [](ModemRig& rig) { findModem(rig.app()); }},
       {"initModem",
-       [](App& app) {
+       [](ModemRig& rig) {
+         CallContext& call = rig.call();
          ConfigRecord config{};
          setDefaultConfig(config);
          std::string init = "ATX4";
-         initModem(app, config, init, 2400);
+         initModem(call, config, init, 2400);
        }},
       {"dialBureau",
-       [](App& app) {
-         app.io.serial.openPort(2, standardLineFormat(2400));
+       [](ModemRig& rig) {
+         CallContext& call = rig.call();
+         call.serial.openPort(2, standardLineFormat(2400));
          std::string number = "5551234";
-         dialBureau(app, "ATDT", number, 35, "ATX4");
+         dialBureau(call, "ATDT", number, 35, "ATX4");
        }},
       {"waitForText",
-       [](App& app) {
-         app.io.serial.openPort(2, standardLineFormat(2400));
-         waitForText(app, "-ON", 35, "SIGNING ON");
+       [](ModemRig& rig) {
+         CallContext& call = rig.call();
+         call.serial.openPort(2, standardLineFormat(2400));
+         waitForText(call, "-ON", 35, "SIGNING ON");
        }},
   };
   for (const Case& c : cases) {
@@ -45,7 +48,7 @@ TEST(ModemLoops, EveryWaitStopsOnceTheProgramHasEnded) {
     rig.t.idle.onTick.push_back([&rig](double time) {
       if (time >= 3) rig.app().vars.programEnded = true;
     });
-    c.run(rig.app());
+    c.run(rig);
     EXPECT_LT(rig.now(), 3.2) << c.name;
     EXPECT_FALSE(rig.serial.isOpen()) << c.name;
   }

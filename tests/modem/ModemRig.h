@@ -23,6 +23,8 @@ class ModemRig {
   }
 
   App& app() { return t.app; }
+  // The context the steps run on (see TestPlatform::call).
+  CallContext& call() { return t.call(); }
   double now() const { return t.clock.totalElapsed(); }
 
   // When the progress line first showed the text (seen at an idle wait), or -1.

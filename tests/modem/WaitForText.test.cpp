@@ -46,7 +46,7 @@ TEST(WaitForText, FindsTheTargetAsSoonAsItsLastByteIsIn) {
   for (const Case& c : cases) {
     ModemRig rig;
     connect(rig, c.arrivals);
-    EXPECT_EQ(waitForText(rig.app(), c.target, 10, "SIGNING ON"), c.result) << c.target;
+    EXPECT_EQ(waitForText(rig.call(), c.target, 10, "SIGNING ON"), c.result) << c.target;
     EXPECT_NEAR(rig.now(), c.endsAt, 0.15) << c.target;
     if (c.result) {
       EXPECT_EQ(rig.t.text(13, 28, 10), "SIGNING ON") << c.target;
@@ -79,7 +79,7 @@ TEST(WaitForText, ATimeOutShowsTheLastLineTheFarEndSent) {
   for (const Case& c : cases) {
     ModemRig rig;
     connect(rig, c.arrivals);
-    EXPECT_FALSE(waitForText(rig.app(), "-ON", 10, "SIGNING ON")) << c.name;
+    EXPECT_FALSE(waitForText(rig.call(), "-ON", 10, "SIGNING ON")) << c.name;
     EXPECT_EQ(rig.t.text(14, 11, progressWidth), c.row14) << c.name;
     EXPECT_EQ(rig.t.text(13, 28, 10), "HANGING UP") << c.name << ": the message row goes on as before";
   }
@@ -103,7 +103,7 @@ TEST(WaitForText, ATimeOutWithNothingShownTellsWhatTheDriverKnows) {
     ModemRig rig;
     connect(rig, c.arrivals);
     rig.serial.quietDetail = detail;
-    EXPECT_FALSE(waitForText(rig.app(), "-ON", 10, "SIGNING ON")) << c.name;
+    EXPECT_FALSE(waitForText(rig.call(), "-ON", 10, "SIGNING ON")) << c.name;
     // The box under the window, over the rows the words need.
     std::string boxed = boxRowsText(rig.t.screen(), 20);
     EXPECT_EQ(boxed == detail, c.boxed) << c.name << ": " << boxed;
@@ -132,9 +132,9 @@ TEST(WaitForText, SleepsUntilTheNextWakeUpOrTheLimit) {
   for (const Case& c : cases) {
     ModemRig rig;
     connect(rig, {});
-    rig.app().vars.sendWakeUps = c.wakeUps;
+    rig.call().sendWakeUps = c.wakeUps;
     double start = std::round(rig.t.clock.secondsSinceMidnight());
-    EXPECT_FALSE(waitForText(rig.app(), "-ON", 10, "SIGNING ON"));
+    EXPECT_FALSE(waitForText(rig.call(), "-ON", 10, "SIGNING ON"));
     EXPECT_EQ(distinctDues(rig.t.idle.dues, start), c.dues) << c.wakeUps;
   }
 }
@@ -154,12 +154,12 @@ TEST(WaitForText, WakeUpsGoOutAfterOneSecondThenEveryThree) {
   for (const Case& c : cases) {
     ModemRig rig;
     connect(rig, c.arrivals);
-    rig.app().vars.sendWakeUps = c.wakeUps;
-    waitForText(rig.app(), "-ON", c.limit, "SIGNING ON");
+    rig.call().sendWakeUps = c.wakeUps;
+    waitForText(rig.call(), "-ON", c.limit, "SIGNING ON");
     std::vector<double> sends = rig.serial.sendTimes("\r\n");
     ASSERT_EQ(sends.size(), c.sends.size());
     for (std::size_t i = 0; i < sends.size(); ++i) EXPECT_NEAR(sends[i], c.sends[i], 0.15) << i;
-    EXPECT_FALSE(rig.app().vars.sendWakeUps);
+    EXPECT_FALSE(rig.call().sendWakeUps);
   }
 }
 
@@ -176,14 +176,14 @@ TEST(WaitForText, EscHangsUpAndEndsTheWaitEvenInTheTargetsPass) {
   for (const Case& c : cases) {
     ModemRig rig;
     connect(rig, c.arrivals);
-    rig.app().vars.sendWakeUps = true;
+    rig.call().sendWakeUps = true;
     rig.t.keys.atTime(5).escape();
-    EXPECT_EQ(waitForText(rig.app(), "GO", 30, "GETTING REPORT"), c.result);
+    EXPECT_EQ(waitForText(rig.call(), "GO", 30, "GETTING REPORT"), c.result);
     EXPECT_NEAR(rig.now(), 5.35, 0.15);
     EXPECT_NE(rig.t.row(13).find(c.lastMessage), std::string::npos) << rig.t.row(13);
     EXPECT_EQ(rig.serial.dtrChanges().size(), 1u + 4u);  // hung up either way
     EXPECT_TRUE(rig.portClosedEverywhere());
-    EXPECT_FALSE(rig.app().vars.sendWakeUps);
+    EXPECT_FALSE(rig.call().sendWakeUps);
   }
 }
 
@@ -192,7 +192,7 @@ TEST(WaitForText, DebugModeEchoesEveryByteRawInRedAtTheCursor) {
     ModemRig rig;
     connect(rig, {{1, "AB\r\nC\x01"}});
     rig.app().vars.debugMode = debug;
-    EXPECT_TRUE(waitForText(rig.app(), "\x01", 10, "SIGNING ON"));
+    EXPECT_TRUE(waitForText(rig.call(), "\x01", 10, "SIGNING ON"));
     // A and B went to row 13 (the message has replaced them since); CR and
     // LF each moved the cursor to a new line.
     EXPECT_EQ(rig.t.text(15, 1, 2), debug ? "C\x01" : "  ") << debug;
@@ -208,7 +208,7 @@ TEST(HangUp, DropsDtrForATenthOfASecondAndClosesThePortTwice) {
   connect(rig, {});
   int closeCalls = 0;
   rig.serial.onClosePort = [&] { ++closeCalls; };
-  hangUp(rig.app());
+  hangUp(rig.call());
   std::vector<SerialEvent> dtr = rig.serial.dtrChanges();
   ASSERT_EQ(dtr.size(), 1u + 4u);
   std::vector<long> levels;
@@ -226,7 +226,7 @@ TEST(HangUp, DropsDtrForATenthOfASecondAndClosesThePortTwice) {
   std::size_t logged = rig.serial.log.size();
   rig.t.screen().moveCursor(13, 11);
   rig.t.screen().write(std::string(44, ' '));
-  hangUp(rig.app());  // again, with the line already down
+  hangUp(rig.call());  // again, with the line already down
   EXPECT_EQ(rig.serial.log.size(), logged);
   EXPECT_EQ(rig.t.text(13, 28, 10), "HANGING UP");
 }

@@ -266,7 +266,7 @@ TEST(PostScript, PrintingTheReportFileIsOneJobOnThePrinter) {
   TestPlatform t;
   t.clock.set(1996, 3, 7, 14, 5, 9);
   t.dir.write("CREDIT.RPT", "  HEADER  \r\n\r\nLINE (2)\rLINE 3\n");
-  ASSERT_EQ(printReportPostScript(t.app), 0);
+  ASSERT_EQ(printReportPostScript(t.printer, t.clock, t.dir.path()), 0);
   ASSERT_EQ(t.printer.jobs.size(), 1u);
   EXPECT_EQ(t.printer.jobs[0], prolog + firstPage + ms("  HEADER", 724) + ms("LINE \\(2\\)", 702) +
                                    ms("LINE 3", 691) + trailer(1));
@@ -281,14 +281,14 @@ TEST(PostScript, PrinterErrorStopsTheJobAndIsAnswered) {
   t.dir.write("Credit.rpt", text);
   t.printer.failWritesAfter = 0;
   t.printer.writeFailure = 27;
-  EXPECT_EQ(printReportPostScript(t.app), 27);
+  EXPECT_EQ(printReportPostScript(t.printer, t.clock, t.dir.path()), 27);
   EXPECT_FALSE(t.printer.jobOpen());
   EXPECT_EQ(t.printer.output, "");
 }
 
 TEST(PostScript, MissingReportFileSendsNoJob) {
   TestPlatform t;
-  EXPECT_NE(printReportPostScript(t.app), 0);
+  EXPECT_NE(printReportPostScript(t.printer, t.clock, t.dir.path()), 0);
   EXPECT_TRUE(t.printer.jobs.empty());
 }
 
@@ -304,7 +304,7 @@ TEST(PostScript, GhostscriptAcceptsAThreePageJob) {
     if (i % 7 == 0) text += "\r\n";
   }
   t.dir.write("Credit.rpt", text);
-  ASSERT_EQ(printReportPostScript(t.app), 0);
+  ASSERT_EQ(printReportPostScript(t.printer, t.clock, t.dir.path()), 0);
   ASSERT_EQ(t.printer.jobs.size(), 1u);
   t.dir.write("job.ps", t.printer.jobs[0]);
   std::string command = "gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=bbox '" + t.dir.file("job.ps") + "' 2>&1";

@@ -16,8 +16,8 @@
 #include "system/Files.h"
 #include "support/BureauCallRig.h"
 #include "support/SimHarness.h"
-#include "ui/TextField.h"
-#include "ui/TextHelpers.h"
+#include "text/TextField.h"
+#include "text/TextHelpers.h"
 
 namespace burolink {
 
@@ -35,7 +35,7 @@ struct Call : BureauCallRig {
   }
   void equifax() { run(Bureau::equifax, ReportType::standard); }
   string file() { return t.dir.read(reportFileName); }
-  string header() { return reportHeader(app()); }
+  string header() { return reportHeader(callOptionsOf(app().vars)); }
   bool showed(const string& text) const {
     for (const ProgressStep& step : shown) {
       if (step.text.find(text) != string::npos) return true;

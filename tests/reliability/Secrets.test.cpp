@@ -14,7 +14,7 @@
 #include "config/ConfigScreens.h"
 #include "customer/CustomerRecord.h"
 #include "support/SimHarness.h"
-#include "ui/TextField.h"
+#include "text/TextField.h"
 
 namespace burolink {
 
@@ -68,9 +68,10 @@ TEST(Secrets, PasswordsAppearOnlyInTheConfigurationFileAndOnTheirOwnLine) {
   assignText(customer.firstName, "JOHN");
   assignText(customer.lastName, "SAMPLE");
   customer.ssn = 123456789;
-  runEquifaxCall(app, config, customer, ReportType::standard);
-  runTransUnionCall(app, config, customer, ReportType::standard);
-  runTrwCall(app, config, customer, ReportType::standard);
+  CallContext call = screenCallContext(app);
+  runEquifaxCall(call, config, customer, ReportType::standard);
+  runTransUnionCall(call, config, customer, ReportType::standard);
+  runTrwCall(call, config, customer, ReportType::standard);
   watch.seen += h.test.dump();
   umask(oldMask);
 

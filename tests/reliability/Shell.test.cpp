@@ -11,7 +11,7 @@
 
 #include "Sim.h"
 #include "reliability/RealProgram.h"
-#include "ui/TextField.h"
+#include "text/TextField.h"
 
 namespace burolink {
 

@@ -15,7 +15,7 @@
 #include "customer/CustomerRecord.h"
 #include "shell/ReportRequest.h"
 #include "support/TestPlatform.h"
-#include "ui/TextField.h"
+#include "text/TextField.h"
 
 namespace burolink {
 
@@ -62,9 +62,9 @@ class RequestFixture {
 
   template <typename Password>
   BureauCall double_(const std::string& name, Password password) {
-    return [this, name, password](App& app, const ConfigRecord& config, const CustomerRecord& record,
+    return [this, name, password](CallContext& call, const ConfigRecord& config, const CustomerRecord& record,
                                   ReportType type) {
-      calls.push_back({name, type, std::string(password(config), 7), record.ssn, app.vars.captureToFile});
+      calls.push_back({name, type, std::string(password(config), 7), record.ssn, call.options.captureToFile});
     };
   }
 

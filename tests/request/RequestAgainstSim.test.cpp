@@ -12,7 +12,7 @@
 #include "shell/ReportRequest.h"
 #include "support/RequestRig.h"
 #include "support/SimHarness.h"
-#include "ui/TextField.h"
+#include "text/TextField.h"
 
 namespace burolink {
 
@@ -85,7 +85,7 @@ TEST(ReportRequest, AllListedWithPostScriptPrintsEachReportRightAfterItsCapture)
     }
   }
   EXPECT_EQ(run.h.test.dir.read(reportFileName),
-            reportHeader(run.h.app()) + sampleReport(Bureau::trw) + "END -- ")
+            reportHeader(callOptionsOf(run.h.app().vars)) + sampleReport(Bureau::trw) + "END -- ")
       << "the file holds the last report only";
 }
 

@@ -124,7 +124,8 @@ struct PullRig {
     EXPECT_TRUE(readApplicant(json, customer, problem)) << problem;
     EXPECT_EQ(pullRefusal(config, customer, request), "");
     try {
-      return pullReports(h.app(), progress, config, customer, request, sink);
+      return pullReports(h.app().io, h.app().calls, callOptionsOf(h.app().vars), progress, config, customer,
+                         request, sink);
     } catch (const VirtualTimeLimit&) {
       ADD_FAILURE() << "the pull got stuck";
     }
@@ -282,7 +283,8 @@ TEST(PullCommand, APoolThatStaysHeldIsBusyAfterItsTries) {
   PullProgress progress(call.t.clock, [&](const string& line) { lines.push_back(line); }, 2, [] { return 0; });
   PullRequest request;
   request.bureau = BureauChoice::equifax;
-  EXPECT_EQ(pullReports(call.app(), progress, call.config, call.customer, request, {}),
+  EXPECT_EQ(pullReports(call.app().io, call.app().calls, callOptionsOf(call.app().vars), progress, call.config,
+                        call.customer, request, {}),
             static_cast<int>(PullStatus::busyOrNoAnswer))
       << ::testing::PrintToString(lines);
   CallRecord record = onlyJournalLine(call.t.dir.read(journalFileName));

@@ -6,7 +6,7 @@
 #include "config/ConfigFile.h"
 #include "inquiry/Inquiry.h"
 #include "support/SampleApplicant.h"
-#include "ui/TextField.h"
+#include "text/TextField.h"
 
 namespace burolink {
 
@@ -56,10 +56,12 @@ SimHarness& BureauCallRig::sim() {
   return *sim_;
 }
 
+// As the screen makes a call, on the platform's context.
 void BureauCallRig::run(Bureau bureau, ReportType reportType) {
-  if (bureau == Bureau::equifax) runEquifaxCall(app(), config, customer, reportType);
-  if (bureau == Bureau::trw) runTrwCall(app(), config, customer, reportType);
-  if (bureau == Bureau::transUnion) runTransUnionCall(app(), config, customer, reportType);
+  CallContext& call = t.call();
+  if (bureau == Bureau::equifax) runEquifaxCall(call, config, customer, reportType);
+  if (bureau == Bureau::trw) runTrwCall(call, config, customer, reportType);
+  if (bureau == Bureau::transUnion) runTransUnionCall(call, config, customer, reportType);
 }
 
 void BureauCallRig::modemAnswers() {

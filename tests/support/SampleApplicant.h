@@ -3,7 +3,7 @@
 // 123-45-6789, born 01/23/45, 123 MAIN ST #4B, ANYTOWN CA 99999, before that
 // 55 OAK AVE, OLDTOWN CA 99998; no spouse; operator initials JD.
 #include "customer/CustomerRecord.h"
-#include "ui/TextField.h"
+#include "text/TextField.h"
 
 namespace burolink {
 

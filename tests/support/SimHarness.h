@@ -33,6 +33,7 @@ class SimHarness {
   TestPlatform test{&serial};
 
   App& app() { return test.app; }
+  CallContext& call() { return test.call(); }
   ScriptedKeyboard& keys() { return test.keys; }
   double now() const { return test.clock.totalElapsed(); }
   // Lets virtual time pass as the program's idle waits would.

@@ -217,4 +217,9 @@ std::string TestPlatform::dump() {
   return out;
 }
 
+CallContext& TestPlatform::call() {
+  if (!call_) call_.emplace(app.io, app.screenProgress, callOptionsOf(app.vars), app.vars.programEnded);
+  return *call_;
+}
+
 }  // namespace burolink

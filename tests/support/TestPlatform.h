@@ -4,6 +4,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -197,6 +198,11 @@ class TestPlatform {
   ScriptedKeyboard keys;
   App app;
 
+  // What a call made now from the screen would use, made at the first ask
+  // from the program's options as they stand then, and kept: a step run
+  // on it, or outputs opened on it, see the same one.
+  CallContext& call();
+
   Screen& screen() { return platform.screen; }
   std::string text(int row, int column, int length) { return screen().text(row, column, length); }
   std::string row(int r) { return screen().rowText(r); }
@@ -206,6 +212,9 @@ class TestPlatform {
   bool shows(const std::string& text);
   // The whole screen as 25 lines of text, for failure messages.
   std::string dump();
+
+ private:
+  std::optional<CallContext> call_;
 };
 
 }  // namespace burolink

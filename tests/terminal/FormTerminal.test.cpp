@@ -9,7 +9,7 @@
 #include "reliability/RealProgram.h"
 #include "support/TestPlatform.h"
 #include "support/Tmux.h"
-#include "ui/TextField.h"
+#include "text/TextField.h"
 
 namespace burolink {
 

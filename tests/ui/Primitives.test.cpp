@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "call/Waits.h"
 #include "support/TestPlatform.h"
 #include "ui/Primitives.h"
 
@@ -174,11 +175,11 @@ TEST(Primitives, PauseEndsAfterItsTimeAcrossMidnight) {
 TEST(Primitives, StartTimeRoundedUpToMidnightCountsFromThere) {
   TestPlatform t;
   t.clock.set(1996, 5, 3, 23, 59, 59.6);
-  double start = startTime(t.app);
+  double start = startTime(t.clock);
   EXPECT_EQ(start, 0.0);
-  EXPECT_NEAR(elapsedSince(t.app, start), -0.4, 0.06);
+  EXPECT_NEAR(elapsedSince(t.clock, start), -0.4, 0.06);
   t.clock.advance(10);
-  EXPECT_NEAR(elapsedSince(t.app, start), 9.6, 0.06);
+  EXPECT_NEAR(elapsedSince(t.clock, start), 9.6, 0.06);
 }
 
 TEST(Primitives, PauseUntilKeyLeavesTheKeyWaiting) {

@@ -49,6 +49,9 @@ class CallProgress {
   virtual bool mayRedial(int triesMade) = 0;
   // Takes what the operator did without waiting.
   virtual OperatorInput operatorInput() = 0;
+  // Whether the operator has done something not yet taken: a pause that a
+  // key may cut short ends, and leaves it for the next look.
+  virtual bool inputWaiting() = 0;
   // The face the calls are made from, as the journal names it.
   virtual std::string faceName() const = 0;
 };

@@ -1,4 +1,4 @@
-#include "ui/TextHelpers.h"
+#include "text/TextHelpers.h"
 
 #include <algorithm>
 #include <string>

@@ -1,4 +1,4 @@
-#include "ui/CallTrace.h"
+#include "call/CallTrace.h"
 
 #include <array>
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/TextHelpers.h"
+#include "text/TextHelpers.h"
 
 #include <string>
 #include <vector>

@@ -1,8 +1,8 @@
-#include "ui/Waits.h"
+#include "call/Waits.h"
 
 #include <cmath>
 
-#include "ui/App.h"
+#include "call/CallContext.h"
 
 namespace burolink {
 
@@ -20,42 +20,38 @@ double wrapAtMidnight(double elapsed) {
 
 }  // namespace
 
-void idle(App& app) { app.io.idle.wait(); }
-
-void idleUntil(App& app, double due) { app.io.idle.waitUntil(due); }
-
 double soonerDue(double first, double second) {
   if (first == Idle::nothingDue) return second;
   if (second == Idle::nothingDue) return first;
   return wrapAtMidnight(first - second) <= 0 ? first : second;
 }
 
-double elapsedSince(App& app, double start) {
-  return wrapAtMidnight(app.io.clock.secondsSinceMidnight() - start);
+double elapsedSince(Clock& clock, double start) {
+  return wrapAtMidnight(clock.secondsSinceMidnight() - start);
 }
 
-double startTime(App& app) {
-  double start = std::round(app.io.clock.secondsSinceMidnight());
+double startTime(Clock& clock) {
+  double start = std::round(clock.secondsSinceMidnight());
   return start >= secondsPerDay ? start - secondsPerDay : start;
 }
 
 // Pauses are timed on the precise clock: on the tick clock a frame's 0.01 s
 // pause would last up to a whole tick and hold back the first screen.
-void pauseFor(App& app, double seconds) {
-  Clock& clock = app.io.clock;
+void pauseFor(Clock& clock, Idle& idle, double seconds, const bool& ended) {
   double start = clock.preciseSecondsSinceMidnight();
   auto elapsed = [&] { return wrapAtMidnight(clock.preciseSecondsSinceMidnight() - start); };
-  for (double done = elapsed(); !app.vars.programEnded && done <= seconds; done = elapsed()) {
-    app.io.idle.waitAtMost(seconds - done + 0.001);
+  for (double done = elapsed(); !ended && done <= seconds; done = elapsed()) {
+    idle.waitAtMost(seconds - done + 0.001);
   }
 }
 
-void pauseUntilKey(App& app, double seconds) {
-  double start = app.io.clock.secondsSinceMidnight();
-  while (!app.vars.programEnded && elapsedSince(app, start) < seconds) {
-    if (app.io.keyboard.keyWaiting()) return;
-    idleUntil(app, start + seconds);
-  }
+void pauseFor(CallContext& call, double seconds) {
+  pauseFor(call.clock, call.idle, seconds, call.programEnded);
+}
+
+void pauseUntilKey(CallContext& call, double seconds) {
+  pauseUntilInput(call.clock, call.idle, seconds, call.programEnded,
+                  [&call] { return call.progress->inputWaiting(); });
 }
 
 }  // namespace burolink
