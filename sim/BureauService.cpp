@@ -32,8 +32,10 @@ void BureauService::receiveByte(double now, unsigned char c) {
   if (c_.reportPhase) {
     if (c == ascii::dc3 && !setup().ignoreXoff) c_.held = true;
     if (c == ascii::dc1 && c_.held) {
-      c_.held = false;
+      // Ready while still held: the report resumes at the line's pace from
+      // now, not in one burst for the time it was held.
       line_.sourceReady(now);
+      c_.held = false;
     }
     return;
   }

@@ -1,150 +1,151 @@
 #include "SimulatedSerial.h"
 
+#include <cmath>
 #include <limits>
+
+#include "serial/PortFailure.h"
 
 namespace burolink {
 
 namespace {
-constexpr char xon = static_cast<char>(xonByte);
-constexpr char xoff = static_cast<char>(xoffByte);
+
+// A send held by the far end looks again after one tick of the PC clock.
+constexpr int heldSendSliceMs = 55;
+constexpr std::size_t everything = std::numeric_limits<std::size_t>::max();
+
 }  // namespace
 
-SimulatedSerial::SimulatedSerial(Sim& sim) : sim_(sim) {}
+void SimulatedLine::useTime(std::function<double()> now, std::function<void(double)> wait) {
+  clock_ = std::move(now);
+  wait_ = std::move(wait);
+}
 
-double SimulatedSerial::now() const { return clock_ ? clock_() : lastAdvance_; }
-
-bool SimulatedSerial::lineUp() const { return lastPort_ == sim_.world().modemOnPort; }
-
-void SimulatedSerial::advance(double now) {
-  lastAdvance_ = now;
+void SimulatedLine::moveTo(double now) {
+  movedTo_ = now;
   sim_.advance(now);
-  pullFromModem(now);
 }
 
-void SimulatedSerial::pullFromModem(double now) {
-  if (port_ == 0 || port_ != sim_.world().modemOnPort) {
-    std::string lost;  // nobody listens on the modem's port
-    sim_.take(now, lost, std::numeric_limits<std::size_t>::max());
-    return;
-  }
-  const bool xonXoff = usesXonXoff(format_.flowControl);
-  std::string byte;
-  while (byte.clear(), sim_.take(now, byte, 1) == 1) {
-    char c = byte[0];
-    if (xonXoff && (c == xon || c == xoff)) {
-      farXoff_ = c == xoff;
-      if (!farXoff_ && !held_.empty()) {
-        std::string text;
-        text.swap(held_);
-        sendNow(text);
-      }
-      continue;
-    }
-    if (static_cast<int>(ring_.size()) >= ringSize) {
-      ++overruns_;
-      continue;
-    }
-    ring_.push_back(static_cast<unsigned char>(c));
-    if (xonXoff && !weSentXoff_ && static_cast<int>(ring_.size()) > xoffAbove) {
-      weSentXoff_ = true;
-      ++flowBytes_;
-      sim_.receive(now, std::string(1, xoff));
-    }
-  }
+void SimulatedLine::loseWhatIsDue() {
+  due_.clear();
+  sim_.take(now(), due_, everything);
+  if (!onModem() || due_.empty()) return;  // nobody listens on the modem's port
+  lost_ += receive().take(reinterpret_cast<const unsigned char*>(due_.data()), static_cast<long>(due_.size()));
 }
 
-int SimulatedSerial::openPort(int port, const LineFormat& format) {
-  if (port < 1 || port > 4) return error_ = serialerror::badPortNumber;
-  if (sim_.world().openError[port] != 0) return error_ = sim_.world().openError[port];
-  if (port_ != 0) closePort();
-  error_ = 0;
+bool SimulatedLine::open(int port, const LineFormat& format) {
+  if (port < 1 || port > 4) {
+    noteError(serialerror::badPortNumber);
+    return false;
+  }
+  if (sim_.world().openError[port] != serialerror::none) {
+    noteError(sim_.world().openError[port]);
+    return false;
+  }
+  noteError(serialerror::none);
+  detail_.clear();
   port_ = port;
   lastPort_ = port;
   format_ = format;
-  watch_ = format.carrierWatch;
-  ring_.clear();
-  held_.clear();
-  weSentXoff_ = false;
-  farXoff_ = false;
   ++opens_[port];
-  if (port == sim_.world().modemOnPort) sim_.setPortSpeed(format.speed);
-  if (dtrLevel_ != 1) setDtr(true);
+  if (onModem()) sim_.setPortSpeed(format.speed);
+  if (dtrLevel_ != 1) setDtr(true);  // opening the device raises DTR
+  return true;
+}
+
+bool SimulatedLine::pull() {
+  if (!onModem()) {
+    loseWhatIsDue();
+    return up();
+  }
+  // Flow bytes take no room: the line is asked again while the ring has some.
+  while (receive().room() > 0) {
+    due_.clear();
+    if (sim_.take(now(), due_, static_cast<std::size_t>(receive().room())) == 0) break;
+    lost_ += receive().take(reinterpret_cast<const unsigned char*>(due_.data()), static_cast<long>(due_.size()));
+  }
+  return true;
+}
+
+bool SimulatedLine::writeFlowByte(unsigned char byte) {
+  ++flowBytes_;
+  if (onModem()) sim_.receive(now(), std::string(1, static_cast<char>(byte)));
+  return true;
+}
+
+bool SimulatedLine::tryWrite(unsigned char byte) {
+  // A device that watches its carrier refuses to write once it has dropped.
+  if (receive().carrierWatched() && carrierKnownLost()) return false;
+  if (text_.empty()) textTime_ = now();
+  text_ += static_cast<char>(byte);
+  if (onModem()) sim_.receive(now(), std::string(1, static_cast<char>(byte)));
+  return true;
+}
+
+int SimulatedLine::heldSendRecheckMs() const { return heldSendSliceMs; }
+
+void SimulatedLine::setDtr(bool raised) {
+  double t = now();
+  dtrLevel_ = raised ? 1 : 0;
+  dtr_.push_back(DtrChange{t, dtrLevel_});
+  if (lastPort_ == sim_.world().modemOnPort) sim_.setDtr(t, raised);
+}
+
+int SimulatedLine::refuse(int number, const std::string& reason) {
+  noteError(number);
+  detail_ = portFailureText(port_, "the simulated modem", reason);
+  return number;
+}
+
+long SimulatedLine::nowMs() const { return std::lround(now() * 1000.0); }
+
+short SimulatedLine::waitForLine(short events, KeyWatch* keys, int milliseconds) {
+  (void)events;
+  (void)keys;
+  wait_(milliseconds / 1000.0);
   return 0;
+}
+
+void SimulatedLine::endText() {
+  if (!text_.empty()) sent_.push_back(SentText{textTime_, port_, text_});
+  text_.clear();
+}
+
+CarrierWatch SimulatedLine::carrierWatch() const {
+  return receive().carrierWatched() ? CarrierWatch::watched : CarrierWatch::ignored;
+}
+
+SimulatedSerial::SimulatedSerial(Sim& sim) : OwnedLine<SimulatedLine>(sim), SerialPort(line, SerialSettings{}) {
+  useTime(nullptr, nullptr);
+}
+
+void SimulatedSerial::useTime(std::function<double()> now, std::function<void(double)> wait) {
+  if (!wait) wait = [this](double seconds) { advance(line.now() + seconds); };
+  line.useTime(std::move(now), std::move(wait));
+}
+
+void SimulatedSerial::advance(double now) {
+  line.moveTo(now);
+  // The program waits meanwhile: the ring fills and the far end is stopped
+  // as the port would do while the program is busy elsewhere.
+  keepReceiving();
+  line.loseWhatIsDue();
 }
 
 void SimulatedSerial::closePort() {
   ++closes_;
-  if (port_ == 0) return;
-  port_ = 0;
-  ring_.clear();
-  held_.clear();
-  weSentXoff_ = false;
-  farXoff_ = false;
-}
-
-void SimulatedSerial::flushInput() {
-  ring_.clear();
-  afterRead();
-}
-
-int SimulatedSerial::dataWaiting() {
-  if (port_ == 0 || ring_.empty()) return 0;
-  if (watch_ == CarrierWatch::watched && carrierLost()) return 0;
-  return 1;
-}
-
-int SimulatedSerial::readChar() {
-  if (ring_.empty()) return 0;
-  int c = ring_.front();
-  ring_.pop_front();
-  afterRead();
-  return c;
-}
-
-void SimulatedSerial::afterRead() {
-  if (weSentXoff_ && static_cast<int>(ring_.size()) < xonBelow) {
-    weSentXoff_ = false;
-    ++flowBytes_;
-    if (port_ == sim_.world().modemOnPort) sim_.receive(now(), std::string(1, xon));
-  }
+  SerialPort::closePort();
 }
 
 int SimulatedSerial::sendText(const std::string& text) {
-  if (port_ == 0) return 0;
-  if (farXoff_ || !held_.empty()) {
-    held_ += text;
-    return 0;
-  }
-  sendNow(text);
-  return 0;
-}
-
-void SimulatedSerial::sendNow(const std::string& text) {
-  double t = now();
-  std::string went;
-  for (char c : text) {
-    if (watch_ == CarrierWatch::watched && carrierLost()) break;  // the rest is dropped
-    went += c;
-  }
-  if (went.empty()) return;
-  sent_.push_back(SentText{t, port_, went});
-  if (port_ == sim_.world().modemOnPort) sim_.receive(t, went);
-}
-
-void SimulatedSerial::setCarrierWatch(CarrierWatch watch) { watch_ = watch; }
-
-int SimulatedSerial::carrierLost() { return lineUp() && sim_.carrier() ? 0 : 1; }
-
-void SimulatedSerial::setDtr(bool raised) {
-  double t = now();
-  dtrLevel_ = raised ? 1 : 0;
-  dtr_.push_back(DtrChange{t, dtrLevel_});
-  if (lineUp()) sim_.setDtr(t, dtrLevel_ == 1);
+  line.beginText();
+  int result = SerialPort::sendText(text);
+  line.endText();
+  return result;
 }
 
 std::string SimulatedSerial::sentOn(int port) const {
   std::string all;
-  for (const SentText& s : sent_) {
+  for (const SentText& s : sent()) {
     if (s.port == port) all += s.text;
   }
   return all;
@@ -152,7 +153,7 @@ std::string SimulatedSerial::sentOn(int port) const {
 
 std::string SimulatedSerial::allSent() const {
   std::string all;
-  for (const SentText& s : sent_) all += s.text;
+  for (const SentText& s : sent()) all += s.text;
   return all;
 }
 

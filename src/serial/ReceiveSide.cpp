@@ -37,26 +37,26 @@ void ReceiveSide::lineGone() {
   xoffSent_ = false;
 }
 
-void ReceiveSide::append(const unsigned char* bytes, long count) {
+long ReceiveSide::append(const unsigned char* bytes, long count) {
   long room = ringRoom(ring_);
   ringAppend(ring_, bytes, static_cast<int>(count < room ? count : room));
+  return count < room ? 0 : count - room;
 }
 
-void ReceiveSide::take(const unsigned char* bytes, long count) {
-  if (!xonXoff_) {
-    append(bytes, count);
-    return;
-  }
+long ReceiveSide::take(const unsigned char* bytes, long count) {
+  if (!xonXoff_) return append(bytes, count);
   // The flow bytes are rare: the runs between them go into the ring whole.
   const unsigned char* end = bytes + count;
   EitherByteScan flowBytes(end, xonByte, xoffByte);
+  long lost = 0;
   for (const unsigned char* from = bytes; from < end;) {
     const unsigned char* flow = flowBytes.next(from);
-    append(from, flow - from);
+    lost += append(from, flow - from);
     if (flow == end) break;
     heldByFarEnd_ = *flow == xoffByte;
     from = flow + 1;
   }
+  return lost;
 }
 
 void ReceiveSide::holdFarEndIfFull(ReceiveHooks& line) {

@@ -39,9 +39,10 @@ class ReceiveSide {
 
   int room() const { return ringRoom(ring_); }
   bool heldByFarEnd() const { return heldByFarEnd_; }  // an XOFF came and no XON yet
+  bool holdingFarEnd() const { return xoffSent_; }  // our XOFF went and no XON yet
   // Received bytes: XON and XOFF act here, the rest waits in the ring while
-  // there is room.
-  void take(const unsigned char* bytes, long count);
+  // there is room. How many had no room and are lost.
+  long take(const unsigned char* bytes, long count);
   // The far end is stopped above one count of waiting bytes (when the
   // reader takes blocks, above what stays after its take)...
   void holdFarEndIfFull(ReceiveHooks& line);
@@ -70,7 +71,7 @@ class ReceiveSide {
 
  private:
   bool watchedCarrierLost(ReceiveHooks& line);
-  void append(const unsigned char* bytes, long count);
+  long append(const unsigned char* bytes, long count);
   void holdFarEndNow(ReceiveHooks& line);
 
   const int carrierRecheckMs_;

@@ -9,6 +9,8 @@
 #include "serial/LineFormat.h"
 #include "platform/Platform.h"
 #include "serial/ReceiveSide.h"
+#include "system/MonotonicClock.h"
+#include "terminal/KeyWatch.h"
 
 namespace burolink {
 
@@ -60,6 +62,15 @@ class SerialLine {
   virtual std::string quietLineDetail() const = 0;
   virtual std::string deviceOf(int port) const = 0;
   virtual long bytesLost() const { return 0; }
+
+  // The line's clock, in milliseconds, and one sleep on it: at most the
+  // given time, until the line (for the poll events asked), the keys or a
+  // signal wakes it; the line's poll events, 0 when it was not what woke the
+  // wait. Real time for a device or a socket; a simulated line keeps its own.
+  virtual long nowMs() const { return monotonicMs(); }
+  virtual short waitForLine(short events, KeyWatch* keys, int milliseconds) {
+    return waitForLineOrKeys(waitHandle(), events, keys, milliseconds);
+  }
 
   int lastError() const { return lastError_; }
   std::string failureDetail() const { return detail_; }

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include "system/MonotonicClock.h"
 #include "system/Signals.h"
 
 namespace burolink {
@@ -24,7 +23,7 @@ SerialPort::SerialPort(SerialLine& line, const SerialSettings& settings)
 SerialPort::~SerialPort() { closePort(); }
 
 int SerialPort::openPort(int port, const LineFormat& format) {
-  closePort();
+  if (open_) closePort();
   // Ready before the line: a line reached at once already receives.
   receive_.open(usesXonXoff(format.flowControl), format.carrierWatch);
   open_ = line_.open(port, format);
@@ -88,7 +87,7 @@ int SerialPort::sendText(const std::string& text) {
 
 int SerialPort::sendByte(unsigned char byte) {
   if (line_.keepUntilReady(byte)) return serialerror::none;
-  const long deadline = monotonicMs() + sendLimitMs_;
+  const long deadline = line_.nowMs() + sendLimitMs_;
   for (;;) {
     pullInput();  // an XOFF or XON may have come in
     if (!line_.up()) {
@@ -106,7 +105,7 @@ int SerialPort::sendByte(unsigned char byte) {
     // ESC while the line is held: the rest of the text is given up and the
     // key left to the call's own wait, which ends the call as ESC does.
     if (keys_ && keys_->escapeWaiting()) return dropped;
-    const long left = deadline - monotonicMs();
+    const long left = deadline - line_.nowMs();
     if (left <= 0) return serialerror::transmitTimeout;
     // Held by an XOFF, only a received byte, a key or the carrier changes anything.
     const bool held = receive_.heldByFarEnd();
@@ -117,7 +116,7 @@ int SerialPort::sendByte(unsigned char byte) {
     }
     // A full ring leaves the bytes in the line and simply sleeps.
     short events = static_cast<short>((receive_.room() > 0 ? POLLIN : 0) | (!held && line_.wakesForRoom() ? POLLOUT : 0));
-    short seen = waitForLineOrKeys(line_.waitHandle(), events, keys_, static_cast<int>(std::min(left, slice)));
+    short seen = line_.waitForLine(events, keys_, static_cast<int>(std::min(left, slice)));
     // Unread, a hang-up would wake every later sleep at once.
     if (seen & (POLLHUP | POLLERR | POLLNVAL) && !(seen & POLLIN)) line_.checkCarrierLost();
   }

@@ -111,16 +111,65 @@ TEST(SimulatedSerial, XoffFromTheFarEndHoldsSendTextUntilXon) {
   h.sim.inject(h.now(), "A\x13" "B");
   h.run(1);
   EXPECT_TRUE(h.serial.heldByXoff());
-  h.serial.sendText("ATE0\r");
-  h.serial.sendText("AT\r");
-  h.run(1);
-  EXPECT_EQ(h.transcript(), "");
-  EXPECT_EQ(readAll(h.serial), "AB");  // XON and XOFF never reach readChar
-  h.sim.inject(h.now(), "\x11");
-  h.run(1);
+  // The far end lets go a second later; the held send lets virtual time
+  // pass until then, and nothing goes out before.
+  const double xonAt = h.now() + 1;
+  std::string sentWhileHeld = "unreleased";
+  h.test.idle.onTick.push_back([&](double now) {
+    if (now < xonAt || sentWhileHeld != "unreleased") return;
+    sentWhileHeld = h.transcript();
+    h.sim.inject(now, "\x11");
+  });
+  EXPECT_EQ(h.serial.sendText("ATE0\r"), 0);
+  EXPECT_EQ(sentWhileHeld, "");
+  EXPECT_GE(h.serial.sent().at(0).time, xonAt);
+  EXPECT_LT(h.serial.sent().at(0).time, xonAt + 0.5);
+  EXPECT_EQ(h.serial.sendText("AT\r"), 0);
   EXPECT_FALSE(h.serial.heldByXoff());
   EXPECT_EQ(h.transcript(), "ATE0\rAT\r");
-  EXPECT_EQ(readAll(h.serial), "ATE0\r\r\nOK\r\n\r\nOK\r\n");
+  EXPECT_EQ(h.serial.sent().size(), 2u);  // one record a sendText
+  std::string got = readAll(h.serial);
+  h.run(1);
+  got += readAll(h.serial);
+  EXPECT_EQ(got, "AB" "ATE0\r\r\nOK\r\n\r\nOK\r\n");  // XON and XOFF never reach readChar
+}
+
+TEST(SimulatedSerial, ASendHeldPastTheBoundFailsInVirtualTime) {
+  SimHarness h;
+  ASSERT_EQ(h.serial.openPort(1, standardLineFormat(2400)), 0);
+  h.sim.inject(h.now(), "\x13");
+  h.run(1);
+  const double before = h.now();
+  EXPECT_EQ(h.serial.sendText("ATZ\r"), serialerror::transmitTimeout);
+  EXPECT_EQ(h.serial.lastError(), serialerror::transmitTimeout);
+  EXPECT_NE(h.serial.failureDetail().find("COM1"), std::string::npos) << h.serial.failureDetail();
+  EXPECT_NEAR(h.now() - before, 10.0, 0.1);  // the send bound, passed on the virtual clock
+  EXPECT_EQ(h.transcript(), "");
+  EXPECT_TRUE(h.serial.sent().empty());
+}
+
+TEST(SimulatedSerial, AfterXonTheHeldReportResumesAtTheLinePace) {
+  SimHarness h;
+  BureauSetup& tu = h.world.bureau(Bureau::transUnion);
+  tu.report = generatedReportBytes(100000);
+  tu.reportDelay = 0;
+  toTransUnionReport(h);
+  h.run(1);
+  readAll(h.serial);
+  h.serial.sendText("\x13");  // the program holds the report
+  h.run(0.5);
+  readAll(h.serial);
+  h.run(10);
+  EXPECT_EQ(readAll(h.serial), "");
+  h.serial.sendText("\x11");
+  std::string resumed;
+  for (int tick = 0; tick < 18; ++tick) {  // about a second
+    h.run(VirtualClock::tick);
+    resumed += readAll(h.serial);
+  }
+  EXPECT_NEAR(static_cast<double>(resumed.size()), 240.0, 30.0);
+  EXPECT_EQ(h.serial.overruns(), 0);
+  EXPECT_EQ(resumed, reportStream(tu).substr(h.log(Bureau::transUnion).reportBytesSent - resumed.size(), resumed.size()));
 }
 
 TEST(SimulatedSerial, CarrierWatchHidesDataAndDropsSends) {

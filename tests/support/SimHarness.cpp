@@ -14,7 +14,8 @@
 namespace burolink {
 
 SimHarness::SimHarness() {
-  serial.setClock([this] { return test.clock.totalElapsed(); });
+  // A send the far end holds lets virtual time pass as an idle wait does.
+  serial.useTime([this] { return test.clock.totalElapsed(); }, [this](double seconds) { test.idle.waitAtMost(seconds); });
   test.idle.onTick.push_back([this](double now) { serial.advance(now); });
   serial.advance(0);
 }
