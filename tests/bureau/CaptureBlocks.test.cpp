@@ -233,6 +233,27 @@ TEST(CaptureBlocks, TwoEndingsInOneBlockTellOneStory) {
   }
 }
 
+// A block the size of the driver's that ends a line leaves the line's end
+// held for the bytes likely behind it; when none come, the capture's next
+// quiet pass sends it to paper while the bureau pauses.
+TEST(CaptureBlocks, AHeldLineEndReachesThePrinterWhileTheBureauPauses) {
+  const string line = string(blockBytesOfTheDriver - 2, 'A') + "\r\n";
+  BlockSerial serial(line, blockBytesOfTheDriver, string::npos);
+  TestPlatform t(&serial);
+  t.app.vars.captureToFile = false;
+  ConfigRecord config{};
+  config.postScriptPrinter = fileFlag(false);
+  string printedInThePause;
+  t.idle.onTick.push_back([&](double now) {
+    if (now < 2) printedInThePause = t.printer.output;
+  });
+  t.keys.atTime(2).escape();
+  ReportOutputs out(t.call());
+  out.open(viewOf(config), Bureau::equifax);
+  captureReport(t.call(), viewOf(config), out, "END OF REPORT", 360, "GOT REPORT", t.clock.secondsSinceMidnight());
+  EXPECT_EQ(printedInThePause, line);
+}
+
 }  // namespace
 
 }  // namespace burolink

@@ -228,6 +228,41 @@ TEST(ReportOutputs, EachLineIsOnDiskOnceTheLineFallsQuiet) {
   EXPECT_EQ(out.keptName(), loginReportFileName(files::fileLogin()));
 }
 
+// A line that says bytes are always waiting, and counts who asked.
+class AlwaysWaitingSerial : public AbsentSerial {
+ public:
+  int dataWaiting() override { return ++asked, 5; }
+  int asked = 0;
+};
+
+// The capture says whether more bytes follow a run, and when the line fell
+// quiet; the outputs never ask the line themselves (asking pulls from it).
+TEST(ReportOutputs, ALineEndWithMoreToFollowGoesOutOnceTheCaptureFindsTheLineQuiet) {
+  AlwaysWaitingSerial serial;
+  TestPlatform t(&serial);
+  t.app.vars.captureToFile = true;
+  ConfigRecord config{};
+  config.postScriptPrinter = fileFlag(false);
+  ReportOutputs out(t.call());
+  out.open(viewOf(config), Bureau::equifax);
+  out.writeHeaderBeforeInquiry();
+  auto run = [&](const std::string& text, bool moreFollow) {
+    out.write(reinterpret_cast<const unsigned char*>(text.data()), text.size(), moreFollow);
+  };
+  run("FIRST LINE\r\n", true);
+  EXPECT_EQ(captured(out), header) << "held: more bytes were to follow";
+  out.lineQuiet();
+  EXPECT_EQ(captured(out), header + "FIRST LINE\r\n");
+  run("SECOND LINE\r\n", false);
+  EXPECT_EQ(captured(out), header + "FIRST LINE\r\nSECOND LINE\r\n") << "nothing said to follow it";
+  run("THIRD LINE\r\nFOUR", true);
+  out.lineQuiet();
+  EXPECT_EQ(captured(out), header + "FIRST LINE\r\nSECOND LINE\r\n") << "a run that ends inside a line waits for that line's end";
+  out.close();
+  EXPECT_EQ(t.dir.read("Credit.rpt"), header + "FIRST LINE\r\nSECOND LINE\r\nTHIRD LINE\r\nFOUR");
+  EXPECT_EQ(serial.asked, 0);
+}
+
 std::string longReport(int lines) {
   std::string text;
   for (int i = 1; i <= lines; ++i) text += "REPORT LINE " + std::to_string(i) + " ......................\r\n";
