@@ -139,7 +139,7 @@ void typeChar(EditSession& s, int code) {
   int& cursor = s.app.vars.editCursor;
   if (s.length > 1 && cursor == s.length && s.app.vars.beepAtFieldEnd) beep(s.app);
   char ch = static_cast<char>(code);
-  if (s.app.vars.insertMode == 0) {
+  if (!s.app.vars.insertMode) {
     displayAt(s, cursor) = ch;
     ++cursor;
   } else {
@@ -201,7 +201,7 @@ int extendedKey(EditSession& s, int scan) {
     case 77: ++cursor; break;
     case 71: cursor = 1; break;
     case 79: cursor = s.length; break;
-    case 82: s.app.vars.insertMode = 1 - s.app.vars.insertMode; break;
+    case 82: s.app.vars.insertMode = !s.app.vars.insertMode; break;
     case 83: {
       std::string marked = markLiterals(s);
       marked[static_cast<std::size_t>(cursor - 1)] = marker;
@@ -257,7 +257,7 @@ int runEdit(EditSession& s, std::string& value) {
   given.resize(static_cast<std::size_t>(s.length), ' ');
   s.display = mergeMask(given, s.mask);
   s.entry = s.display;
-  app.vars.insertMode = 0;
+  app.vars.insertMode = false;
   app.vars.editCursor = 1;
   int exitKey = noExit;
 

@@ -30,7 +30,7 @@ struct ProgramState {
   std::string organisationName;
 
   // Field editor state, reset at every edit.
-  int insertMode = 0;
+  bool insertMode = false;  // Ins toggles it: typed letters push the rest right
   int editCursor = 1;
 
   // A failure box reached past the screen's owner's boxes: the owner must
