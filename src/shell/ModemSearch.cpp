@@ -22,11 +22,11 @@ int findModem(App& app) {
   SerialDriver& serial = app.io.serial;
   drawStatusScreen(app, 1);
   showAbortBox(app, "FINDING MODEM");
+  CallContext call = screenCallContext(app);
   for (int port = 1; port <= 4; ++port) {
     showProgress(app, "CHECKING COM" + std::to_string(port) + " FOR MODEM");
     pauseUntilKey(app, 1);
     if (app.vars.programEnded) return 0;
-    CallContext call = screenCallContext(app);
     ModemProbe probe = probeForModem(call, port);
     if (probe == ModemProbe::answered) {
       showProgress(app, "FOUND A MODEM ON COM" + std::to_string(port));
