@@ -9,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "config/ConfigView.h"
 #include "bureau/CallSteps.h"
 #include "bureau/ReportOutputs.h"
 #include "config/ConfigFile.h"
@@ -108,8 +109,8 @@ void BM_CaptureReport(benchmark::State& state) {
   for (auto _ : state) {
     serial.rewind();
     ReportOutputs out(t.call());
-    out.open(config, Bureau::equifax);
-    captureReport(t.call(), config, out, marker, 360, "GOT REPORT", t.clock.secondsSinceMidnight());
+    out.open(viewOf(config), Bureau::equifax);
+    captureReport(t.call(), viewOf(config), out, marker, 360, "GOT REPORT", t.clock.secondsSinceMidnight());
     state.PauseTiming();
     fileBytes = static_cast<long long>(t.dir.read(reportFileName).size());
     state.ResumeTiming();

@@ -3,7 +3,7 @@
 #include "bureau/BureauCalls.h"
 #include "bureau/BureauProfile.h"
 #include "bureau/CallSteps.h"
-#include "config/ConfigRecord.h"
+#include "config/ConfigView.h"
 #include "modem/ModemLink.h"
 #include "call/CallContext.h"
 #include "call/CallProgress.h"
@@ -19,8 +19,8 @@ namespace {
 std::string lineToSend(const BureauProfile& profile, const CallFacts& facts, SignOnLine line) {
   switch (line) {
     case SignOnLine::signOn: return profile.signOnLine(facts);
-    case SignOnLine::hostName: return trimField(storedText(facts.config.hostName)) + ascii::crLf;
-    case SignOnLine::uicCode: return trimField(storedText(facts.config.uicCode)) + ascii::crLf;
+    case SignOnLine::hostName: return facts.config.hostName + ascii::crLf;
+    case SignOnLine::uicCode: return facts.config.uicCode + ascii::crLf;
     case SignOnLine::crLf: break;
   }
   return ascii::crLf;
@@ -58,11 +58,11 @@ bool signOn(CallContext& call, const BureauProfile& profile, const CallFacts& fa
   return true;
 }
 
-void runBureauCall(CallContext& call, Bureau bureau, const ConfigRecord& config,
+void runBureauCall(CallContext& call, Bureau bureau, const ConfigView& config,
                    const CustomerRecord& customer, ReportType reportType) {
   const BureauProfile& profile = profileOf(bureau);
-  const BureauBlock& block = blockOf(config, bureau);
-  CallFacts facts{config, customer, reportType, signOnCodeOf(block)};
+  const BureauSettings& settings = bureauSettings(config, bureau);
+  CallFacts facts{config, customer, reportType, settings.password};
   if (facts.code.empty()) return;
   call.progress->callBegins(profile.callingMessage);
   std::string inquiry = profile.inquiryLine(facts);
@@ -72,7 +72,7 @@ void runBureauCall(CallContext& call, Bureau bureau, const ConfigRecord& config,
     CallFacts masked{config, customer, reportType, std::string(facts.code.size(), '*')};
     saveInquiry(call, profile.inquiryLine(masked));
   }
-  if (!connectToBureau(call, config, block, profile.dialLimit)) return;
+  if (!connectToBureau(call, config, settings, profile.dialLimit)) return;
   if (!signOn(call, profile, facts)) return hangUp(call);
   pullReport(call, config, profile, inquiry, reportType);
   hangUp(call);
@@ -80,17 +80,17 @@ void runBureauCall(CallContext& call, Bureau bureau, const ConfigRecord& config,
 
 }  // namespace
 
-void runEquifaxCall(CallContext& call, const ConfigRecord& config, const CustomerRecord& customer,
+void runEquifaxCall(CallContext& call, const ConfigView& config, const CustomerRecord& customer,
                     ReportType reportType) {
   runBureauCall(call, Bureau::equifax, config, customer, reportType);
 }
 
-void runTransUnionCall(CallContext& call, const ConfigRecord& config, const CustomerRecord& customer,
+void runTransUnionCall(CallContext& call, const ConfigView& config, const CustomerRecord& customer,
                        ReportType reportType) {
   runBureauCall(call, Bureau::transUnion, config, customer, reportType);
 }
 
-void runTrwCall(CallContext& call, const ConfigRecord& config, const CustomerRecord& customer,
+void runTrwCall(CallContext& call, const ConfigView& config, const CustomerRecord& customer,
                 ReportType reportType) {
   runBureauCall(call, Bureau::trw, config, customer, reportType);
 }

@@ -4,11 +4,11 @@
 
 namespace burolink {
 
-void runEquifaxCall(CallContext& call, const ConfigRecord& config, const CustomerRecord& customer,
+void runEquifaxCall(CallContext& call, const ConfigView& config, const CustomerRecord& customer,
                     ReportType reportType);
-void runTransUnionCall(CallContext& call, const ConfigRecord& config, const CustomerRecord& customer,
+void runTransUnionCall(CallContext& call, const ConfigView& config, const CustomerRecord& customer,
                        ReportType reportType);
-void runTrwCall(CallContext& call, const ConfigRecord& config, const CustomerRecord& customer,
+void runTrwCall(CallContext& call, const ConfigView& config, const CustomerRecord& customer,
                 ReportType reportType);
 
 // The three real calls, for a face to bind.

@@ -1,6 +1,6 @@
 #include "bureau/BureauProfile.h"
 
-#include "config/ConfigRecord.h"
+#include "config/ConfigView.h"
 #include "inquiry/Inquiry.h"
 #include "system/Ascii.h"
 #include "text/TextField.h"
@@ -80,7 +80,7 @@ std::string trwTypeSuffix(ReportType reportType) {
 std::string trwInquiryLine(const CallFacts& facts) {
   std::string inquiry = facts.reportType == ReportType::ssnSearch ? buildTrwSsnSearch(facts.customer)
                                                                   : buildTrwInquiry(facts.customer);
-  return trimField(storedText(facts.config.preamble)) + " " + initialsOf(facts) +
+  return facts.config.preamble + " " + initialsOf(facts) +
          trwTypeLetter(facts.reportType) + " " + facts.code + " " + inquiry +
          trwTypeSuffix(facts.reportType) + dc3;
 }
@@ -158,7 +158,7 @@ const BureauProfile& profileOf(Bureau bureau) {
   return profiles[0];
 }
 
-const BureauBlock& blockOf(const ConfigRecord& config, Bureau bureau) {
+const BureauSettings& bureauSettings(const ConfigView& config, Bureau bureau) {
   switch (bureau) {
     case Bureau::transUnion: return config.transUnion;
     case Bureau::trw: return config.trw;

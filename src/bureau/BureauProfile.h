@@ -11,8 +11,8 @@
 
 namespace burolink {
 
-struct BureauBlock;
-struct ConfigRecord;
+struct BureauSettings;
+struct ConfigView;
 struct CustomerRecord;
 
 // Where the two header lines go around the inquiry.
@@ -54,7 +54,7 @@ struct SignOnStep {
 
 // What a call knows when it builds its lines.
 struct CallFacts {
-  const ConfigRecord& config;
+  const ConfigView& config;
   const CustomerRecord& customer;
   ReportType reportType;
   std::string code;  // the sign-on code, or asterisks for the copy kept in "Credit.inf"
@@ -79,7 +79,7 @@ struct BureauProfile {
 };
 
 const BureauProfile& profileOf(Bureau bureau);
-// The bureau's block of the configuration.
-const BureauBlock& blockOf(const ConfigRecord& config, Bureau bureau);
+// The bureau's settings in the configuration.
+const BureauSettings& bureauSettings(const ConfigView& config, Bureau bureau);
 
 }  // namespace burolink

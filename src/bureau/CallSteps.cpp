@@ -1,7 +1,7 @@
 #include "bureau/CallSteps.h"
 
 #include "bureau/BureauProfile.h"
-#include "config/ConfigRecord.h"
+#include "config/ConfigView.h"
 #include "modem/ModemLink.h"
 #include "modem/ModemSteps.h"
 #include "call/CallContext.h"
@@ -11,10 +11,6 @@
 #include "call/Waits.h"
 
 namespace burolink {
-
-std::string signOnCodeOf(const BureauBlock& block) {
-  return trimField(storedText(block.password));
-}
 
 namespace {
 
@@ -45,7 +41,7 @@ bool waitForAFreeLine(CallContext& call, int rounds) {
 // The modem set up on the first line of the port's pool that is free,
 // tried in order, again and again while all are held. The journal names
 // the line taken, or the one that failed.
-bool takeFreeLine(CallContext& call, const ConfigRecord& config, const std::string& initString, long speed) {
+bool takeFreeLine(CallContext& call, const ConfigView& config, const std::string& initString, long speed) {
   SerialDriver& serial = call.serial;
   const int lines = serial.lineCount(config.comPort);
   for (int rounds = 1; !call.programEnded; ++rounds) {
@@ -66,18 +62,16 @@ bool takeFreeLine(CallContext& call, const ConfigRecord& config, const std::stri
 
 }  // namespace
 
-bool connectToBureau(CallContext& call, const ConfigRecord& config, const BureauBlock& block,
+bool connectToBureau(CallContext& call, const ConfigView& config, const BureauSettings& bureau,
                      int dialLimit) {
-  std::string initString = trimField(storedText(block.modemInitString));
+  const std::string& initString = bureau.initString;
   if (call.serial.lineCount(config.comPort) > 1) {
-    if (!takeFreeLine(call, config, initString, block.modemSpeed)) return false;
-  } else if (!initModem(call, config, initString, block.modemSpeed)) {
+    if (!takeFreeLine(call, config, initString, bureau.modemSpeed)) return false;
+  } else if (!initModem(call, config, initString, bureau.modemSpeed)) {
     return false;
   }
   // The prefix and the number go to the modem as stored, trailing blanks too.
-  std::string prefix = cutAtNul(storedText(config.dialString));
-  std::string number = cutAtNul(storedText(block.phoneNumber));
-  if (!dialBureau(call, prefix, number, dialLimit, initString)) {
+  if (!dialBureau(call, config.dialPrefix, bureau.phoneNumber, dialLimit, initString)) {
     hangUp(call);
     return false;
   }
@@ -100,7 +94,7 @@ std::string keptIn(const ReportOutputs& out) {
 
 }  // namespace
 
-void pullReport(CallContext& call, const ConfigRecord& config, const BureauProfile& profile,
+void pullReport(CallContext& call, const ConfigView& config, const BureauProfile& profile,
                 const std::string& inquiry, ReportType reportType) {
   ReportOutputs out(call);
   out.open(config, profile.bureau);

@@ -10,19 +10,17 @@
 namespace burolink {
 
 class CallContext;
-struct BureauBlock;
 struct BureauProfile;
-struct ConfigRecord;
+struct BureauSettings;
+struct ConfigView;
 
 constexpr char eotChar = 4;
 constexpr const char* lostCarrierMessage = "LOST CARRIER";
 constexpr const char* allLinesBusyMessage = "ALL LINES BUSY";
 
-// The bureau's sign-on code; empty when the bureau is not set up.
-std::string signOnCodeOf(const BureauBlock& block);
 // Initialises the modem and dials the bureau. False when the call cannot go
 // on; the line is then already hung up or the port closed.
-bool connectToBureau(CallContext& call, const ConfigRecord& config, const BureauBlock& block,
+bool connectToBureau(CallContext& call, const ConfigView& config, const BureauSettings& bureau,
                      int dialLimit);
 void sendToBureau(CallContext& call, const std::string& text);
 // The success message of the wait for the ready prompt, by report type.
@@ -31,14 +29,14 @@ std::string readyMessage(ReportType reportType);
 // Receives the report until the end marker, ESC, a lost carrier or the time
 // limit counted from `start`; entered with the outputs open and the inquiry
 // just sent.
-void captureReport(CallContext& call, const ConfigRecord& config, ReportOutputs& out,
+void captureReport(CallContext& call, const ConfigView& config, ReportOutputs& out,
                    const std::string& endMarker, int timeLimit, const std::string& endMessage,
                    double start);
 
 // Once the bureau is ready: opens the outputs, sends the inquiry with the
 // header where the bureau's profile puts it, captures the report until the
 // profile's end and closes the outputs. The caller hangs up.
-void pullReport(CallContext& call, const ConfigRecord& config, const BureauProfile& profile,
+void pullReport(CallContext& call, const ConfigView& config, const BureauProfile& profile,
                 const std::string& inquiry, ReportType reportType);
 
 }  // namespace burolink

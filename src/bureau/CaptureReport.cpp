@@ -1,6 +1,6 @@
 #include "bureau/CallSteps.h"
 #include "bureau/CaptureFigures.h"
-#include "config/ConfigRecord.h"
+#include "config/ConfigView.h"
 #include "modem/ModemLink.h"
 #include "modem/ModemSteps.h"
 #include "modem/TextMatcher.h"
@@ -150,7 +150,7 @@ int keepWhatIsWaiting(CallContext& call, ReportOutputs& out, Capture& capture) {
 
 // The end of a capture that went well: outputs finished, the report printed
 // when the printer speaks PostScript.
-void finishCapture(CallContext& call, const ConfigRecord& config, ReportOutputs& out,
+void finishCapture(CallContext& call, const ConfigView& config, ReportOutputs& out,
                    const std::string& endMessage, const Capture& capture) {
   CallTrace& trace = *call.trace;
   trace.reportEnded = true;
@@ -171,7 +171,7 @@ void finishCapture(CallContext& call, const ConfigRecord& config, ReportOutputs&
     call.progress->message(troubleMessage(OutputTrouble::printerFailed));
     showPrinterFailure(call, out.printerError());
   }
-  if (flagSet(config.postScriptPrinter) && !fileFailed) {
+  if (config.postScriptPrinter && !fileFailed) {
     call.progress->message("PRINTING REPORT");
     // The job is made from the capture's own file, never from a name that
     // another call may have published over since.
@@ -210,7 +210,7 @@ Ending firstEnding(CallContext& call, ReportOutputs& out, Capture& capture, Capt
 
 }  // namespace
 
-void captureReport(CallContext& call, const ConfigRecord& config, ReportOutputs& out,
+void captureReport(CallContext& call, const ConfigView& config, ReportOutputs& out,
                    const std::string& endMarker, int timeLimit, const std::string& endMessage,
                    double start) {
   // The tail text is only ever searched for these two, so matchers fed byte

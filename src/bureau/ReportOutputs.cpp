@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "bureau/BureauProfile.h"
-#include "config/ConfigRecord.h"
+#include "config/ConfigView.h"
 #include "system/ShutdownHooks.h"
 #include "call/CallContext.h"
 #include "text/TextHelpers.h"
@@ -117,13 +117,13 @@ void ReportOutputs::reset(Bureau bureau) {
   lineEndHeld_ = false;
 }
 
-void ReportOutputs::open(const ConfigRecord& config, Bureau bureau) {
+void ReportOutputs::open(const ConfigView& config, Bureau bureau) {
   if (open_) close();
   reset(bureau);
   open_ = true;
   shutdownhooks::add(keepOnShutdown, this);
   bool debug = call_.options.debugMode;
-  bool postScript = flagSet(config.postScriptPrinter);
+  bool postScript = config.postScriptPrinter;
   bool capture = call_.options.captureToFile;
   fileRoute_ = debug || postScript || capture;
   printerRoute_ = !postScript && !capture;

@@ -12,7 +12,7 @@ namespace burolink {
 
 class CallContext;
 struct CallOptions;
-struct ConfigRecord;
+struct ConfigView;
 
 // What went wrong with an output, for the progress line.
 enum class OutputTrouble {
@@ -37,7 +37,7 @@ class ReportOutputs {
 
   // Decides the routes, creates the capture file and opens the printer job.
   // A printer that cannot be opened hands its part to "Credit.rpt" at once.
-  void open(const ConfigRecord& config, Bureau bureau);
+  void open(const ConfigView& config, Bureau bureau);
   // The header where the bureau's rule puts it: call the first just before
   // the inquiry is sent and the second just after.
   void writeHeaderBeforeInquiry();

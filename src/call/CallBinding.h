@@ -9,11 +9,11 @@ namespace burolink {
 class CallContext;
 // Declared only: the report types and the records live on higher floors.
 enum class ReportType;
-struct ConfigRecord;
+struct ConfigView;
 struct CustomerRecord;
 
 using BureauCall =
-    std::function<void(CallContext&, const ConfigRecord&, const CustomerRecord&, ReportType)>;
+    std::function<void(CallContext&, const ConfigView&, const CustomerRecord&, ReportType)>;
 
 struct BureauCalls {
   BureauCall equifax;

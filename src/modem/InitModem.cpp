@@ -1,6 +1,6 @@
 #include <string>
 
-#include "config/ConfigRecord.h"
+#include "config/ConfigView.h"
 #include "modem/ModemLink.h"
 #include "modem/ModemSteps.h"
 #include "modem/TextMatcher.h"
@@ -85,7 +85,7 @@ LineSetUp askModem(CallContext& call, const std::string& command, bool poolLine)
   return answer == Answer::ok ? LineSetUp::ready : LineSetUp::failed;
 }
 
-LineSetUp setUpModem(CallContext& call, const ConfigRecord& config, const std::string& initString, long speed,
+LineSetUp setUpModem(CallContext& call, const ConfigView& config, const std::string& initString, long speed,
                      bool poolLine) {
   SerialDriver& serial = call.serial;
   call.progress->message("Initializing Modem!");
@@ -93,8 +93,7 @@ LineSetUp setUpModem(CallContext& call, const ConfigRecord& config, const std::s
   if (failure != serialerror::none) return driverFailed(call, lineFailure(serial, failure), poolLine);
   serial.setCarrierWatch(CarrierWatch::ignored);
 
-  std::string resetString(config.modemResetString, sizeof config.modemResetString);
-  LineSetUp reset = askModem(call, trimField(resetString), poolLine);
+  LineSetUp reset = askModem(call, config.resetString, poolLine);
   if (reset != LineSetUp::ready) return reset;
   serial.flushInput();
   return askModem(call, initString, false);
@@ -102,11 +101,11 @@ LineSetUp setUpModem(CallContext& call, const ConfigRecord& config, const std::s
 
 }  // namespace
 
-bool initModem(CallContext& call, const ConfigRecord& config, const std::string& initString, long speed) {
+bool initModem(CallContext& call, const ConfigView& config, const std::string& initString, long speed) {
   return setUpModem(call, config, initString, speed, false) == LineSetUp::ready;
 }
 
-LineSetUp initModemOnLine(CallContext& call, const ConfigRecord& config, const std::string& initString,
+LineSetUp initModemOnLine(CallContext& call, const ConfigView& config, const std::string& initString,
                            long speed) {
   return setUpModem(call, config, initString, speed, true);
 }

@@ -5,7 +5,7 @@
 namespace burolink {
 
 class CallContext;
-struct ConfigRecord;
+struct ConfigView;
 
 // How a modem that does not answer is told: refused by the driver (its
 // number follows), or silent.
@@ -17,13 +17,13 @@ enum class ModemProbe { noAnswer, answered, driverFailed, escape, programEnded }
 // order, past those another holds. The port is left open for the caller to
 // close.
 ModemProbe probeForModem(CallContext& call, int port);
-bool initModem(CallContext& call, const ConfigRecord& config, const std::string& initString, long speed);
+bool initModem(CallContext& call, const ConfigView& config, const std::string& initString, long speed);
 // How the modem's set-up ended on one line of a pool.
 enum class LineSetUp { ready, busy, failed };
 // initModem on the line of the pool the driver has chosen: a line another
 // program or another client of its server holds is busy, closed and not
 // shown; every other failure is shown as initModem shows it.
-LineSetUp initModemOnLine(CallContext& call, const ConfigRecord& config, const std::string& initString,
+LineSetUp initModemOnLine(CallContext& call, const ConfigView& config, const std::string& initString,
                            long speed);
 bool dialBureau(CallContext& call, const std::string& dialPrefix, const std::string& phoneNumber, int timeLimit,
                 const std::string& initString);

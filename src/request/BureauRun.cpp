@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <string>
 
-#include "config/ConfigRecord.h"
+#include "config/ConfigView.h"
 #include "customer/CustomerTexts.h"
 #include "system/Files.h"
 #include "request/JournaledCall.h"
@@ -12,10 +12,6 @@
 #include "text/TextHelpers.h"
 
 namespace burolink {
-
-bool isListed(const BureauBlock& bureau) {
-  return !trimField(std::string(bureau.password, sizeof bureau.password)).empty();
-}
 
 bool canSearchSsn(const CustomerRecord& customer) { return ssnText(customer).size() == 9; }
 
@@ -27,19 +23,21 @@ constexpr std::size_t reportRoom = 64 * 1024;
 
 }  // namespace
 
-bool capturesToFile(const CallOptions& options, const ConfigRecord& config) {
-  return options.captureToFile || flagSet(config.postScriptPrinter) || options.debugMode;
+bool capturesToFile(const CallOptions& options, const ConfigView& config) {
+  return options.captureToFile || config.postScriptPrinter || options.debugMode;
 }
 
 int folderRefusesReport(const std::string& directory) { return files::checkCanCreate(directory, reportRoom); }
 
-void runBureauCalls(CallContext& call, const BureauCalls& calls, const ConfigRecord& config,
+void runBureauCalls(CallContext& call, const BureauCalls& calls, const ConfigView& config,
                     const CustomerRecord& customer, BureauChoice choice, ReportType reportType,
                     const AfterCall& after) {
   // False once the face asked for no more calls.
-  auto callBureau = [&](const BureauCall& run, const BureauBlock& block, Bureau bureau) {
+  // A bureau with a sign-on code is listed, and its call starts (and is
+  // journaled); one without runs as it is, returning at once.
+  auto callBureau = [&](const BureauCall& run, const BureauSettings& bureauSettings, Bureau bureau) {
     if (!run) return true;
-    if (!isListed(block)) {
+    if (!bureauSettings.listed()) {
       run(call, config, customer, reportType);
       return true;
     }

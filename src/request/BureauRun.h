@@ -10,26 +10,22 @@
 
 namespace burolink {
 
-struct BureauBlock;
 struct BureauCalls;
 class CallContext;
 struct CallOptions;
 struct CallTrace;
-struct ConfigRecord;
+struct ConfigView;
 struct CustomerRecord;
 
 enum class BureauChoice { equifax, transUnion, trw, allListed };
 
-// A bureau with a sign-on code is offered, and its call starts (and is
-// journaled); one without runs as it is, returning at once.
-bool isListed(const BureauBlock& bureau);
 // A search is answered only for a whole number: without one the bureau
 // gets an empty inquiry and the paid call runs to its time limit.
 bool canSearchSsn(const CustomerRecord& customer);
 
 // The calls will keep the report in a file: /FILE, a PostScript printer, or
 // debug mode's "Credit.rpt" and "Credit.inf".
-bool capturesToFile(const CallOptions& options, const ConfigRecord& config);
+bool capturesToFile(const CallOptions& options, const ConfigView& config);
 // Before calls that keep their report in a file: 0 when the data folder can
 // take one, else why not (an errno value). Nothing is paid for a report that
 // could not be kept.
@@ -40,7 +36,7 @@ int folderRefusesReport(const std::string& directory);
 using AfterCall = std::function<bool(Bureau, const CallTrace&)>;
 
 // The calls bound in `calls`, each on the face's context.
-void runBureauCalls(CallContext& call, const BureauCalls& calls, const ConfigRecord& config,
+void runBureauCalls(CallContext& call, const BureauCalls& calls, const ConfigView& config,
                     const CustomerRecord& customer, BureauChoice choice, ReportType reportType,
                     const AfterCall& after = {});
 

@@ -1,6 +1,6 @@
 #include "request/JournaledCall.h"
 
-#include "config/ConfigRecord.h"
+#include "config/ConfigView.h"
 #include "customer/CustomerRecord.h"
 #include "terminal/Cp437.h"
 #include "system/Files.h"
@@ -22,7 +22,7 @@ void writeOnShutdown(void* context) { static_cast<JournaledCall*>(context)->cutO
 
 }  // namespace
 
-JournaledCall::JournaledCall(CallContext& call, const ConfigRecord& config, const CustomerRecord& customer,
+JournaledCall::JournaledCall(CallContext& call, const ConfigView& config, const CustomerRecord& customer,
                              Bureau bureau, ReportType reportType)
     : call_(call),
       face_(call.progress),

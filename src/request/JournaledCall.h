@@ -12,12 +12,12 @@
 namespace burolink {
 
 class CallContext;
-struct ConfigRecord;
+struct ConfigView;
 struct CustomerRecord;
 
 class JournaledCall {
  public:
-  JournaledCall(CallContext& call, const ConfigRecord& config, const CustomerRecord& customer,
+  JournaledCall(CallContext& call, const ConfigView& config, const CustomerRecord& customer,
                 Bureau bureau, ReportType reportType);
   JournaledCall(const JournaledCall&) = delete;
   JournaledCall& operator=(const JournaledCall&) = delete;

@@ -8,6 +8,7 @@
 #include "bureau/ReportOutputs.h"
 #include "config/ConfigFile.h"
 #include "config/ConfigRecord.h"
+#include "config/ConfigView.h"
 #include "customer/ApplicantJson.h"
 #include "customer/CustomerRecord.h"
 #include "modem/ModemLink.h"
@@ -31,8 +32,8 @@ namespace {
 // Where a whole report ends up with the settings of the run.
 enum class Route { printer, postScript, file };
 
-Route routeOf(const CallOptions& options, const ConfigRecord& config) {
-  if (flagSet(config.postScriptPrinter)) return Route::postScript;
+Route routeOf(const CallOptions& options, const ConfigView& config) {
+  if (config.postScriptPrinter) return Route::postScript;
   return options.captureToFile ? Route::file : Route::printer;
 }
 
@@ -89,11 +90,11 @@ int copyReport(const std::string& directory, const CallTrace& trace, const Repor
 
 }  // namespace
 
-std::string pullRefusal(const ConfigRecord& config, const CustomerRecord& customer,
+std::string pullRefusal(const ConfigView& config, const CustomerRecord& customer,
                         const PullRequest& request) {
   struct Listed {
     BureauChoice choice;
-    const BureauBlock& block;
+    const BureauSettings& settings;
     const char* name;
   };
   const Listed bureaus[] = {{BureauChoice::equifax, config.equifax, "Equifax"},
@@ -101,8 +102,8 @@ std::string pullRefusal(const ConfigRecord& config, const CustomerRecord& custom
                             {BureauChoice::trw, config.trw, "TRW"}};
   bool anyListed = false;
   for (const Listed& bureau : bureaus) {
-    anyListed = anyListed || isListed(bureau.block);
-    if (request.bureau == bureau.choice && !isListed(bureau.block)) {
+    anyListed = anyListed || bureau.settings.listed();
+    if (request.bureau == bureau.choice && !bureau.settings.listed()) {
       return std::string(bureau.name) + " has no sign-on code in " + configFileName;
     }
   }
@@ -118,7 +119,7 @@ namespace {
 // What must hold before anything is dialled, as on the screen: the printer
 // answers when the report would go to it, the folder can keep a captured
 // one. Nothing is paid for a report that could not be kept.
-bool outputsReady(const CallContext& call, PullProgress& progress, const ConfigRecord& config, Route route) {
+bool outputsReady(const CallContext& call, PullProgress& progress, const ConfigView& config, Route route) {
   if (int fault = call.printer.check()) {
     progress.line("PRINTER ERROR #" + std::to_string(fault));
     if (route != Route::file) return false;
@@ -132,10 +133,10 @@ bool outputsReady(const CallContext& call, PullProgress& progress, const ConfigR
 }  // namespace
 
 int pullReports(const Platform& io, const BureauCalls& calls, CallOptions options,
-                PullProgress& progress, const ConfigRecord& config, const CustomerRecord& customer,
+                PullProgress& progress, const ConfigView& config, const CustomerRecord& customer,
                 const PullRequest& request, const ReportSink& sink) {
   // As the form's request sets it.
-  options.captureToFile = request.captureWord || !request.output.empty() || flagSet(config.postScriptPrinter);
+  options.captureToFile = request.captureWord || !request.output.empty() || config.postScriptPrinter;
   const bool neverEnded = false;  // only a signal stops a pull, through its face
   CallContext call(io, progress, std::move(options), neverEnded);
   const Route route = routeOf(call.options, config);
@@ -264,8 +265,9 @@ int runPullCommand(const std::vector<std::string>& arguments) {
   if (!readAll(request.applicant, json, problem)) return fail(PullStatus::refused, problem);
   CustomerRecord customer{};
   if (!readApplicant(json, customer, problem)) return fail(PullStatus::refused, "applicant: " + problem);
-  ConfigRecord config{};
-  if (!loadConfiguration(folder, config, problem)) return fail(PullStatus::failed, problem);
+  ConfigRecord record{};
+  if (!loadConfiguration(folder, record, problem)) return fail(PullStatus::failed, problem);
+  const ConfigView config = viewOf(record);
   problem = pullRefusal(config, customer, request);
   if (!problem.empty()) return fail(PullStatus::refused, problem);
   OutputTarget output;

@@ -13,7 +13,7 @@ namespace burolink {
 
 struct BureauCalls;
 struct CallOptions;
-struct ConfigRecord;
+struct ConfigView;
 struct Platform;
 struct CustomerRecord;
 class PullProgress;
@@ -39,12 +39,12 @@ using ReportSink = std::function<int(const char* data, std::size_t length)>;
 // face; the configuration and the applicant already read and checked.
 // `options` are the run's; the request decides where the report goes.
 int pullReports(const Platform& io, const BureauCalls& calls, CallOptions options,
-                PullProgress& progress, const ConfigRecord& config, const CustomerRecord& customer,
+                PullProgress& progress, const ConfigView& config, const CustomerRecord& customer,
                 const PullRequest& request, const ReportSink& sink);
 
 // Why the request cannot be made with this configuration and applicant
 // (a bureau not set up, a search without all nine digits); empty when it can.
-std::string pullRefusal(const ConfigRecord& config, const CustomerRecord& customer,
+std::string pullRefusal(const ConfigView& config, const CustomerRecord& customer,
                         const PullRequest& request);
 
 // The whole command on Linux, from its words to the exit status.

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "config/ConfigFile.h"
+#include "config/ConfigView.h"
 #include "customer/CustomerFields.h"
 #include "customer/CustomerForm.h"
 #include "customer/CustomerTexts.h"
@@ -24,7 +25,7 @@ namespace burolink {
 
 namespace {
 
-void runChosenCalls(App& app, const ConfigRecord& config, const CustomerRecord& customer,
+void runChosenCalls(App& app, const ConfigView& config, const CustomerRecord& customer,
                     int bureauKey, ReportType reportType) {
   // A call's failure box reaches beyond the form; the screen is the
   // driver's to give back whole before the next call or the form.
@@ -63,13 +64,13 @@ void showSsnMissing(App& app) {
 }
 
 // At least one call with a sign-on code among the keys' bureaus.
-bool callsABureau(const ConfigRecord& config, int bureauKey) {
+bool callsABureau(const ConfigView& config, int bureauKey) {
   switch (bureauKey) {
-    case scancode::f1: return isListed(config.equifax);
-    case scancode::f2: return isListed(config.transUnion);
-    case scancode::f3: return isListed(config.trw);
+    case scancode::f1: return config.equifax.listed();
+    case scancode::f2: return config.transUnion.listed();
+    case scancode::f3: return config.trw.listed();
     case scancode::f10:
-      return isListed(config.equifax) || isListed(config.transUnion) || isListed(config.trw);
+      return config.equifax.listed() || config.transUnion.listed() || config.trw.listed();
     default: return false;
   }
 }
@@ -119,7 +120,7 @@ void showFolderCannotKeep(App& app, int error) {
 
 // Before a paid call that keeps its report in a file: can the folder take
 // one? False, with the reason shown, when it cannot.
-bool folderCanKeepTheReport(App& app, const ConfigRecord& config, int bureauKey) {
+bool folderCanKeepTheReport(App& app, const ConfigView& config, int bureauKey) {
   if (!capturesToFile(callOptionsOf(app.vars), config) || !callsABureau(config, bureauKey)) return true;
   int error = folderRefusesReport(app.io.directory);
   if (error == 0) return true;
@@ -131,12 +132,13 @@ bool folderCanKeepTheReport(App& app, const ConfigRecord& config, int bureauKey)
 
 void requestReport(App& app, CustomerRecord& customer) {
   drawStatusScreen(app, 1);
-  ConfigRecord config{};
-  loadConfig(app, config);
-  app.vars.beepAtFieldEnd = flagSet(config.fieldEndBeep);
+  ConfigRecord record{};
+  loadConfig(app, record);
+  const ConfigView config = viewOf(record);
+  app.vars.beepAtFieldEnd = config.fieldEndBeep;
   // Set afresh for each request, so that a printer changed from PostScript
   // to a direct one prints again.
-  app.vars.captureToFile = app.vars.captureByFileWord || flagSet(config.postScriptPrinter);
+  app.vars.captureToFile = app.vars.captureByFileWord || config.postScriptPrinter;
   checkPrinter(app);
 
   if (askInitials(app, customer)) {
@@ -206,14 +208,14 @@ std::optional<ReportType> chooseReportType(App& app) {
   return static_cast<ReportType>(key - scancode::f1 + 1);
 }
 
-int chooseBureau(App& app, const ConfigRecord& config) {
-  const BureauBlock* order[] = {&config.equifax, &config.transUnion, &config.trw};
+int chooseBureau(App& app, const ConfigView& config) {
+  const BureauSettings* order[] = {&config.equifax, &config.transUnion, &config.trw};
   const char* lines[] = {"F1  = EQUIFAX", "F2  = TRANS UNION", "F3  = TRW"};
   const int keys[] = {scancode::f1, scancode::f2, scancode::f3};
   int listed = 0;
   int onlyKey = 0;
   for (int i = 0; i < 3; ++i) {
-    if (isListed(*order[i])) {
+    if (order[i]->listed()) {
       ++listed;
       onlyKey = keys[i];
     }
@@ -227,7 +229,7 @@ int chooseBureau(App& app, const ConfigRecord& config) {
   setColour(app, 0, 7);
   int row = 13;
   for (int i = 0; i < 3; ++i) {
-    if (isListed(*order[i])) printAt(app, row++, 34, lines[i]);
+    if (order[i]->listed()) printAt(app, row++, 34, lines[i]);
   }
   setColour(app, 4, 7);
   printAt(app, listed + 13, 34, "F10 = ALL LISTED");

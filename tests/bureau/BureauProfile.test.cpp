@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "config/ConfigRecord.h"
+#include "config/ConfigView.h"
 
 namespace burolink {
 namespace {
@@ -10,13 +11,13 @@ namespace {
 // A profile or a block taken for another bureau's would call one bureau
 // with another's code and rules.
 TEST(BureauProfile, EachBureauHasItsOwnProfileAndBlock) {
-  ConfigRecord config{};
-  const BureauBlock* blocks[] = {&config.equifax, &config.transUnion, &config.trw};
+  ConfigView config{};
+  const BureauSettings* blocks[] = {&config.equifax, &config.transUnion, &config.trw};
   for (std::size_t i = 0; i < std::size(allBureaus); ++i) {
     Bureau bureau = allBureaus[i];
     SCOPED_TRACE(bureauName(bureau));
     EXPECT_EQ(profileOf(bureau).bureau, bureau);
-    EXPECT_EQ(&blockOf(config, bureau), blocks[i]);
+    EXPECT_EQ(&bureauSettings(config, bureau), blocks[i]);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <string>
 
+#include "config/ConfigView.h"
 #include "bureau/CallSteps.h"
 #include "bureau/ReportOutputs.h"
 #include "config/ConfigFile.h"
@@ -90,8 +91,8 @@ Outcome capture(const string& line, int blockSize, std::size_t carrierUntil) {
   config.postScriptPrinter = fileFlag(false);
   {
     ReportOutputs out(t.call());
-    out.open(config, Bureau::transUnion);  // BEL is dropped from the file
-    captureReport(t.call(), config, out, "END OF REPORT", 360, "GOT REPORT", t.clock.secondsSinceMidnight());
+    out.open(viewOf(config), Bureau::transUnion);  // BEL is dropped from the file
+    captureReport(t.call(), viewOf(config), out, "END OF REPORT", 360, "GOT REPORT", t.clock.secondsSinceMidnight());
   }
   EXPECT_TRUE(serial.putBackMatched) << blockSize;
   Outcome o;
@@ -202,8 +203,8 @@ TEST(CaptureBlocks, TwoEndingsInOneBlockTellOneStory) {
       call.trace = &trace;
       {
         ReportOutputs out(call);
-        out.open(config, Bureau::equifax);
-        captureReport(call, config, out, marker, 360, "GOT REPORT", t.clock.secondsSinceMidnight());
+        out.open(viewOf(config), Bureau::equifax);
+        captureReport(call, viewOf(config), out, marker, 360, "GOT REPORT", t.clock.secondsSinceMidnight());
       }
       EXPECT_EQ(serial.unread(), c.line.substr(c.kept.size())) << "nothing after the ending is read";
       EXPECT_EQ(trace.deciding, c.ending);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "config/ConfigView.h"
 #include "journal/CallJournal.h"
 #include "request/JournaledCall.h"
 #include "support/BureauCallRig.h"
@@ -70,7 +71,7 @@ TEST(LinePool, ACallTakesTheFirstFreeLineAndWaitsWhileAllAreHeld) {
     c.lines(call);
     call.script(Bureau::equifax, ReportType::standard);
     {
-      JournaledCall journal(call.t.call(), call.config, call.customer, Bureau::equifax, ReportType::standard);
+      JournaledCall journal(call.t.call(), viewOf(call.config), call.customer, Bureau::equifax, ReportType::standard);
       call.run(Bureau::equifax, ReportType::standard);
       journal.close();
     }

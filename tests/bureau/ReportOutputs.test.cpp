@@ -11,6 +11,7 @@
 
 #include "Version.h"
 #include "config/ConfigRecord.h"
+#include "config/ConfigView.h"
 #include "support/TestPlatform.h"
 
 namespace burolink {
@@ -41,7 +42,7 @@ Capture capture(TestPlatform& t, const Settings& s, Bureau bureau, const std::st
   config.postScriptPrinter = fileFlag(s.postScriptPrinter);
   ReportOutputs out(t.call());
   Capture result;
-  out.open(config, bureau);
+  out.open(viewOf(config), bureau);
   out.writeHeaderBeforeInquiry();
   out.writeHeaderAfterInquiry();
   for (char ch : bytes) {
@@ -123,7 +124,7 @@ TEST(ReportOutputs, OutputsLeftOpenAreClosedWhenTheyGoKeepingWhatCame) {
   config.postScriptPrinter = fileFlag(false);
   {
     ReportOutputs out(t.call());
-    out.open(config, Bureau::equifax);
+    out.open(viewOf(config), Bureau::equifax);
     out.writeHeaderBeforeInquiry();
     out.writeHeaderAfterInquiry();
     for (char ch : std::string("PART OF A REP")) out.write(static_cast<unsigned char>(ch));
@@ -215,7 +216,7 @@ TEST(ReportOutputs, EachLineIsOnDiskOnceTheLineFallsQuiet) {
   ConfigRecord config{};
   config.postScriptPrinter = fileFlag(false);
   ReportOutputs out(t.call());
-  out.open(config, Bureau::transUnion);
+  out.open(viewOf(config), Bureau::transUnion);
   out.writeHeaderBeforeInquiry();
   EXPECT_EQ(captured(out), header);
   for (char ch : std::string("FIRST LINE\r\nSECO")) out.write(static_cast<unsigned char>(ch));
@@ -277,7 +278,7 @@ TEST(ReportOutputs, PrinterRefusingTheJobLeavesOneHeaderInTheFile) {
     ReportOutputs out(call);
     ConfigRecord config{};
     config.postScriptPrinter = fileFlag(false);
-    out.open(config, bureau);
+    out.open(viewOf(config), bureau);
     out.writeHeaderBeforeInquiry();
     out.writeHeaderAfterInquiry();
     for (char ch : report) out.write(static_cast<unsigned char>(ch));

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "config/ConfigView.h"
 #include "bureau/BureauCalls.h"
 #include "bureau/ReportOutputs.h"
 #include "inquiry/Bureau.h"
@@ -163,9 +164,9 @@ inline std::string runLineScript(const LineScript& s, LineOutcome* outcome = nul
   }
   CallContext call = screenCallContext(app);
   try {
-    if (s.bureau == Bureau::equifax) runEquifaxCall(call, config, customer, s.reportType);
-    if (s.bureau == Bureau::transUnion) runTransUnionCall(call, config, customer, s.reportType);
-    if (s.bureau == Bureau::trw) runTrwCall(call, config, customer, s.reportType);
+    if (s.bureau == Bureau::equifax) runEquifaxCall(call, viewOf(config), customer, s.reportType);
+    if (s.bureau == Bureau::transUnion) runTransUnionCall(call, viewOf(config), customer, s.reportType);
+    if (s.bureau == Bureau::trw) runTrwCall(call, viewOf(config), customer, s.reportType);
   } catch (const VirtualTimeLimit&) {
     return "the call went on past the sum of its time limits";
   } catch (const TerminationRequest&) {

@@ -12,6 +12,7 @@
 #include "bureau/BureauCalls.h"
 #include "config/ConfigFile.h"
 #include "config/ConfigScreens.h"
+#include "config/ConfigView.h"
 #include "customer/CustomerRecord.h"
 #include "fuzz/FuzzRig.h"
 #include "shell/ReportRequest.h"
@@ -69,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
               "BUROLINK.cfg is not the record byte for byte");
 
     queueKeys(fdp, h.keys(), 2);
-    int bureau = chooseBureau(app, record);
+    int bureau = chooseBureau(app, viewOf(record));
     if (!(bureau == 0 || bureau == 59 || bureau == 60 || bureau == 61 || bureau == 68)) {
       fuzzFailure("chooseBureau answered " + std::to_string(bureau));
     }
@@ -101,9 +102,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     });
     h.test.idle.limitSeconds = start + 31 * escapeEvery;
     CustomerRecord customer{};
-    runEquifaxCall(app, record, customer, reportType);
-    runTransUnionCall(app, record, customer, reportType);
-    runTrwCall(app, record, customer, reportType);
+    CallContext call = screenCallContext(app);
+    const ConfigView view = viewOf(record);
+    runEquifaxCall(call, view, customer, reportType);
+    runTransUnionCall(call, view, customer, reportType);
+    runTrwCall(call, view, customer, reportType);
     fuzzCheck(!h.serial.isOpen(), "the port stayed open after the calls");
   } catch (const VirtualTimeLimit&) {
     fuzzFailure("a screen or call went on without end");

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "config/ConfigView.h"
 #include "config/ConfigFile.h"
 #include "config/ConfigRecord.h"
 #include "modem/ModemLink.h"
@@ -34,7 +35,7 @@ struct InitRun {
 InitRun runInit(ModemRig& rig, const std::string& initString = "AT X4") {
   ConfigRecord config = modemOnCom2();
   InitRun run{false, initString};
-  run.result = initModem(rig.call(), config, run.initString, 2400);
+  run.result = initModem(rig.call(), viewOf(config), run.initString, 2400);
   return run;
 }
 
@@ -60,7 +61,7 @@ TEST(InitModem, OpensWithTheProgramsLineFormatAndTheConfiguredInterruptLine) {
   ConfigRecord config = modemOnCom2();
   config.irq = 5;
   std::string initString = "AT X4";
-  initModem(rig.call(), config, initString, 1200);
+  initModem(rig.call(), viewOf(config), initString, 1200);
   EXPECT_EQ(describe(rig.serial.lastFormat()), "1200 7E1 XON/XOFF");
   EXPECT_EQ(rig.serial.lastFormat().irq, 5);
   EXPECT_EQ(rig.serial.lastFormat().carrierWatch, CarrierWatch::ignored);

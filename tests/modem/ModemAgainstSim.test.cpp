@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "config/ConfigView.h"
 #include "modem/ModemLink.h"
 #include "shell/ModemSearch.h"
 #include "support/SimHarness.h"
@@ -38,7 +39,7 @@ TEST(ModemAgainstSim, BusyNumberIsRedialledThenTheCallSignsOnAndHangsUp) {
   ConfigRecord config{};
   fillDemoConfig(config, 2);
   std::string init = trimField(std::string(config.equifax.modemInitString, 35));
-  ASSERT_TRUE(initModem(h.call(), config, init, config.equifax.modemSpeed));
+  ASSERT_TRUE(initModem(h.call(), viewOf(config), init, config.equifax.modemSpeed));
   std::string number = cutAtNul(std::string(config.equifax.phoneNumber, 25));
   std::string prefix = cutAtNul(std::string(config.dialString, 25));
   ASSERT_TRUE(dialBureau(h.call(), prefix, number, 35, init));
@@ -67,7 +68,7 @@ TEST(ModemAgainstSim, ErrorToTheInitialisationStringIsATimeout) {
   ConfigRecord config{};
   fillDemoConfig(config, 2);
   std::string init = "ATV1X4M1F5";
-  EXPECT_FALSE(initModem(h.call(), config, init, 2400));
+  EXPECT_FALSE(initModem(h.call(), viewOf(config), init, 2400));
   EXPECT_TRUE(h.test.shows("TIMOUT! MODEM NOT RESPONDING"));
   EXPECT_FALSE(h.serial.isOpen());
 }

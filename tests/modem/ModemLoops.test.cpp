@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 
+#include "config/ConfigView.h"
 #include "config/ConfigFile.h"
 #include "modem/ModemLink.h"
 #include "modem/ModemRig.h"
@@ -27,7 +28,7 @@ TEST(ModemLoops, EveryWaitStopsOnceTheProgramHasEnded) {
          ConfigRecord config{};
          setDefaultConfig(config);
          std::string init = "ATX4";
-         initModem(call, config, init, 2400);
+         initModem(call, viewOf(config), init, 2400);
        }},
       {"dialBureau",
        [](ModemRig& rig) {

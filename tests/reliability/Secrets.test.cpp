@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "config/ConfigView.h"
 #include "bureau/BureauCalls.h"
 #include "bureau/ReportOutputs.h"
 #include "config/ConfigFile.h"
@@ -69,9 +70,9 @@ TEST(Secrets, PasswordsAppearOnlyInTheConfigurationFileAndOnTheirOwnLine) {
   assignText(customer.lastName, "SAMPLE");
   customer.ssn = 123456789;
   CallContext call = screenCallContext(app);
-  runEquifaxCall(call, config, customer, ReportType::standard);
-  runTransUnionCall(call, config, customer, ReportType::standard);
-  runTrwCall(call, config, customer, ReportType::standard);
+  runEquifaxCall(call, viewOf(config), customer, ReportType::standard);
+  runTransUnionCall(call, viewOf(config), customer, ReportType::standard);
+  runTrwCall(call, viewOf(config), customer, ReportType::standard);
   watch.seen += h.test.dump();
   umask(oldMask);
 

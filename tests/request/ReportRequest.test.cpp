@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "config/ConfigView.h"
 #include "config/ConfigRecord.h"
 #include "customer/CustomerRecord.h"
 #include "shell/ReportRequest.h"
@@ -30,7 +31,7 @@ class CountingSerial : public AbsentSerial {
 struct CallRecord {
   std::string bureau;
   ReportType reportType;
-  std::string password;  // of the bureau, from the record the call was given
+  std::string password;  // of the bureau, from the configuration the call was given
   std::int32_t ssn;
   bool captureToFile;  // as the call found the switch
 };
@@ -54,17 +55,17 @@ class RequestFixture {
     config.fieldEndBeep = fileFlag(fieldEndBeep);
     config.postScriptPrinter = fileFlag(postScript);
     t.dir.write(configFileName, std::string(reinterpret_cast<const char*>(&config), sizeof config));
-    t.app.calls.equifax = double_("EQUIFAX", [](const ConfigRecord& c) { return c.equifax.password; });
+    t.app.calls.equifax = double_("EQUIFAX", [](const ConfigView& c) { return c.equifax.password; });
     t.app.calls.transUnion =
-        double_("TRANS UNION", [](const ConfigRecord& c) { return c.transUnion.password; });
-    t.app.calls.trw = double_("TRW", [](const ConfigRecord& c) { return c.trw.password; });
+        double_("TRANS UNION", [](const ConfigView& c) { return c.transUnion.password; });
+    t.app.calls.trw = double_("TRW", [](const ConfigView& c) { return c.trw.password; });
   }
 
   template <typename Password>
   BureauCall double_(const std::string& name, Password password) {
-    return [this, name, password](CallContext& call, const ConfigRecord& config, const CustomerRecord& record,
+    return [this, name, password](CallContext& call, const ConfigView& config, const CustomerRecord& record,
                                   ReportType type) {
-      calls.push_back({name, type, std::string(password(config), 7), record.ssn, call.options.captureToFile});
+      calls.push_back({name, type, password(config), record.ssn, call.options.captureToFile});
     };
   }
 
@@ -217,9 +218,9 @@ TEST(ReportRequest, F10CallsEveryBureauInOrderAndAgainForTheSameApplicant) {
     EXPECT_EQ(f.calls[i].reportType, types[i]) << i;
     EXPECT_EQ(f.calls[i].ssn, 123456789) << i;
   }
-  // Each call gets the driver's record as loaded from the file.
-  EXPECT_EQ(f.calls[0].password, "EQPASS ");
-  EXPECT_EQ(f.calls[1].password, std::string(7, '\0'));
+  // Each call gets the configuration as loaded from the file.
+  EXPECT_EQ(f.calls[0].password, "EQPASS");
+  EXPECT_EQ(f.calls[1].password, "");
   EXPECT_EQ(f.calls[2].password, "TRWPASS");
   EXPECT_TRUE(f.t.app.vars.beepAtFieldEnd);
   EXPECT_EQ(f.t.app.vars.captureToFile, 1);
@@ -396,7 +397,7 @@ TEST(ReportRequest, PlainKeysSharingAFunctionKeysCodeOnlyBeep) {
   {
     TestPlatform t;
     t.keys.type(lookAlikes).escape();
-    EXPECT_EQ(chooseBureau(t.app, configWith(equifax | transUnion | trw)), 0);
+    EXPECT_EQ(chooseBureau(t.app, viewOf(configWith(equifax | transUnion | trw))), 0);
     EXPECT_EQ(t.terminal.beeps, static_cast<int>(lookAlikes.size()));
   }
   // Through the driver: 'D' at the bureau box calls nobody.
@@ -426,7 +427,7 @@ TEST(ReportRequest, BureauBoxListsTheConfiguredBureaus) {
     ConfigRecord config = configWith(c.bureaus);
     int n = static_cast<int>(c.lines.size());
     if (n != 1) t.keys.type("a").fn(10);
-    EXPECT_EQ(chooseBureau(t.app, config), c.result) << c.bureaus;
+    EXPECT_EQ(chooseBureau(t.app, viewOf(config)), c.result) << c.bureaus;
     EXPECT_TRUE(t.keys.empty()) << "one bureau is chosen without a key";
     EXPECT_EQ(t.terminal.beeps, n == 1 ? 0 : 1);
     EXPECT_EQ(t.text(11, 39, 6), "BUREAU");
@@ -451,7 +452,7 @@ TEST(ReportRequest, BureauBoxListsTheConfiguredBureaus) {
 TEST(ReportRequest, BureauBoxEscapeGivesZero) {
   TestPlatform t;
   t.keys.escape();
-  EXPECT_EQ(chooseBureau(t.app, configWith(equifax | transUnion)), 0);
+  EXPECT_EQ(chooseBureau(t.app, viewOf(configWith(equifax | transUnion))), 0);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "config/ConfigView.h"
 #include "config/ConfigFile.h"
 #include "customer/ApplicantJson.h"
 #include "journal/CallJournal.h"
@@ -122,9 +123,9 @@ struct PullRig {
     CustomerRecord customer{};
     string problem;
     EXPECT_TRUE(readApplicant(json, customer, problem)) << problem;
-    EXPECT_EQ(pullRefusal(config, customer, request), "");
+    EXPECT_EQ(pullRefusal(viewOf(config), customer, request), "");
     try {
-      return pullReports(h.app().io, h.app().calls, callOptionsOf(h.app().vars), progress, config, customer,
+      return pullReports(h.app().io, h.app().calls, callOptionsOf(h.app().vars), progress, viewOf(config), customer,
                          request, sink);
     } catch (const VirtualTimeLimit&) {
       ADD_FAILURE() << "the pull got stuck";
@@ -283,7 +284,7 @@ TEST(PullCommand, APoolThatStaysHeldIsBusyAfterItsTries) {
   PullProgress progress(call.t.clock, [&](const string& line) { lines.push_back(line); }, 2, [] { return 0; });
   PullRequest request;
   request.bureau = BureauChoice::equifax;
-  EXPECT_EQ(pullReports(call.app().io, call.app().calls, callOptionsOf(call.app().vars), progress, call.config,
+  EXPECT_EQ(pullReports(call.app().io, call.app().calls, callOptionsOf(call.app().vars), progress, viewOf(call.config),
                         call.customer, request, {}),
             static_cast<int>(PullStatus::busyOrNoAnswer))
       << ::testing::PrintToString(lines);
@@ -320,14 +321,14 @@ TEST(PullCommand, RefusesARequestTheConfigurationOrApplicantCannotServe) {
   CustomerRecord customer{};
   PullRequest request;
   request.reportType = ReportType::ssnSearch;
-  EXPECT_NE(pullRefusal(config, customer, request).find("9 digits"), string::npos);
+  EXPECT_NE(pullRefusal(viewOf(config), customer, request).find("9 digits"), string::npos);
   customer.ssn = 123456789;
-  EXPECT_EQ(pullRefusal(config, customer, request), "");
+  EXPECT_EQ(pullRefusal(viewOf(config), customer, request), "");
   std::memset(config.trw.password, ' ', sizeof config.trw.password);
   request.bureau = BureauChoice::trw;
-  EXPECT_NE(pullRefusal(config, customer, request).find("TRW"), string::npos);
+  EXPECT_NE(pullRefusal(viewOf(config), customer, request).find("TRW"), string::npos);
   request.bureau = BureauChoice::allListed;
-  EXPECT_EQ(pullRefusal(config, customer, request), "");
+  EXPECT_EQ(pullRefusal(viewOf(config), customer, request), "");
 }
 
 TEST(PullCommand, TakesItsWordsAndRefusesOthers) {

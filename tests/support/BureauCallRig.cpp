@@ -4,6 +4,7 @@
 
 #include "bureau/BureauCalls.h"
 #include "config/ConfigFile.h"
+#include "config/ConfigView.h"
 #include "inquiry/Inquiry.h"
 #include "support/SampleApplicant.h"
 #include "text/TextField.h"
@@ -56,12 +57,14 @@ SimHarness& BureauCallRig::sim() {
   return *sim_;
 }
 
-// As the screen makes a call, on the platform's context.
+// As the screen makes a call, on the platform's context, with the
+// configuration as it stands now.
 void BureauCallRig::run(Bureau bureau, ReportType reportType) {
   CallContext& call = t.call();
-  if (bureau == Bureau::equifax) runEquifaxCall(call, config, customer, reportType);
-  if (bureau == Bureau::trw) runTrwCall(call, config, customer, reportType);
-  if (bureau == Bureau::transUnion) runTransUnionCall(call, config, customer, reportType);
+  const ConfigView view = viewOf(config);
+  if (bureau == Bureau::equifax) runEquifaxCall(call, view, customer, reportType);
+  if (bureau == Bureau::trw) runTrwCall(call, view, customer, reportType);
+  if (bureau == Bureau::transUnion) runTransUnionCall(call, view, customer, reportType);
 }
 
 void BureauCallRig::modemAnswers() {
