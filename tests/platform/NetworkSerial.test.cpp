@@ -171,6 +171,25 @@ void answerAsPortServer(Server& server, bool withCarrier) {
               comPort(105, "\x08") + comPort(107, withCarrier ? "\x80" : std::string(1, '\0')));
 }
 
+// Opens COM1 at the speed and sends the text, until the server has it.
+void openAndSend(NetworkSerial& serial, Server& server, long speed, const std::string& text) {
+  ASSERT_EQ(serial.openPort(1, standardLineFormat(speed)), 0);
+  EXPECT_EQ(serial.sendText(text), 0);
+  ASSERT_TRUE(until(serial, &server, [&] { return server.received == text; }))
+      << server.received << serial.failureDetail();
+}
+
+// Opens COM1 on a port server that answers as ser2net does, the carrier up,
+// and reads the modem's CONNECT; the carrier watched from then on if asked.
+void openToConnect(NetworkSerial& serial, Server& server, bool watchCarrier) {
+  ASSERT_EQ(serial.openPort(1, standardLineFormat(1200)), 0);
+  ASSERT_TRUE(until(serial, &server, [&] { return server.peer >= 0; }));
+  answerAsPortServer(server, true);
+  if (watchCarrier) serial.setCarrierWatch(CarrierWatch::watched);
+  server.send("CONNECT\r\n");
+  ASSERT_EQ(readAll(serial, server, 9), "CONNECT\r\n");
+}
+
 TEST(NetworkAddress, SettingsOfEveryForm) {
   struct Case {
     const char* setting;
@@ -216,10 +235,8 @@ TEST(NetworkAddress, SettingsOfEveryForm) {
 TEST(NetworkSerial, RawTcpCarriesBytesUnchangedAndTheConnectionIsTheCarrier) {
   Server server;
   NetworkSerial serial(settingsFor(server.url("tcp://")));
-  ASSERT_EQ(serial.openPort(1, standardLineFormat(2400)), 0);
   // Sent before the connection is up: it waits, it is not lost.
-  EXPECT_EQ(serial.sendText("at\r\n"), 0);
-  ASSERT_TRUE(until(serial, &server, [&] { return server.received == "at\r\n"; })) << server.received;
+  ASSERT_NO_FATAL_FAILURE(openAndSend(serial, server, 2400, "at\r\n"));
   EXPECT_EQ(serial.carrierLost(), 0);
 
   // 0xFF crosses as itself; XON and XOFF are the driver's.
@@ -289,9 +306,7 @@ TEST(NetworkSerial, EscEndsASendHeldByXoff) {
   TypedKeys keys;
   ASSERT_GE(keys.waitHandle(), 0);
   serial.watchKeys(&keys);
-  ASSERT_EQ(serial.openPort(1, standardLineFormat(2400)), 0);
-  EXPECT_EQ(serial.sendText("at\r\n"), 0);
-  ASSERT_TRUE(until(serial, &server, [&] { return server.received == "at\r\n"; }));
+  ASSERT_NO_FATAL_FAILURE(openAndSend(serial, server, 2400, "at\r\n"));
   server.send("OK\r\n\x13");
   EXPECT_EQ(readAll(serial, server, 4), "OK\r\n");
 
@@ -310,9 +325,7 @@ TEST(NetworkSerial, EscEndsASendHeldByXoff) {
 TEST(NetworkSerial, RawTcpDtrDropClosesTheConnection) {
   Server server;
   NetworkSerial serial(settingsFor(server.url("tcp://")));
-  ASSERT_EQ(serial.openPort(1, standardLineFormat(2400)), 0);
-  serial.sendText("ATH0\r\n");
-  ASSERT_TRUE(until(serial, &server, [&] { return server.received == "ATH0\r\n"; }));
+  ASSERT_NO_FATAL_FAILURE(openAndSend(serial, server, 2400, "ATH0\r\n"));
   serial.setDtr(false);
   serial.setDtr(true);
   ASSERT_TRUE(until(serial, &server, [&] { return server.closed; }));
@@ -474,9 +487,7 @@ TEST(NetworkSerial, ANameResolvesBesideTheIdleWaitAndCountsBeforeTheBound) {
 TEST(NetworkSerial, ConnectedSocketsCarryKeepaliveAndAUserTimeout) {
   Server server;
   NetworkSerial serial(settingsFor(server.url("tcp://")));
-  ASSERT_EQ(serial.openPort(1, standardLineFormat(1200)), 0);
-  serial.sendText("at\r\n");
-  ASSERT_TRUE(until(serial, &server, [&] { return server.received == "at\r\n"; }));
+  ASSERT_NO_FATAL_FAILURE(openAndSend(serial, server, 1200, "at\r\n"));
   auto option = [&](int level, int name) {
     int value = -1;
     socklen_t length = sizeof value;
@@ -498,9 +509,7 @@ TEST(NetworkSerial, ConnectedSocketsCarryKeepaliveAndAUserTimeout) {
 TEST(NetworkSerial, TheNextConnectionToAnAddressJustHungUpWaitsTheGuardTime) {
   Server server;
   NetworkSerial serial(settingsFor(server.url("tcp://")));
-  ASSERT_EQ(serial.openPort(1, standardLineFormat(1200)), 0);
-  serial.sendText("one\r");
-  ASSERT_TRUE(until(serial, &server, [&] { return server.received == "one\r"; }));
+  ASSERT_NO_FATAL_FAILURE(openAndSend(serial, server, 1200, "one\r"));
   serial.setDtr(false);
   ASSERT_TRUE(until(serial, &server, [&] { return server.closed; }));
   serial.closePort();
@@ -524,9 +533,7 @@ TEST(NetworkSerial, AQuietOrBrokenServerIsToldWithItsAddress) {
   {
     Server server;
     NetworkSerial serial(settingsFor(server.url("tcp://")));
-    ASSERT_EQ(serial.openPort(1, standardLineFormat(1200)), 0);
-    serial.sendText("at\r\n");
-    ASSERT_TRUE(until(serial, &server, [&] { return server.received == "at\r\n"; }));
+    ASSERT_NO_FATAL_FAILURE(openAndSend(serial, server, 1200, "at\r\n"));
     EXPECT_EQ(serial.quietLineDetail(),
               "COM1 = " + server.url("tcp://") + ": the server accepted the connection, but its modem never answered");
     server.send("OK\r\n");
@@ -553,12 +560,7 @@ TEST(NetworkSerial, AQuietOrBrokenServerIsToldWithItsAddress) {
     Server server;
     const std::string url = server.url("rfc2217://");
     NetworkSerial serial(settingsFor(url));
-    ASSERT_EQ(serial.openPort(1, standardLineFormat(1200)), 0);
-    ASSERT_TRUE(until(serial, &server, [&] { return server.peer >= 0; }));
-    answerAsPortServer(server, true);
-    if (c.inCall) serial.setCarrierWatch(CarrierWatch::watched);
-    server.send("CONNECT\r\n");
-    ASSERT_EQ(readAll(serial, server, 9), "CONNECT\r\n");
+    ASSERT_NO_FATAL_FAILURE(openToConnect(serial, server, c.inCall));
     // The server stops reading: its receive queue fills, ours to it too.
     int small = 4096;
     setsockopt(server.peer, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
@@ -586,12 +588,7 @@ TEST(NetworkSerial, DataUnderALowCarrierIsHeldAndSaidSo) {
   Server server;
   const std::string url = server.url("rfc2217://");
   NetworkSerial serial(settingsFor(url));
-  ASSERT_EQ(serial.openPort(1, standardLineFormat(1200)), 0);
-  ASSERT_TRUE(until(serial, &server, [&] { return server.peer >= 0; }));
-  answerAsPortServer(server, true);
-  serial.setCarrierWatch(CarrierWatch::watched);
-  server.send("CONNECT\r\n");
-  ASSERT_EQ(readAll(serial, server, 9), "CONNECT\r\n");
+  ASSERT_NO_FATAL_FAILURE(openToConnect(serial, server, true));
   EXPECT_EQ(serial.quietLineDetail(), "");
   // DCD was up: its fall is a lost carrier, and what comes with it is held.
   server.send(comPort(107, std::string(1, '\0')) + "Name:");
