@@ -6,7 +6,7 @@
 #include "modem/TextMatcher.h"
 #include "system/ByteScan.h"
 #include "print/PostScript.h"
-#include "print/PrinterCheck.h"
+#include "print/PrinterFailure.h"
 #include "call/CallContext.h"
 #include "call/CallProgress.h"
 #include "call/Waits.h"

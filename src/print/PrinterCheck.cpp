@@ -56,15 +56,6 @@ constexpr int detailTop = 13;
 
 }  // namespace
 
-std::string printerFailureText(const Printer& printer, int errorNumber) {
-  PrinterFailure failure = printer.lastFailure();
-  const std::string number = "error " + std::to_string(errorNumber);
-  std::string text = failure.printer.empty() ? "" : failure.printer + ": ";
-  text += failure.reason.empty() ? number : failure.reason + " (" + number + ")";
-  if (!failure.fix.empty()) text += "; " + failure.fix;
-  return text;
-}
-
 int checkPrinter(App& app) {
   // Each key but ESC in the fault box tries the printer again.
   for (;;) {

@@ -1,15 +1,10 @@
 #pragma once
-#include <string>
+// The printer's test before a request and its fault box, on the screen.
+#include "print/PrinterFailure.h"
 
 namespace burolink {
 
 struct App;
-class Printer;
-
-// A printer's failure as the operator reads it: which printer (its setting,
-// or the default device tried when the setting is unset), the system's
-// reason, the number and the fix.
-std::string printerFailureText(const Printer& printer, int errorNumber);
 
 // The printer test before a request: 1 when the printer took the test bytes,
 // 0 when the user chose to go on without it.
