@@ -172,7 +172,7 @@ TEST(ReportOutputs, InquiryIsSavedInDebugModeOnlyReplacingEveryCaseVariant) {
   EXPECT_FALSE(t.dir.has("Credit.inf"));
   t.dir.write("CREDIT.INF", "old");
   t.dir.write("credit.inf", "older");
-  t.call().options.debugMode = true;
+  t.app.vars.debugMode = true;
   std::string inquiry = "EQUIFAX INQUIRY\x13\r\n";
   saveInquiry(t.call(), inquiry);
   EXPECT_EQ(t.dir.read("Credit.inf"), inquiry);

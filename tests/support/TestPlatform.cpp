@@ -219,6 +219,9 @@ std::string TestPlatform::dump() {
 
 CallContext& TestPlatform::call() {
   if (!call_) call_.emplace(app.io, app.screenProgress, callOptionsOf(app.vars), app.vars.programEnded);
+  // As a call started now would: a test that changed the program's options
+  // since the last ask sees them.
+  call_->options = callOptionsOf(app.vars);
   return *call_;
 }
 

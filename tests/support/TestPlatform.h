@@ -198,9 +198,9 @@ class TestPlatform {
   ScriptedKeyboard keys;
   App app;
 
-  // What a call made now from the screen would use, made at the first ask
-  // from the program's options as they stand then, and kept: a step run
-  // on it, or outputs opened on it, see the same one.
+  // What a call made now from the screen would use: one context, made at
+  // the first ask, whose options are the program's as they stand at each
+  // ask; a step run on it, or outputs opened on it, see the same one.
   CallContext& call();
 
   Screen& screen() { return platform.screen; }
