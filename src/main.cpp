@@ -112,7 +112,7 @@ int runBurolink(int argc, char** argv) {
   devices.serial.watchKeys(&keyboard);
   Platform platform{Screen{}, terminal, keyboard, clock, idle, devices.serial, devices.printer,
                     folder, &devices.systemLog};
-  idle.attach(platform);
+  idle.attach(platform.serial, &platform.screen);
 
   App app(platform);
   bindCalls(app);

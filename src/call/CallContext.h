@@ -22,17 +22,32 @@ struct CallOptions {
   std::string versionText = std::string(" ") + versionNumber;  // after "BUROLINK" in the header
 };
 
+// The devices a call runs on: of the platform, all but the screen, the
+// terminal and the keyboard, which a face without a screen does not have.
+struct CallDevices {
+  SerialDriver& serial;
+  Clock& clock;
+  Idle& idle;
+  Printer& printer;
+  std::string directory;           // where the report files and the journal live
+  SystemLog* systemLog = nullptr;  // none: the calls go to the journal file only
+};
+
+inline CallDevices callDevicesOf(const Platform& io) {
+  return {io.serial, io.clock, io.idle, io.printer, io.directory, io.systemLog};
+}
+
 class CallContext {
  public:
   // `ended` is the face's: once it is set, every wait and loop of a
   // call gives up at its next look.
-  CallContext(const Platform& io, CallProgress& face, CallOptions runOptions, const bool& ended)
-      : serial(io.serial),
-        clock(io.clock),
-        idle(io.idle),
-        printer(io.printer),
-        directory(io.directory),
-        systemLog(io.systemLog),
+  CallContext(const CallDevices& devices, CallProgress& face, CallOptions runOptions, const bool& ended)
+      : serial(devices.serial),
+        clock(devices.clock),
+        idle(devices.idle),
+        printer(devices.printer),
+        directory(devices.directory),
+        systemLog(devices.systemLog),
         progress(&face),
         options(std::move(runOptions)),
         programEnded(ended) {}

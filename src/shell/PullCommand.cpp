@@ -132,13 +132,13 @@ bool outputsReady(const CallContext& call, PullProgress& progress, const ConfigV
 
 }  // namespace
 
-int pullReports(const Platform& io, const BureauCalls& calls, CallOptions options,
+int pullReports(const CallDevices& devices, const BureauCalls& calls, CallOptions options,
                 PullProgress& progress, const ConfigView& config, const CustomerRecord& customer,
                 const PullRequest& request, const ReportSink& sink) {
   // As the form's request sets it.
   options.captureToFile = request.captureWord || !request.output.empty() || config.postScriptPrinter;
   const bool neverEnded = false;  // only a signal stops a pull, through its face
-  CallContext call(io, progress, std::move(options), neverEnded);
+  CallContext call(devices, progress, std::move(options), neverEnded);
   const Route route = routeOf(call.options, config);
   if (!outputsReady(call, progress, config, route)) return static_cast<int>(PullStatus::outputFailed);
   PullStatus status = PullStatus::report;
@@ -162,20 +162,6 @@ int pullReports(const Platform& io, const BureauCalls& calls, CallOptions option
 }
 
 namespace {
-
-// A command-line face has no screen to show and no keys to read.
-class NoTerminal : public Terminal {
- public:
-  void present(const Screen&) override {}
-  void beep() override {}
-  bool hasColours() const override { return false; }
-};
-
-class NoKeyboard : public Keyboard {
- public:
-  bool readKey(Key&) override { return false; }
-  bool keyWaiting() override { return false; }
-};
 
 void toStandardError(const std::string& line) {
   std::fwrite(line.data(), 1, line.size(), stderr);
@@ -276,21 +262,18 @@ int runPullCommand(const std::vector<std::string>& arguments) {
   }
   if (!signals::install()) return fail(PullStatus::failed, "cannot set up signal handling");
 
-  NoTerminal terminal;
-  NoKeyboard keyboard;
   LinuxClock clock;
   LinuxIdle idle(clock);
   idle.leaveFirstTerminationToTheCall();
   LinuxDevices devices;
-  Platform platform{Screen{}, terminal, keyboard, clock, idle, devices.serial, devices.printer,
-                    folder, &devices.systemLog};
-  idle.attach(platform);
+  idle.attach(devices.serial);
   CallOptions options;
   options.organisationName = organisationSetting();
   PullProgress progress(clock, toStandardError, request.dialTries, signals::pendingTermination);
   int status = 0;
   try {
-    status = pullReports(platform, bureauCalls(), std::move(options), progress, config, customer, request,
+    status = pullReports(CallDevices{devices.serial, clock, idle, devices.printer, folder, &devices.systemLog},
+                         bureauCalls(), std::move(options), progress, config, customer, request,
                          output.sink());
   } catch (const TerminationRequest& ended) {
     return ended.exitStatus();

@@ -14,7 +14,7 @@ namespace burolink {
 struct BureauCalls;
 struct CallOptions;
 struct ConfigView;
-struct Platform;
+struct CallDevices;
 struct CustomerRecord;
 class PullProgress;
 
@@ -38,7 +38,7 @@ using ReportSink = std::function<int(const char* data, std::size_t length)>;
 // The calls themselves, on devices already made, with `progress` as the
 // face; the configuration and the applicant already read and checked.
 // `options` are the run's; the request decides where the report goes.
-int pullReports(const Platform& io, const BureauCalls& calls, CallOptions options,
+int pullReports(const CallDevices& devices, const BureauCalls& calls, CallOptions options,
                 PullProgress& progress, const ConfigView& config, const CustomerRecord& customer,
                 const PullRequest& request, const ReportSink& sink);
 

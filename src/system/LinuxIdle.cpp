@@ -22,7 +22,10 @@ LinuxIdle::LinuxIdle(LinuxTerminal& terminal, LinuxKeyboard& keyboard, LinuxCloc
 
 LinuxIdle::LinuxIdle(LinuxClock& clock) : terminal_(nullptr), keyboard_(nullptr), clock_(clock) {}
 
-void LinuxIdle::attach(Platform& platform) { platform_ = &platform; }
+void LinuxIdle::attach(SerialDriver& serial, const Screen* screen) {
+  serial_ = &serial;
+  screen_ = screen;
+}
 
 namespace {
 
@@ -55,7 +58,7 @@ int LinuxIdle::timeoutMs(double due) {
     if (ms >= 0 && (timeout < 0 || ms < timeout)) timeout = ms;
   };
   if (keyboard_) sooner(keyboard_->msUntilDeadline());
-  if (platform_) sooner(platform_->serial.recheckWithinMs());
+  if (serial_) sooner(serial_->recheckWithinMs());
   if (timeout > INT_MAX) timeout = INT_MAX;
   return static_cast<int>(timeout);
 }
@@ -89,12 +92,12 @@ void LinuxIdle::shutDownIfAsked() {
 
 void LinuxIdle::waitFor(int timeout) {
   shutDownIfAsked();
-  if (platform_ && terminal_) terminal_->present(platform_->screen);
+  if (screen_ && terminal_) terminal_->present(*screen_);
 
   pollfd fds[3];
   int count = 0;
   int keyboardFd = keyboard_ ? keyboard_->waitHandle() : -1;
-  int serialFd = platform_ ? platform_->serial.waitHandle() : -1;
+  int serialFd = serial_ ? serial_->waitHandle() : -1;
   if (serialFd >= 0 && serialHasQueuedBytes(serialFd)) {
     serialFd = -1;
     timeout = boundedBy(timeout, lineRecheckMs);
@@ -130,18 +133,18 @@ void LinuxIdle::waitFor(int timeout) {
   }
   signals::drainWake();
   shutDownIfAsked();
-  if (signals::resizePending() && platform_ && terminal_) terminal_->present(platform_->screen);
+  if (signals::resizePending() && screen_ && terminal_) terminal_->present(*screen_);
 }
 
 void LinuxIdle::emergencyShutdown(int signalNumber) {
   // A wait reached while the request is already unwinding the stack (from a
   // destructor) just returns: a second throw would end the process at once.
   if (std::uncaught_exceptions() > 0) return;
-  if (platform_) {
+  if (serial_) {
     // The modem hangs up first; what was kept of a report then reaches its file.
-    platform_->serial.setDtr(false);
+    serial_->setDtr(false);
     shutdownhooks::runAll();
-    platform_->serial.closePort();
+    serial_->closePort();
   } else {
     shutdownhooks::runAll();
   }

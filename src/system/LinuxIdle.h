@@ -18,9 +18,9 @@ class LinuxIdle : public Idle {
   // No terminal and no keyboard: the waits of a call made from the command line.
   explicit LinuxIdle(LinuxClock& clock);
 
-  // The screen to present and the serial driver to watch; call once the
-  // platform is built.
-  void attach(Platform& platform);
+  // The serial driver to watch and, on the full screen, the screen to
+  // present; call once they are built.
+  void attach(SerialDriver& serial, const Screen* screen = nullptr);
   void waitUntil(double due) override;
   void waitAtMost(double seconds) override;
 
@@ -41,7 +41,8 @@ class LinuxIdle : public Idle {
   LinuxKeyboard* keyboard_;
   bool firstTerminationToTheCall_ = false;
   LinuxClock& clock_;
-  Platform* platform_ = nullptr;
+  SerialDriver* serial_ = nullptr;
+  const Screen* screen_ = nullptr;
 };
 
 }  // namespace burolink

@@ -30,7 +30,7 @@ inline CallOptions callOptionsOf(const ProgramState& vars) {
 
 // What the full screen's calls use: its devices, its boxes, its options.
 inline CallContext screenCallContext(App& app) {
-  return CallContext(app.io, app.screenProgress, callOptionsOf(app.vars), app.vars.programEnded);
+  return CallContext(callDevicesOf(app.io), app.screenProgress, callOptionsOf(app.vars), app.vars.programEnded);
 }
 
 }  // namespace burolink

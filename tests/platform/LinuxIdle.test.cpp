@@ -96,7 +96,7 @@ class LinuxIdleOnPty : public ::testing::Test {
     if (!terminal.start(pty.slave(), pty.slave(), "xterm-256color")) GTEST_SKIP() << terminal.error();
     keyboard.configure();
     keyboard.setRecheckMs(anHour);  // only the idle wait may send it to look
-    idle.attach(platform);
+    idle.attach(platform.serial, &platform.screen);
   }
   void TearDown() override {
     terminal.restore();
@@ -303,7 +303,7 @@ struct LinePlatform {
   LinePlatform(const SerialSettings& settings, const std::string& directory)
       : serial(settings),
         platform{Screen{}, terminal, keyboard, clock, idle, serial, printer, directory} {
-    idle.attach(platform);
+    idle.attach(platform.serial, &platform.screen);
   }
 };
 

@@ -125,7 +125,7 @@ struct PullRig {
     EXPECT_TRUE(readApplicant(json, customer, problem)) << problem;
     EXPECT_EQ(pullRefusal(viewOf(config), customer, request), "");
     try {
-      return pullReports(h.app().io, h.app().calls, callOptionsOf(h.app().vars), progress, viewOf(config), customer,
+      return pullReports(callDevicesOf(h.app().io), h.app().calls, callOptionsOf(h.app().vars), progress, viewOf(config), customer,
                          request, sink);
     } catch (const VirtualTimeLimit&) {
       ADD_FAILURE() << "the pull got stuck";
@@ -284,7 +284,7 @@ TEST(PullCommand, APoolThatStaysHeldIsBusyAfterItsTries) {
   PullProgress progress(call.t.clock, [&](const string& line) { lines.push_back(line); }, 2, [] { return 0; });
   PullRequest request;
   request.bureau = BureauChoice::equifax;
-  EXPECT_EQ(pullReports(call.app().io, call.app().calls, callOptionsOf(call.app().vars), progress, viewOf(call.config),
+  EXPECT_EQ(pullReports(callDevicesOf(call.app().io), call.app().calls, callOptionsOf(call.app().vars), progress, viewOf(call.config),
                         call.customer, request, {}),
             static_cast<int>(PullStatus::busyOrNoAnswer))
       << ::testing::PrintToString(lines);

@@ -218,7 +218,7 @@ std::string TestPlatform::dump() {
 }
 
 CallContext& TestPlatform::call() {
-  if (!call_) call_.emplace(app.io, app.screenProgress, callOptionsOf(app.vars), app.vars.programEnded);
+  if (!call_) call_.emplace(callDevicesOf(app.io), app.screenProgress, callOptionsOf(app.vars), app.vars.programEnded);
   // As a call started now would: a test that changed the program's options
   // since the last ask sees them.
   call_->options = callOptionsOf(app.vars);
