@@ -11,7 +11,7 @@
 #include "customer/CustomerForm.h"
 #include "customer/CustomerTexts.h"
 #include "system/Files.h"
-#include "print/PrinterCheck.h"
+#include "shell/PrinterCheck.h"
 #include "request/BureauRun.h"
 #include "ui/App.h"
 #include "ui/Desktop.h"

@@ -164,7 +164,7 @@ TEST(IncludeFloors, NoIncludePointsUpTheFloors) {
 TEST(IncludeFloors, TheCallStepsIncludeNothingThatDraws) {
   auto graph = includeGraph();
   ASSERT_TRUE(graph.count("ui/Primitives.h")) << "the screen's folder moved: name it here";
-  const std::set<std::string> callSteps = {"modem", "bureau", "request", "journal", "call"};
+  const std::set<std::string> callSteps = {"modem", "bureau", "request", "journal", "print", "call"};
   int checked = 0;
   for (const auto& [file, direct] : graph) {
     if (!callSteps.count(folderOf(file))) continue;

@@ -1,4 +1,4 @@
-#include "print/PrinterCheck.h"
+#include "shell/PrinterCheck.h"
 
 #include <string>
 
