@@ -6,11 +6,12 @@ namespace burolink {
 
 struct App;
 
-// The printer test before a request: 1 when the printer took the test bytes,
-// 0 when the user chose to go on without it.
-int checkPrinter(App& app);
-// The box for one printer fault. 1: the user wants the printer tried again;
-// 0: the user pressed ESC twice to go on without it.
-int printerErrorDialog(App& app, int errorNumber);
+// The printer test before a request: true when the printer took the test
+// bytes, false when the user chose to go on without it.
+bool checkPrinter(App& app);
+// What the user said in the box of a printer fault: any key but ESC, try
+// the printer again; ESC, go on without it (once the warning is read).
+enum class PrinterChoice { tryAgain, goOnWithout };
+PrinterChoice printerErrorDialog(App& app, int errorNumber);
 
 }  // namespace burolink
