@@ -12,7 +12,7 @@
 
 namespace burolink {
 
-class HayesModem : private PacedSource {
+class HayesModem final : private PacedSource {
  public:
   explicit HayesModem(SimWorld& world) : world_(world), line_(*this), service_(world, line_) {}
 

@@ -9,7 +9,7 @@
 #include "Version.h"
 #include "system/CoreDumps.h"
 #include "system/LinuxClock.h"
-#include "system/LinuxIdle.h"
+#include "terminal/LinuxIdle.h"
 #include "terminal/LinuxKeyboard.h"
 #include "terminal/LinuxTerminal.h"
 #include "platform/Platform.h"

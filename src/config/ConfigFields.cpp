@@ -1,6 +1,6 @@
 #include "config/ConfigFields.h"
 
-#include "terminal/Key.h"
+#include "platform/Key.h"
 
 namespace burolink {
 

@@ -4,12 +4,19 @@
 #include <cstddef>
 #include <string>
 
-#include "terminal/Key.h"
-#include "serial/LineFormat.h"
-#include "terminal/Screen.h"
-#include "system/SystemLog.h"
+#include "platform/Key.h"
+#include "platform/LineFormat.h"
+#include "platform/Screen.h"
 
 namespace burolink {
+
+// The system's own log, for what an administrator must find without opening
+// the office's files.
+class SystemLog {
+ public:
+  virtual ~SystemLog() = default;
+  virtual void record(const std::string& text) = 0;
+};
 
 class Terminal {
  public:

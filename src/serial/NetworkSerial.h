@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "system/FileDescriptor.h"
-#include "serial/LineFormat.h"
+#include "platform/LineFormat.h"
 #include "serial/NetworkAddress.h"
 #include "platform/Platform.h"
 #include "serial/SerialLine.h"

@@ -3,7 +3,7 @@
 // XON/XOFF both ways, and how often a polling loop reaches down to the line
 // and to its carrier. The driver keeps only what is its own (a device, a
 // socket) and lends it through ReceiveHooks.
-#include "serial/LineFormat.h"
+#include "platform/LineFormat.h"
 #include "serial/SerialRing.h"
 
 namespace burolink {

@@ -6,7 +6,7 @@
 // watch) is the port's (SerialPort).
 #include <string>
 
-#include "serial/LineFormat.h"
+#include "platform/LineFormat.h"
 #include "platform/Platform.h"
 #include "serial/ReceiveSide.h"
 #include "system/MonotonicClock.h"

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "terminal/KeyWatch.h"
-#include "serial/LineFormat.h"
+#include "platform/LineFormat.h"
 #include "platform/Platform.h"
 #include "serial/ReceiveSide.h"
 #include "serial/SerialLine.h"

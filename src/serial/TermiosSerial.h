@@ -4,7 +4,7 @@
 #include <string>
 
 #include "system/FileDescriptor.h"
-#include "serial/LineFormat.h"
+#include "platform/LineFormat.h"
 #include "platform/Platform.h"
 #include "serial/SerialLine.h"
 #include "serial/SerialPort.h"

@@ -15,7 +15,7 @@
 #include "system/CoreDumps.h"
 #include "system/Files.h"
 #include "system/LinuxClock.h"
-#include "system/LinuxIdle.h"
+#include "terminal/LinuxIdle.h"
 #include "system/Settings.h"
 #include "system/Signals.h"
 #include "system/TerminationRequest.h"

@@ -11,7 +11,7 @@
 #include "customer/CustomerForm.h"
 #include "customer/CustomerTexts.h"
 #include "system/Files.h"
-#include "print/PrinterCheck.h"
+#include "shell/PrinterCheck.h"
 #include "request/BureauRun.h"
 #include "ui/App.h"
 #include "ui/Desktop.h"
@@ -26,7 +26,7 @@ namespace burolink {
 namespace {
 
 void runChosenCalls(App& app, const ConfigView& config, const CustomerRecord& customer,
-                    int bureauKey, ReportType reportType) {
+                    BureauChoice choice, ReportType reportType) {
   // A call's failure box reaches beyond the form; the screen is the
   // driver's to give back whole before the next call or the form.
   auto giveBackTheForm = [&](Bureau, const CallTrace&) {
@@ -37,14 +37,6 @@ void runChosenCalls(App& app, const ConfigView& config, const CustomerRecord& cu
     }
     return true;
   };
-  BureauChoice choice = BureauChoice::allListed;
-  switch (bureauKey) {
-    case scancode::f1: choice = BureauChoice::equifax; break;
-    case scancode::f2: choice = BureauChoice::transUnion; break;
-    case scancode::f3: choice = BureauChoice::trw; break;
-    case scancode::f10: break;
-    default: return;
-  }
   CallContext call = screenCallContext(app);
   runBureauCalls(call, app.calls, config, customer, choice, reportType, giveBackTheForm);
 }
@@ -63,16 +55,15 @@ void showSsnMissing(App& app) {
   waitKey(app);
 }
 
-// At least one call with a sign-on code among the keys' bureaus.
-bool callsABureau(const ConfigView& config, int bureauKey) {
-  switch (bureauKey) {
-    case scancode::f1: return config.equifax.listed();
-    case scancode::f2: return config.transUnion.listed();
-    case scancode::f3: return config.trw.listed();
-    case scancode::f10:
-      return config.equifax.listed() || config.transUnion.listed() || config.trw.listed();
-    default: return false;
+// At least one call with a sign-on code among the chosen bureaus.
+bool callsABureau(const ConfigView& config, BureauChoice choice) {
+  switch (choice) {
+    case BureauChoice::equifax: return config.equifax.listed();
+    case BureauChoice::transUnion: return config.transUnion.listed();
+    case BureauChoice::trw: return config.trw.listed();
+    case BureauChoice::allListed: break;
   }
+  return config.equifax.listed() || config.transUnion.listed() || config.trw.listed();
 }
 
 struct FolderTrouble {
@@ -120,8 +111,8 @@ void showFolderCannotKeep(App& app, int error) {
 
 // Before a paid call that keeps its report in a file: can the folder take
 // one? False, with the reason shown, when it cannot.
-bool folderCanKeepTheReport(App& app, const ConfigView& config, int bureauKey) {
-  if (!capturesToFile(callOptionsOf(app.vars), config) || !callsABureau(config, bureauKey)) return true;
+bool folderCanKeepTheReport(App& app, const ConfigView& config, BureauChoice choice) {
+  if (!capturesToFile(callOptionsOf(app.vars), config) || !callsABureau(config, choice)) return true;
   int error = folderRefusesReport(app.io.directory);
   if (error == 0) return true;
   showFolderCannotKeep(app, error);
@@ -161,9 +152,10 @@ void requestReport(App& app, CustomerRecord& customer) {
         showSsnMissing(app);
         continue;
       }
-      int bureauKey = chooseBureau(app, config);
-      if (!folderCanKeepTheReport(app, config, bureauKey)) continue;
-      runChosenCalls(app, config, customer, bureauKey, *reportType);
+      // ESC in the bureau box goes back to the form.
+      std::optional<BureauChoice> choice = chooseBureau(app, config);
+      if (!choice || !folderCanKeepTheReport(app, config, *choice)) continue;
+      runChosenCalls(app, config, customer, *choice, *reportType);
     }
   }
   app.io.serial.closePort();
@@ -208,16 +200,16 @@ std::optional<ReportType> chooseReportType(App& app) {
   return static_cast<ReportType>(key - scancode::f1 + 1);
 }
 
-int chooseBureau(App& app, const ConfigView& config) {
+std::optional<BureauChoice> chooseBureau(App& app, const ConfigView& config) {
   const BureauSettings* order[] = {&config.equifax, &config.transUnion, &config.trw};
   const char* lines[] = {"F1  = EQUIFAX", "F2  = TRANS UNION", "F3  = TRW"};
-  const int keys[] = {scancode::f1, scancode::f2, scancode::f3};
+  const BureauChoice choices[] = {BureauChoice::equifax, BureauChoice::transUnion, BureauChoice::trw};
   int listed = 0;
-  int onlyKey = 0;
+  BureauChoice only = BureauChoice::allListed;
   for (int i = 0; i < 3; ++i) {
     if (order[i]->listed()) {
       ++listed;
-      onlyKey = keys[i];
+      only = choices[i];
     }
   }
 
@@ -237,9 +229,15 @@ int chooseBureau(App& app, const ConfigView& config) {
   printAt(app, listed + 14, 34, "ESC = EXIT");
   setColour(app, 0, 7);
 
-  if (listed == 1) return onlyKey;
+  if (listed == 1) return only;
   const int accepted[] = {scancode::f1, scancode::f2, scancode::f3, scancode::f10};
-  return waitForChoice(app, accepted, 4);
+  switch (waitForChoice(app, accepted, 4)) {
+    case scancode::f1: return BureauChoice::equifax;
+    case scancode::f2: return BureauChoice::transUnion;
+    case scancode::f3: return BureauChoice::trw;
+    case scancode::f10: return BureauChoice::allListed;
+    default: return std::nullopt;
+  }
 }
 
 void clearCustomer(CustomerRecord& customer) { std::memset(&customer, 0, sizeof customer); }

@@ -2,6 +2,7 @@
 #include <optional>
 
 #include "inquiry/ReportType.h"
+#include "request/BureauRun.h"
 
 namespace burolink {
 
@@ -12,7 +13,7 @@ struct CustomerRecord;
 void requestReport(App& app, CustomerRecord& customer);
 bool askInitials(App& app, CustomerRecord& customer);  // false on ESC
 std::optional<ReportType> chooseReportType(App& app);  // none for ESC
-int chooseBureau(App& app, const ConfigView& config);  // 59, 60, 61, 68 or 0
+std::optional<BureauChoice> chooseBureau(App& app, const ConfigView& config);  // none for ESC
 void clearCustomer(CustomerRecord& customer);
 
 }  // namespace burolink

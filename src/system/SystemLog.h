@@ -1,15 +1,10 @@
 #pragma once
-// The system's own log (syslog, which journald keeps), for what an
-// administrator must find without opening the office's files.
+// The system's own log on Linux: syslog, which journald keeps.
 #include <string>
 
-namespace burolink {
+#include "platform/Platform.h"
 
-class SystemLog {
- public:
-  virtual ~SystemLog() = default;
-  virtual void record(const std::string& text) = 0;
-};
+namespace burolink {
 
 // syslog(3) with the ident "burolink", facility user, level info.
 class LinuxSystemLog : public SystemLog {

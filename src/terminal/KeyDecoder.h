@@ -11,7 +11,7 @@
 #include <map>
 #include <string>
 
-#include "terminal/Key.h"
+#include "platform/Key.h"
 
 namespace burolink {
 

@@ -2,7 +2,7 @@
 // The small set of operations every screen is drawn with, and the waits.
 #include <string>
 
-#include "terminal/Key.h"
+#include "platform/Key.h"
 #include "call/CallProgress.h"
 #include "text/TextHelpers.h"
 #include "ui/ScreenWaits.h"

@@ -1,6 +1,7 @@
 // The program's folders stand on floors, and includes point down them: the
 // platform at the bottom, the entry at the top. Read from the sources, so a
-// new include that points up or closes a circle fails here; so does a way
+// new include that points up or closes a circle, of files or of folders,
+// fails here; so does a way
 // out of the program below the entry.
 #include <gtest/gtest.h>
 
@@ -139,6 +140,24 @@ TEST(IncludeFloors, NoFileReachesItselfThroughItsIncludes) {
   EXPECT_TRUE(finder.circles.empty()) << "include circles:" << circles.str();
 }
 
+// Folders on one floor may lean on each other one way only: seen as rooms,
+// with a file's includes standing for its folder's, no folder reaches itself.
+TEST(IncludeFloors, NoFolderReachesItselfThroughAnother) {
+  auto graph = includeGraph();
+  std::map<std::string, std::set<std::string>> rooms;
+  for (const auto& [file, includes] : graph) {
+    std::set<std::string>& reached = rooms[folderOf(file)];
+    for (const std::string& included : includes) {
+      if (folderOf(included) != folderOf(file)) reached.insert(folderOf(included));
+    }
+  }
+  ASSERT_GT(rooms.size(), 10u);
+  CircleFinder finder(rooms);
+  std::ostringstream circles;
+  for (const std::string& circle : finder.circles) circles << "\n  " << circle;
+  EXPECT_TRUE(finder.circles.empty()) << "folder circles (the entry is \"\"):" << circles.str();
+}
+
 TEST(IncludeFloors, NoIncludePointsUpTheFloors) {
   auto graph = includeGraph();
   ASSERT_GT(includeCount(graph), 0u) << "no includes read under " << sourceRoot;
@@ -164,7 +183,7 @@ TEST(IncludeFloors, NoIncludePointsUpTheFloors) {
 TEST(IncludeFloors, TheCallStepsIncludeNothingThatDraws) {
   auto graph = includeGraph();
   ASSERT_TRUE(graph.count("ui/Primitives.h")) << "the screen's folder moved: name it here";
-  const std::set<std::string> callSteps = {"modem", "bureau", "request", "journal", "call"};
+  const std::set<std::string> callSteps = {"modem", "bureau", "request", "journal", "print", "call"};
   int checked = 0;
   for (const auto& [file, direct] : graph) {
     if (!callSteps.count(folderOf(file))) continue;

@@ -70,9 +70,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
               "BUROLINK.cfg is not the record byte for byte");
 
     queueKeys(fdp, h.keys(), 2);
-    int bureau = chooseBureau(app, viewOf(record));
-    if (!(bureau == 0 || bureau == 59 || bureau == 60 || bureau == 61 || bureau == 68)) {
-      fuzzFailure("chooseBureau answered " + std::to_string(bureau));
+    std::optional<BureauChoice> bureau = chooseBureau(app, viewOf(record));
+    if (bureau && static_cast<int>(*bureau) > static_cast<int>(BureauChoice::allListed)) {
+      fuzzFailure("chooseBureau answered " + std::to_string(static_cast<int>(*bureau)));
     }
     Key left;
     while (h.keys().readKey(left)) {

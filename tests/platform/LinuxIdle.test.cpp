@@ -1,6 +1,6 @@
 // The real keyboard and idle wait on a pseudo-terminal, and the emergency
 // shutdown a termination signal leads to.
-#include "system/LinuxIdle.h"
+#include "terminal/LinuxIdle.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

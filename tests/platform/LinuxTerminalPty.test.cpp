@@ -19,7 +19,7 @@
 
 #include "terminal/LinuxKeyboard.h"
 #include "terminal/LinuxTerminal.h"
-#include "terminal/Screen.h"
+#include "platform/Screen.h"
 #include "system/Signals.h"
 
 namespace burolink {

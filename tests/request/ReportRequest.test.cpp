@@ -397,7 +397,7 @@ TEST(ReportRequest, PlainKeysSharingAFunctionKeysCodeOnlyBeep) {
   {
     TestPlatform t;
     t.keys.type(lookAlikes).escape();
-    EXPECT_EQ(chooseBureau(t.app, viewOf(configWith(equifax | transUnion | trw))), 0);
+    EXPECT_EQ(chooseBureau(t.app, viewOf(configWith(equifax | transUnion | trw))), std::nullopt);
     EXPECT_EQ(t.terminal.beeps, static_cast<int>(lookAlikes.size()));
   }
   // Through the driver: 'D' at the bureau box calls nobody.
@@ -413,14 +413,14 @@ TEST(ReportRequest, BureauBoxListsTheConfiguredBureaus) {
   struct Case {
     int bureaus;
     std::vector<std::string> lines;  // from row 13
-    int result;                      // after F10, or the one bureau's key
+    BureauChoice result;             // after F10, or the one bureau without a key
   };
   const Case cases[] = {
-      {0, {}, 68},
-      {trw, {"F3  = TRW"}, 61},
-      {transUnion, {"F2  = TRANS UNION"}, 60},
-      {equifax | trw, {"F1  = EQUIFAX", "F3  = TRW"}, 68},
-      {equifax | transUnion | trw, {"F1  = EQUIFAX", "F2  = TRANS UNION", "F3  = TRW"}, 68},
+      {0, {}, BureauChoice::allListed},
+      {trw, {"F3  = TRW"}, BureauChoice::trw},
+      {transUnion, {"F2  = TRANS UNION"}, BureauChoice::transUnion},
+      {equifax | trw, {"F1  = EQUIFAX", "F3  = TRW"}, BureauChoice::allListed},
+      {equifax | transUnion | trw, {"F1  = EQUIFAX", "F2  = TRANS UNION", "F3  = TRW"}, BureauChoice::allListed},
   };
   for (const Case& c : cases) {
     TestPlatform t;
@@ -449,10 +449,10 @@ TEST(ReportRequest, BureauBoxListsTheConfiguredBureaus) {
   }
 }
 
-TEST(ReportRequest, BureauBoxEscapeGivesZero) {
+TEST(ReportRequest, BureauBoxEscapeChoosesNone) {
   TestPlatform t;
   t.keys.escape();
-  EXPECT_EQ(chooseBureau(t.app, viewOf(configWith(equifax | transUnion))), 0);
+  EXPECT_EQ(chooseBureau(t.app, viewOf(configWith(equifax | transUnion))), std::nullopt);
 }
 
 }  // namespace

@@ -109,7 +109,7 @@ TEST(ReportRequest, AClearedPasswordTakesItsBureauOffTheBureauBox) {
   ConfigRecord saved{};
   loadConfig(t.app, saved);
   t.keys.fn(10);
-  EXPECT_EQ(chooseBureau(t.app, viewOf(saved)), 68);
+  EXPECT_EQ(chooseBureau(t.app, viewOf(saved)), BureauChoice::allListed);
   EXPECT_EQ(t.text(13, 34, 13), "F1  = EQUIFAX") << t.dump();
   EXPECT_EQ(t.text(14, 34, 9), "F3  = TRW");
   EXPECT_EQ(t.text(15, 34, 16), "F10 = ALL LISTED");

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "terminal/Screen.h"
+#include "platform/Screen.h"
 
 namespace burolink {
 

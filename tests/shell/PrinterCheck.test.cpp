@@ -1,4 +1,4 @@
-#include "print/PrinterCheck.h"
+#include "shell/PrinterCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -56,7 +56,7 @@ TEST(PrinterCheck, FaultBoxShowsTheLinesForEachErrorNumber) {
     TestPlatform t;
     t.keys.type("x");
     std::string label = "error " + std::to_string(c.number);
-    EXPECT_EQ(printerErrorDialog(t.app, c.number), 1) << label;
+    EXPECT_EQ(printerErrorDialog(t.app, c.number), PrinterChoice::tryAgain) << label;
     expectFrame(t, 5, 5, 11, 75);
     expectRedOnGrey(t, {6, 26, c.first}, label);
     expectRedOnGrey(t, {8, 24, c.second}, label);
@@ -70,7 +70,7 @@ TEST(PrinterCheck, FaultBoxShowsTheLinesForEachErrorNumber) {
 
 TEST(PrinterCheck, ReadyPrinterGetsOnlyBlankAndBackspace) {
   TestPlatform t;
-  EXPECT_EQ(checkPrinter(t.app), 1);
+  EXPECT_TRUE(checkPrinter(t.app));
   EXPECT_EQ(t.printer.output, " \b");
   EXPECT_EQ(t.printer.checks, 1);
   EXPECT_FALSE(t.shows("Printer Is"));
@@ -82,7 +82,7 @@ TEST(PrinterCheck, EachKeyButEscTriesAgainUntilThePrinterAnswers) {
     t.printer.checkFailure = 24;
     t.printer.failChecks = failures;
     for (int i = 0; i < failures; ++i) t.keys.whenScreenShows("Printer Is Not Responding").type("a");
-    EXPECT_EQ(checkPrinter(t.app), 1) << failures;
+    EXPECT_TRUE(checkPrinter(t.app)) << failures;
     EXPECT_EQ(t.printer.checks, failures + 1);
     EXPECT_TRUE(t.keys.empty());
     EXPECT_EQ(t.printer.output, " \b");
@@ -95,7 +95,7 @@ TEST(PrinterCheck, EscTwiceGoesOnWithoutThePrinterAndLeavesTheSecondBox) {
   t.printer.failChecks = 100;
   t.keys.whenScreenShows("Printer Is Out Of Paper").escape();
   t.keys.whenScreenShows("You May Continue").escape();
-  EXPECT_EQ(checkPrinter(t.app), 0);
+  EXPECT_FALSE(checkPrinter(t.app));
   EXPECT_EQ(t.printer.checks, 1);
   EXPECT_TRUE(t.keys.empty());
   expectFrame(t, 5, 5, 10, 75);
@@ -114,7 +114,7 @@ TEST(PrinterCheck, AnyKeyAfterOneEscAlsoGoesOn) {
   t.printer.failChecks = 100;
   t.keys.whenScreenShows("Unknown ERROR # 57").escape();
   t.keys.whenScreenShows("You May Continue").type("y");
-  EXPECT_EQ(checkPrinter(t.app), 0);
+  EXPECT_FALSE(checkPrinter(t.app));
   EXPECT_EQ(t.printer.checks, 1);
 }
 
@@ -126,7 +126,7 @@ TEST(PrinterCheck, TheBoxNamesThePrinterTheReasonTheNumberAndTheFix) {
   Platform platform{Screen{}, t.terminal, t.keys, t.clock, t.idle, t.absentSerial, absent, t.dir.path()};
   App app(platform);
   t.keys.escape().type("y");  // ESC in the fault box, any key in the next
-  EXPECT_EQ(checkPrinter(app), 0);
+  EXPECT_FALSE(checkPrinter(app));
   const Screen& screen = platform.screen;
   EXPECT_EQ(boxRowsText(screen, 14),
             "LPT1 = /dev/burolink-no-such-lp0 (BUROLINK_LPT1 is unset): No such file or directory (error 24); "
@@ -157,7 +157,7 @@ TEST(PrinterCheck, EachTryBeginsOnTheDesktopAlone) {
   t.printer.failChecks = 1;
   t.printer.told = {"LPT1 = " + std::string(60, 'p') + " (BUROLINK_LPT1)", "No such file or directory", printerSettingFix, false};
   t.keys.whenScreenShows("Printer Is Not Responding").type("a");
-  EXPECT_EQ(checkPrinter(t.app), 1);
+  EXPECT_TRUE(checkPrinter(t.app));
   for (int row = 2; row <= 24; ++row) EXPECT_EQ(t.row(row), std::string(80, '\xB0')) << row;
 }
 

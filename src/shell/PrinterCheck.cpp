@@ -1,4 +1,4 @@
-#include "print/PrinterCheck.h"
+#include "shell/PrinterCheck.h"
 
 #include <string>
 
@@ -56,22 +56,22 @@ constexpr int detailTop = 13;
 
 }  // namespace
 
-int checkPrinter(App& app) {
+bool checkPrinter(App& app) {
   // Each key but ESC in the fault box tries the printer again.
   for (;;) {
     int errorNumber = app.io.printer.check();
     if (errorNumber == printererror::none) {
       drawStatusScreen(app, 1);
-      return 1;
+      return true;
     }
-    if (printerErrorDialog(app, errorNumber) == 0) return 0;
-    if (app.vars.programEnded) return 0;
+    if (printerErrorDialog(app, errorNumber) == PrinterChoice::goOnWithout) return false;
+    if (app.vars.programEnded) return false;
     // The boxes are gone before the printer is tried again.
     drawStatusScreen(app, 1);
   }
 }
 
-int printerErrorDialog(App& app, int errorNumber) {
+PrinterChoice printerErrorDialog(App& app, int errorNumber) {
   FaultLines lines = faultLines(errorNumber);
   setColour(app, 0, 7);
   drawBox(app, 5, 5, 11, 75);
@@ -82,9 +82,9 @@ int printerErrorDialog(App& app, int errorNumber) {
   printAt(app, 10, 16, "Or Press Esc Twice To Continue Without Printer");
   setColour(app, 0, 7);
   showFailureDetail(app, printerFailureText(app.io.printer, errorNumber), detailTop);
-  if (waitKey(app) != keycode::escape) return 1;
+  if (waitKey(app) != keycode::escape) return PrinterChoice::tryAgain;
   showGoingOnWithoutPrinter(app);
-  return 0;
+  return PrinterChoice::goOnWithout;
 }
 
 }  // namespace burolink

@@ -1,4 +1,4 @@
-#include "serial/LineFormat.h"
+#include "platform/LineFormat.h"
 
 #include <climits>
 

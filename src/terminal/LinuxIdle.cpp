@@ -1,4 +1,4 @@
-#include "system/LinuxIdle.h"
+#include "terminal/LinuxIdle.h"
 
 #include <poll.h>
 #include <sys/ioctl.h>

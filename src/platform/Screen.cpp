@@ -1,4 +1,4 @@
-#include "terminal/Screen.h"
+#include "platform/Screen.h"
 
 #include <algorithm>
 
