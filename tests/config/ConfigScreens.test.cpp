@@ -338,7 +338,8 @@ TEST(BureauScreen, AClearedSpeedStoresZero) {
   ConfigRecord record = runBureau(t, defaults(), [](ScriptedKeyboard& k) {
     k.tab().tab().code(ctrlE).enter().escape();
   });
-  EXPECT_EQ(record.equifax.modemSpeed, 0);
+  // Read by value: the packed record's field is not aligned for a reference.
+  EXPECT_EQ(std::int32_t{record.equifax.modemSpeed}, 0);
   expectShown(t, {8, 17, "0    ", 15, 0}, "cleared speed");
 }
 

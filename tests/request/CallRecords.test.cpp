@@ -3,16 +3,23 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <csignal>
 #include <functional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "bureau/BureauCalls.h"
 #include "config/ConfigFile.h"
+#include "config/ConfigView.h"
 #include "journal/CallJournal.h"
 #include "system/Files.h"
+#include "system/ShutdownHooks.h"
 #include "system/SystemLog.h"
+#include "system/TerminationRequest.h"
 #include "print/ReportFiles.h"
+#include "request/BureauRun.h"
 #include "shell/ReportRequest.h"
 #include "support/RequestRig.h"
 #include "support/SimHarness.h"
@@ -189,6 +196,53 @@ TEST(CallRecords, AJournalThatCannotBeWrittenIsShownAndTheReportStands) {
   EXPECT_EQ(call.h.log(Bureau::equifax).calls, 1);
   EXPECT_EQ(call.h.test.printer.output.back(), '\f');
   EXPECT_EQ(call.h.test.systemLog.lines.size(), 1u);
+}
+
+// A call the stack unwinds through leaves the context as it found it: the
+// journal's listener and trace die with the call, so a later call on the
+// same context that still reached them would use a dead frame.
+TEST(CallRecords, ACallUnwoundMidwayGivesTheContextBackToItsFace) {
+  struct Case {
+    const char* name;
+    bool asTheIdleWaitEndsTheProgram;  // the shutdown's work first, then the throw
+  };
+  for (Case c : {Case{"termination request", true}, Case{"another exception", false}}) {
+    SCOPED_TRACE(c.name);
+    OneEquifaxCall rig;
+    CallContext& call = rig.h.call();
+    CallProgress* face = call.progress;
+    CallTrace* untraced = call.trace;
+    bool thrown = false;
+    rig.h.test.idle.onTick.push_back([&](double) {
+      if (thrown || !rig.h.test.shows("GETTING REPORT")) return;
+      thrown = true;
+      // The line hangs up either way, so that the next call dials afresh.
+      rig.h.serial.setDtr(false);
+      if (c.asTheIdleWaitEndsTheProgram) shutdownhooks::runAll();
+      rig.h.serial.closePort();
+      if (!c.asTheIdleWaitEndsTheProgram) throw std::runtime_error("unwound");
+      throw TerminationRequest(SIGTERM);
+    });
+    const ConfigView config = viewOf(rig.config);
+    try {
+      runBureauCalls(call, rig.h.app().calls, config, rig.customer, BureauChoice::equifax, ReportType::standard,
+                     nullptr);
+    } catch (const TerminationRequest&) {
+    } catch (const std::runtime_error&) {
+    }
+    ASSERT_TRUE(thrown);
+    EXPECT_EQ(call.progress, face);
+    EXPECT_EQ(call.trace, untraced);
+    std::vector<CallRecord> lines = rig.journal();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].result, "PROGRAM ENDED");
+
+    // The next call, journaled by no one, reports to the face alone.
+    runEquifaxCall(call, config, rig.customer, ReportType::standard);
+    EXPECT_EQ(rig.h.log(Bureau::equifax).calls, 2);
+    EXPECT_FALSE(untraced->active);
+    EXPECT_EQ(rig.journal().size(), 1u);
+  }
 }
 
 }  // namespace
