@@ -119,7 +119,7 @@ TEST(PrinterCheck, AnyKeyAfterOneEscAlsoGoesOn) {
 }
 
 // Without /dev/lp0 and with BUROLINK_LPT1 unset, the box says which printer
-// was tried, why it failed, the number and the fix, under the Part's lines.
+// was tried, why it failed, the number and the fix, under the box's own three lines.
 TEST(PrinterCheck, TheBoxNamesThePrinterTheReasonTheNumberAndTheFix) {
   TestPlatform t;
   LinuxPrinter absent(PrinterSetting{"/dev/burolink-no-such-lp0", false}, 300);
