@@ -59,7 +59,6 @@ bool startUp(App& app, RunRecords& records, const std::string& commandTail) {
 
   ProgramState& vars = app.vars;
   vars.debugMode = false;
-  vars.sendWakeUps = false;
   vars.monochrome = detectMonochrome(app);
   vars.dimColour = vars.monochrome ? 0 : 8;
   vars.brightColour = vars.dimColour + 7;

@@ -18,7 +18,6 @@ struct ProgramState {
   // Start-up sets these; they start with the same values so that a part of
   // the program can be run on its own.
   bool debugMode = false;
-  bool sendWakeUps = false;
   bool monochrome = false;
   int dimColour = 8;
   int brightColour = 15;

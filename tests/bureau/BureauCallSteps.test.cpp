@@ -51,7 +51,7 @@ TEST(BureauCallSteps, EachCallWakesAndAnswersTheBureauAtItsOwnPace) {
     for (std::size_t i = 0; i < c.wakeUps.size(); ++i) {
       EXPECT_NEAR(ends[i + 1] - ends[0], c.wakeUps[i], 0.6) << i;
     }
-    EXPECT_FALSE(call.app().vars.sendWakeUps);
+    EXPECT_FALSE(call.t.call().sendWakeUps) << "the wake-ups end with the sign-on";
     string firstAnswer = c.bureau == Bureau::trw ? "HOST01\r\n" : call.signOnLine(c.bureau, ReportType::standard);
     std::vector<double> answered = call.serial.sendTimes(firstAnswer);
     ASSERT_EQ(answered.size(), 1u);

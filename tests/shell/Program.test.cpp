@@ -79,7 +79,6 @@ TEST(Program, StartUpSetsTheProgramWideVariablesAndLoadsTheConfiguration) {
   TestPlatform t;
   writeConfig(t, 3);
   t.app.vars.debugMode = true;
-  t.app.vars.sendWakeUps = true;
   setColour(t.app, 7, 4);
   printAt(t.app, 5, 5, "old text");
   RunRecords records;
@@ -89,7 +88,6 @@ TEST(Program, StartUpSetsTheProgramWideVariablesAndLoadsTheConfiguration) {
   EXPECT_EQ(t.app.vars.formFeedChar, "\f");
   EXPECT_EQ(t.app.vars.dc3Char, "\x13");
   EXPECT_FALSE(t.app.vars.debugMode);
-  EXPECT_FALSE(t.app.vars.sendWakeUps);
   EXPECT_EQ(records.config.comPort, 3);
   EXPECT_FALSE(t.shows("old text"));
   EXPECT_FALSE(t.app.vars.programEnded);
