@@ -23,6 +23,16 @@ constexpr std::size_t reportRoom = 64 * 1024;
 
 }  // namespace
 
+bool callsABureau(const ConfigView& config, BureauChoice choice) {
+  switch (choice) {
+    case BureauChoice::equifax: return config.equifax.listed();
+    case BureauChoice::transUnion: return config.transUnion.listed();
+    case BureauChoice::trw: return config.trw.listed();
+    case BureauChoice::allListed: break;
+  }
+  return config.equifax.listed() || config.transUnion.listed() || config.trw.listed();
+}
+
 bool capturesToFile(const CallOptions& options, const ConfigView& config) {
   return options.captureToFile || config.postScriptPrinter || options.debugMode;
 }

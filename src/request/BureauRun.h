@@ -23,6 +23,9 @@ enum class BureauChoice { equifax, transUnion, trw, allListed };
 // gets an empty inquiry and the paid call runs to its time limit.
 bool canSearchSsn(const CustomerRecord& customer);
 
+// At least one of the chosen bureaus has a sign-on code, so a call starts.
+bool callsABureau(const ConfigView& config, BureauChoice choice);
+
 // The calls will keep the report in a file: /FILE, a PostScript printer, or
 // debug mode's "Credit.rpt" and "Credit.inf".
 bool capturesToFile(const CallOptions& options, const ConfigView& config);

@@ -100,14 +100,12 @@ std::string pullRefusal(const ConfigView& config, const CustomerRecord& customer
   const Listed bureaus[] = {{BureauChoice::equifax, config.equifax, "Equifax"},
                             {BureauChoice::transUnion, config.transUnion, "Trans Union"},
                             {BureauChoice::trw, config.trw, "TRW"}};
-  bool anyListed = false;
   for (const Listed& bureau : bureaus) {
-    anyListed = anyListed || bureau.settings.listed();
     if (request.bureau == bureau.choice && !bureau.settings.listed()) {
       return std::string(bureau.name) + " has no sign-on code in " + configFileName;
     }
   }
-  if (!anyListed) return std::string("no bureau has a sign-on code in ") + configFileName;
+  if (!callsABureau(config, BureauChoice::allListed)) return std::string("no bureau has a sign-on code in ") + configFileName;
   if (request.reportType == ReportType::ssnSearch && !canSearchSsn(customer)) {
     return "a social security number search needs all 9 digits of ssn";
   }

@@ -55,17 +55,6 @@ void showSsnMissing(App& app) {
   waitKey(app);
 }
 
-// At least one call with a sign-on code among the chosen bureaus.
-bool callsABureau(const ConfigView& config, BureauChoice choice) {
-  switch (choice) {
-    case BureauChoice::equifax: return config.equifax.listed();
-    case BureauChoice::transUnion: return config.transUnion.listed();
-    case BureauChoice::trw: return config.trw.listed();
-    case BureauChoice::allListed: break;
-  }
-  return config.equifax.listed() || config.transUnion.listed() || config.trw.listed();
-}
-
 struct FolderTrouble {
   const char* reason;
   const char* fix;
