@@ -25,12 +25,18 @@ void SimulatedLine::moveTo(double now) {
   sim_.advance(now);
 }
 
-void SimulatedLine::loseWhatIsDue() {
+// Up to `most` bytes that are due, into the ring; how many came.
+std::size_t SimulatedLine::handOverDue(std::size_t most) {
   due_.clear();
-  sim_.take(now(), due_, everything);
-  if (!onModem() || due_.empty()) return;  // nobody listens on the modem's port
-  lost_ += receive().take(reinterpret_cast<const unsigned char*>(due_.data()), static_cast<long>(due_.size()));
+  std::size_t came = sim_.take(now(), due_, most);
+  // Nobody listens on a port without the modem: what it sends is lost unseen.
+  if (onModem() && came > 0) {
+    lost_ += receive().take(reinterpret_cast<const unsigned char*>(due_.data()), static_cast<long>(due_.size()));
+  }
+  return came;
 }
+
+void SimulatedLine::loseWhatIsDue() { handOverDue(everything); }
 
 bool SimulatedLine::open(int port, const LineFormat& format) {
   if (port < 1 || port > 4) {
@@ -58,10 +64,7 @@ bool SimulatedLine::pull() {
     return up();
   }
   // Flow bytes take no room: the line is asked again while the ring has some.
-  while (receive().room() > 0) {
-    due_.clear();
-    if (sim_.take(now(), due_, static_cast<std::size_t>(receive().room())) == 0) break;
-    lost_ += receive().take(reinterpret_cast<const unsigned char*>(due_.data()), static_cast<long>(due_.size()));
+  while (receive().room() > 0 && handOverDue(static_cast<std::size_t>(receive().room())) > 0) {
   }
   return true;
 }

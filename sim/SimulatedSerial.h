@@ -82,6 +82,7 @@ class SimulatedLine : public SerialLine {
 
  private:
   bool onModem() const { return port_ != 0 && port_ == sim_.world().modemOnPort; }
+  std::size_t handOverDue(std::size_t most);
 
   Sim& sim_;
   std::function<double()> clock_;

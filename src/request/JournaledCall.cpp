@@ -71,18 +71,17 @@ bool JournaledCall::write(bool cutOff) {
   shutdownhooks::remove(this);
   stopListening();
   written_ = true;
-  CallTrace& trace = trace_;
-  trace.active = false;
-  record_.dialTries = trace.dialTries;
-  cutOff = (cutOff || call_.programEnded) && !trace.reportEnded;
-  record_.result = cutOff || trace.deciding.empty() ? incompleteReason(trace, cutOff) : trace.deciding;
-  record_.bytes = trace.bytes;
+  trace_.active = false;
+  record_.dialTries = trace_.dialTries;
+  cutOff = (cutOff || call_.programEnded) && !trace_.reportEnded;
+  record_.result = cutOff || trace_.deciding.empty() ? incompleteReason(trace_, cutOff) : trace_.deciding;
+  record_.bytes = trace_.bytes;
   // Up to the last message the call showed, unless the program was ended.
   record_.seconds = elapsedSince(call_.clock, start_);
-  if (!cutOff && trace.lastShownAt >= 0) record_.seconds -= elapsedSince(call_.clock, trace.lastShownAt);
-  if (!trace.device.empty()) record_.device = trace.device;
-  record_.kept = trace.kept;
-  record_.incomplete = trace.incomplete || (cutOff && trace.reportStarted);
+  if (!cutOff && trace_.lastShownAt >= 0) record_.seconds -= elapsedSince(call_.clock, trace_.lastShownAt);
+  if (!trace_.device.empty()) record_.device = trace_.device;
+  record_.kept = trace_.kept;
+  record_.incomplete = trace_.incomplete || (cutOff && trace_.reportStarted);
   if (call_.systemLog != nullptr) call_.systemLog->record(systemLogText(record_));
   return files::appendRecord(call_.directory, journalFileName, journalLine(record_)) == 0;
 }
